@@ -1,0 +1,41 @@
+#include "kx/orka/osdep/AnsiToWide.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "kx/orka/osdep/GetCodePageID.h"
+#include "kx/orka/osdep/OSException.h"
+
+namespace kx::orka::osdep {
+
+namespace {
+constexpr const char* kSource = "kx\\orka\\osdep\\AnsiToWide";
+}
+
+TaskWString AnsiToWide(const char* text, std::uint32_t length, const char* localeName)
+{
+    if (length == 0)
+        return TaskWString();
+    const UINT codePage = GetCodePageID(localeName);
+    const int count = MultiByteToWideChar(codePage, 0, text, static_cast<int>(length), nullptr, 0);
+    if (count == 0)
+        throw exception::WithLocation(WinError(), kSource, 47);
+    TaskWString wide(static_cast<std::uint32_t>(count), L'\0');
+    const int converted = MultiByteToWideChar(codePage, 0, text, static_cast<int>(length), wide.Data(), count);
+    if (converted == 0)
+        throw exception::WithLocation(WinError(), kSource, 56);
+    return converted == count ? wide : wide.Substr(0, static_cast<std::uint32_t>(converted));
+}
+
+TaskWString AnsiToWide(const TaskString& text, const char* localeName)
+{
+    return AnsiToWide(text.Begin(), text.Length(), localeName);
+}
+
+TaskWString AnsiToWide(const char* text, const char* localeName)
+{
+    return AnsiToWide(text, text ? static_cast<std::uint32_t>(std::strlen(text)) : 0, localeName);
+}
+
+} // namespace kx::orka::osdep

@@ -1,0 +1,36 @@
+#include "kx/orka/osdep/WideToAnsi.h"
+
+#include <windows.h>
+
+#include "kx/orka/osdep/GetCodePageID.h"
+#include "kx/orka/osdep/OSException.h"
+
+namespace kx::orka::osdep {
+
+namespace {
+constexpr const char* kSource = "kx\\orka\\osdep\\WideToAnsi";
+}
+
+TaskString WideToAnsi(const wchar_t* text, std::uint32_t length, const char* localeName)
+{
+    if (length == 0)
+        return TaskString();
+    const UINT codePage = GetCodePageID(localeName);
+    const int count =
+        WideCharToMultiByte(codePage, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+    if (count == 0)
+        throw exception::WithLocation(WinError(), kSource, 47);
+    TaskString narrow(static_cast<std::uint32_t>(count), '\0');
+    const int converted = WideCharToMultiByte(codePage, 0, text, static_cast<int>(length), narrow.Data(), count,
+                                              nullptr, nullptr);
+    if (converted == 0)
+        throw exception::WithLocation(WinError(), kSource, 57);
+    return converted == count ? narrow : narrow.Substr(0, static_cast<std::uint32_t>(converted));
+}
+
+TaskString WideToAnsi(const TaskWString& text, const char* localeName)
+{
+    return WideToAnsi(text.Begin(), text.Length(), localeName);
+}
+
+} // namespace kx::orka::osdep

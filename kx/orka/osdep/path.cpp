@@ -1,0 +1,130 @@
+#include "kx/orka/osdep/path.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <cwctype>
+#include <direct.h>
+
+#include "kx/orka/exception/Exceptions.h"
+
+namespace kx::orka::osdep {
+
+namespace {
+
+constexpr const char* kSource = "kx\\orka\\osdep\\path";
+
+bool IsLetter(wchar_t c)
+{
+    return std::iswalpha(static_cast<wint_t>(c)) != 0;
+}
+
+// Length of a leading "X:" or "XY:" drive, or 0.
+std::uint32_t DrivePrefixLength(const TaskWString& path)
+{
+    const std::uint32_t n = path.Length();
+    if (n >= 2 && IsLetter(path[0]) && path[1] == L':')
+        return 2;
+    if (n >= 3 && IsLetter(path[0]) && IsLetter(path[1]) && path[2] == L':')
+        return 3;
+    return 0;
+}
+
+bool EndsWith(const TaskWString& text, wchar_t unit)
+{
+    return !text.Empty() && text[text.Length() - 1] == unit;
+}
+
+bool IsExistingDirectory(const TaskWString& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.CStr());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Where the directory levels of a path begin.
+std::uint32_t FirstLevelStart(const TaskWString& path)
+{
+    const std::uint32_t n = path.Length();
+    if (n >= 4 && path[0] == L'\\' && path[1] == L'\\' && path[2] == L'?' && path[3] == L'\\')
+        return 4;
+    if (n >= 2 && path[0] == L'\\' && path[1] == L'\\') {
+        const std::int32_t serverEnd = path.Find(L'\\', 2);
+        if (serverEnd < 0)
+            throw exception::WithLocation(exception::InvalidArgument(), kSource, 775);
+        return static_cast<std::uint32_t>(serverEnd) + 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool IsAbsolutePath(const TaskWString& path)
+{
+    if (path.Length() >= 2 && path[0] == L'\\' && path[1] == L'\\')
+        return true;
+    const std::uint32_t drive = DrivePrefixLength(path);
+    return drive != 0 && path.Length() > drive && path[drive] == L'\\';
+}
+
+TaskWString CombinePath(const TaskWString& base, const TaskWString& relative)
+{
+    if (base.Empty() || IsAbsolutePath(relative))
+        return relative;
+    if (EndsWith(base, L'\\'))
+        return base + relative;
+    return base + TaskWString(L"\\") + relative;
+}
+
+TaskWString GetFileName(const TaskWString& path)
+{
+    if (DrivePrefixLength(path) == path.Length())
+        return TaskWString();
+    const std::int32_t slash = path.FindLast(L"\\", 1);
+    return slash < 0 ? path : path.Substr(static_cast<std::uint32_t>(slash) + 1);
+}
+
+void CreateDirectoryPath(const TaskWString& path)
+{
+    if (!IsAbsolutePath(path))
+        throw exception::WithLocation(exception::InvalidArgument(), kSource, 728);
+    const std::int32_t lastSlash = path.FindLast(L"\\", 1);
+    const TaskWString directory = path.Substr(0, lastSlash < 0 ? 0 : static_cast<std::uint32_t>(lastSlash) + 1);
+    if (directory.Empty())
+        throw exception::WithLocation(exception::InvalidArgument(), kSource, 755);
+
+    // The drive root (C:\) itself is never checked or created.
+    std::uint32_t start = FirstLevelStart(directory);
+    if (start == 0)
+        start = DrivePrefixLength(directory) + 1;
+    for (std::int32_t slash = directory.Find(L'\\', start); slash >= 0;
+         slash = directory.Find(L'\\', static_cast<std::uint32_t>(slash) + 1)) {
+        const TaskWString level = directory.Substr(0, static_cast<std::uint32_t>(slash));
+        if (EndsWith(level, L'.'))
+            throw exception::WithLocation(exception::InvalidArgument(), kSource, 809);
+        if (IsAbsolutePath(level) && IsExistingDirectory(level))
+            continue;
+        CreateOneDirectory(level);
+    }
+}
+
+void CreateOneDirectory(const TaskWString& path)
+{
+    if (_wmkdir(path.CStr()) == 0)
+        return;
+    switch (errno) {
+    case EEXIST: throw exception::WithLocation(exception::ObjectAlreadyExists(), kSource, 608);
+    case ENOENT: throw exception::WithLocation(exception::AccessDenied(path), kSource, 610);
+    default: throw exception::WithLocation(exception::AccessDenied(path), kSource, 617);
+    }
+}
+
+TaskWString GetTempPath()
+{
+    wchar_t buffer[MAX_PATH];
+    const DWORD length = GetTempPathW(MAX_PATH, buffer);
+    if (length == 0 || length >= MAX_PATH)
+        return TaskWString();
+    return TaskWString(buffer, buffer + length);
+}
+
+} // namespace kx::orka::osdep

@@ -1,0 +1,51 @@
+#include "kx/orka/qn/QNErrorException.h"
+
+#include <cstdio>
+
+#include "hostlink/HostFunctions.h"
+
+namespace kx::orka::qn {
+
+TaskString QNErrorPrefix(std::int32_t code)
+{
+    char prefix[48];
+    std::snprintf(prefix, sizeof prefix, "Error Code: %d (%08x): ", static_cast<int>(code),
+                  static_cast<unsigned>(code));
+    return TaskString(prefix);
+}
+
+QNErrorException::QNErrorException(std::int32_t code)
+    : message(QNErrorPrefix(code) + GetQNErrorText(code)), code(code)
+{
+}
+
+QNErrorException::QNErrorException(std::int32_t code, const char* context)
+    : message(QNErrorPrefix(code) + TaskString(context)), code(code)
+{
+}
+
+TaskString GetQNErrorText(std::int32_t code)
+{
+    // Releases whatever handle the runtime left in the variable, found or not.
+    struct TextHandle {
+        hostlink::HostHandle handle = nullptr;
+        ~TextHandle()
+        {
+            if (handle)
+                hostlink::HxFreeHandle(handle);
+        }
+    } text;
+    TaskString result("Unknown error code or error text unavailable.");
+    if (hostlink::HxGetOneErrorCode(code, &text.handle) & 0xFF) {
+        if (text.handle && *text.handle) {
+            const hostlink::HostBlock* block = *text.handle;
+            const char* bytes = reinterpret_cast<const char*>(block + 1);
+            result = TaskString(bytes, bytes + (block->count > 0 ? block->count : 0));
+        } else {
+            result = TaskString();
+        }
+    }
+    return result;
+}
+
+} // namespace kx::orka::qn

@@ -1,0 +1,127 @@
+#include "kx/strata/fbwf/HostHandles.h"
+
+#include <cstring>
+
+#include "kx/orka/SafeInteger.h"
+#include "kx/orka/osdep/AnsiToWide.h"
+#include "kx/orka/osdep/WideToAnsi.h"
+#include "kx/orka/qn/ThrowIfQNError.h"
+
+namespace kx::strata::fbwf {
+
+namespace {
+
+using orka::SafeInteger;
+
+constexpr std::int32_t kByteArrayType = 5;
+constexpr std::int32_t kHostOutOfMemory = 2;
+
+char* BlockBytes(hostlink::HostBlock* block)
+{
+    return reinterpret_cast<char*>(block + 1);
+}
+
+void CheckCount(std::int32_t count)
+{
+    if (count < 0)
+        orka::qn::ThrowIfQNError(1, "Invalid new_size for array.");
+}
+
+std::int32_t CountOf(HostArrayHandle array)
+{
+    return array ? (*array)->count : -1;
+}
+
+// Gives the variable a block of `bytes`; returns the element count it had
+// (0 for a new block).
+std::int32_t SizeArrayBlock(std::uint32_t bytes, HostArrayHandle* variable)
+{
+    if (!*variable) {
+        HostArrayHandle created = hostlink::HxNewHandleClr(bytes);
+        if (!created)
+            orka::qn::ThrowIfQNError(kHostOutOfMemory);
+        *variable = created;
+        return 0;
+    }
+    const std::int32_t old = (**variable)->count;
+    orka::qn::ThrowIfQNError(hostlink::HxSetHandleSizeClr(*variable, bytes));
+    return old;
+}
+
+} // namespace
+
+HostStrHandle* StringElement(HostArrayHandle array, std::int32_t i)
+{
+    return reinterpret_cast<HostStrHandle*>(BlockBytes(*array)) + i;
+}
+
+void StoreHostNumber(HostArrayHandle array, std::int32_t i, std::uint64_t value)
+{
+    std::memcpy(BlockBytes(*array) + 8 * i, &value, sizeof value);
+}
+
+orka::TaskWString ReadHostString(HostStrHandle handle)
+{
+    if (!handle || !*handle || (*handle)->count <= 0)
+        return orka::TaskWString();
+    return orka::osdep::AnsiToWide(BlockBytes(*handle), static_cast<std::uint32_t>((*handle)->count), "");
+}
+
+void WriteHostBytes(const char* bytes, std::uint32_t length, HostStrHandle* variable)
+{
+    orka::qn::ThrowIfQNError(
+        hostlink::HxArrayResize(kByteArrayType, 1, variable, static_cast<std::int32_t>(length)));
+    hostlink::HostBlock* block = **variable;
+    block->count = static_cast<std::int32_t>(length);
+    if (length)
+        std::memcpy(BlockBytes(block), bytes, length);
+}
+
+void WriteHostString(const orka::TaskWString& text, HostStrHandle* variable)
+{
+    const orka::TaskString ansi = orka::osdep::WideToAnsi(text, "");
+    WriteHostBytes(ansi.Begin(), ansi.Length(), variable);
+}
+
+void ResizeHostStringArray(std::int32_t count, HostArrayHandle* variable)
+{
+    CheckCount(count);
+    std::int32_t old = CountOf(*variable);
+    if (old == count)
+        return;
+    for (std::int32_t i = count; i < old; ++i) {
+        HostStrHandle* element = StringElement(*variable, i);
+        orka::qn::ThrowIfQNError(hostlink::HxFreeHandle(*element));
+        *element = nullptr;
+    }
+    const std::uint32_t bytes =
+        (SafeInteger(4) + SafeInteger(static_cast<std::uint32_t>(count)) * SafeInteger(4)).Value();
+    old = SizeArrayBlock(bytes, variable);
+    for (std::int32_t i = old; i < count; ++i)
+        WriteHostBytes(nullptr, 0, StringElement(*variable, i));
+    (**variable)->count = count;
+}
+
+void ResizeHostNumberArray(std::int32_t count, HostArrayHandle* variable)
+{
+    CheckCount(count);
+    std::int32_t old = CountOf(*variable);
+    if (old == count)
+        return;
+    const std::uint32_t bytes =
+        (SafeInteger(4) + SafeInteger(static_cast<std::uint32_t>(count)) * SafeInteger(8)).Value();
+    old = SizeArrayBlock(bytes, variable);
+    for (std::int32_t i = old; i < count; ++i)
+        StoreHostNumber(*variable, i, 0);
+    (**variable)->count = count;
+}
+
+void WriteHostStringArray(NameSet names, HostArrayHandle* variable)
+{
+    ResizeHostStringArray(static_cast<std::int32_t>(names.size()), variable);
+    std::int32_t i = 0;
+    for (const orka::TaskWString& name : names)
+        WriteHostString(name, StringElement(*variable, i++));
+}
+
+} // namespace kx::strata::fbwf

@@ -1,0 +1,92 @@
+/* Control interface of the stand-in write filter (fbwflib.dll).
+ *
+ * The stand-in exports the 24 management functions of the real library and,
+ * beside them, these cdecl functions for tests and for trying the library on
+ * a machine without the write filter. They are not part of the real library.
+ *
+ * Two layers:
+ *  - the simulated machine: a stateful write filter whose state lives in a
+ *    file, so that separate processes see one machine;
+ *  - scripts: per-process overrides of results and returned data, and a
+ *    record of every call with its arguments, for tests. A scripted function
+ *    returns what the script says and leaves the machine untouched.
+ */
+#pragma once
+#include <stdint.h>
+
+#ifdef FBWFSIM_BUILD
+#define FBWFSIM_API __declspec(dllexport)
+#else
+#define FBWFSIM_API __declspec(dllimport)
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- The simulated machine ---- */
+
+/* Where the state file is; set before the first call of the process.
+ * Default: the environment variable FBWFSIM_STATE, else
+ * <common application data>\Velmora\FbwfSimulator\state.txt. */
+FBWFSIM_API void __cdecl FbwfSim_SetStatePath(const wchar_t* path);
+/* A fresh machine: filter off, nothing protected, defaults everywhere. */
+FBWFSIM_API uint32_t __cdecl FbwfSim_ResetMachine(void);
+/* A restart: the next-session settings become current, the overlay empties. */
+FBWFSIM_API uint32_t __cdecl FbwfSim_Restart(void);
+/* Puts a file into the overlay cache of a volume protected in the current
+ * session, as if a program had written it (size in bytes, open handles).
+ * Writing a cached file again replaces its size and handle count.
+ * Results as the filter's own: 1 filter off, 15 volume not protected,
+ * 87 empty name, 0 done. */
+FBWFSIM_API uint32_t __cdecl FbwfSim_CacheFile(const wchar_t* volume, const wchar_t* path, uint32_t size,
+                                                uint32_t openHandles);
+/* Marks a cached file read-only (restore then gives 6009). */
+FBWFSIM_API uint32_t __cdecl FbwfSim_SetReadOnly(const wchar_t* volume, const wchar_t* path, uint32_t readOnly);
+
+/* ---- Scripts and call records (this process only) ---- */
+
+/* Forgets every script and every call record. */
+FBWFSIM_API void __cdecl FbwfSim_ClearScripts(void);
+/* Every later call of `function` returns `result` and does nothing else. */
+FBWFSIM_API void __cdecl FbwfSim_ScriptResult(const char* function, uint32_t result);
+/* Only the nth call of `function` (1-based, counted since the last clear)
+ * returns `result`; the other calls behave as before. */
+FBWFSIM_API void __cdecl FbwfSim_ScriptResultOnCall(const char* function, uint32_t nth, uint32_t result);
+/* FbwfIsFilterEnabled, FbwfIsCompressionEnabled or
+ * FbwfIsCachePreAllocationEnabled reports these flags and returns 0. */
+FBWFSIM_API void __cdecl FbwfSim_ScriptFlags(const char* function, uint32_t current, uint32_t next);
+/* FbwfGetMemoryUsage reports this record and returns 0. */
+FBWFSIM_API void __cdecl FbwfSim_ScriptMemoryUsage(uint32_t currentThreshold, uint32_t nextThreshold,
+                                                    uint32_t directoryUsage, uint32_t fileDataUsage);
+/* FbwfGetVolumeList or FbwfGetExclusionList: the size query answers 234 with
+ * `reportedSize` (or 0 and no data when reportedSize is 0); the fetch copies
+ * min(byteCount, size passed in) bytes of `bytes` and returns 0. */
+FBWFSIM_API void __cdecl FbwfSim_ScriptList(const char* function, const void* bytes, uint32_t byteCount,
+                                             uint32_t reportedSize);
+/* Appends a raw record to the scripted find sequence of `volume`: its size
+ * query answers 234 with `reportedSize`, its fetch copies
+ * min(byteCount, size passed in + 2) bytes. Once any volume has a scripted
+ * sequence, the find functions serve scripts only: a volume without one
+ * answers 2 (no cached file), the end of a sequence answers 18. */
+FBWFSIM_API void __cdecl FbwfSim_ScriptCacheRecord(const wchar_t* volume, const void* bytes, uint32_t byteCount,
+                                                    uint32_t reportedSize);
+
+/* What one call received. Texts are cut to 259 characters. */
+typedef struct FbwfSimCall {
+    wchar_t text1[260];    /* first string argument (volume), "" if none or null */
+    wchar_t text2[260];    /* second string argument (path), "" if none or null */
+    uint32_t number;       /* numeric argument (threshold, flag, current-session flag) */
+    uint32_t sizeIn;       /* *size on entry, for the list and find functions */
+    uint32_t bufferNull;   /* 1 when the buffer argument was null */
+    uint32_t result;       /* what the call returned */
+} FbwfSimCall;
+
+/* Calls of `function` since the last clear. */
+FBWFSIM_API uint32_t __cdecl FbwfSim_CallCount(const char* function);
+/* The nth call (1-based) of `function`; 0 when there is no such call. */
+FBWFSIM_API uint32_t __cdecl FbwfSim_GetCall(const char* function, uint32_t nth, FbwfSimCall* call);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,57 @@
+#pragma once
+// Shared helpers of the test programs.
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// The registry key of the library's settings; wiped when a program starts.
+inline constexpr const wchar_t* kSettingsKey = L"Software\\Velmora";
+
+// Sets a value under HKLM\Software\Velmora\<subKey> for the scope's life,
+// deleting it afterwards.
+class ScopedRegistryValue {
+public:
+    ScopedRegistryValue(const wchar_t* subKey, const wchar_t* name, DWORD type, const void* data, DWORD bytes);
+    ScopedRegistryValue(const wchar_t* subKey, const wchar_t* name, DWORD value);
+    ScopedRegistryValue(const wchar_t* subKey, const wchar_t* name, const wchar_t* text);
+    ~ScopedRegistryValue();
+    ScopedRegistryValue(const ScopedRegistryValue&) = delete;
+    ScopedRegistryValue& operator=(const ScopedRegistryValue&) = delete;
+
+private:
+    std::wstring key;
+    std::wstring name;
+};
+
+// Removes HKLM\Software\Velmora and everything below it.
+void WipeSettings();
+
+// A new empty folder under the temporary folder, removed with its contents
+// when the scope ends.
+class ScratchDirectory {
+public:
+    ScratchDirectory();
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    const std::wstring& Path() const { return path; }
+    std::wstring File(const wchar_t* name) const { return path + L"\\" + name; }
+
+private:
+    std::wstring path;
+};
+
+// Folder of the running test program (the build's bin folder).
+std::wstring ProgramDirectory();
+
+// Runs a program with a command line and returns its exit code.
+DWORD RunProcess(const std::wstring& commandLine, DWORD timeoutMs = 60000);
+
+std::string ReadFileBytes(const std::wstring& path);
+void WriteFileBytes(const std::wstring& path, const std::string& bytes);
+
+} // namespace testsupport

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need on a fresh Debian machine:
+# the i686 mingw-w64 cross compiler (win32-threads), 32-bit Wine, CMake and doctest.
+set -euo pipefail
+
+need=()
+command -v i686-w64-mingw32-g++-win32 >/dev/null 2>&1 || need+=(g++-mingw-w64-i686-win32 binutils-mingw-w64-i686)
+command -v cmake >/dev/null 2>&1 || need+=(cmake)
+command -v wine >/dev/null 2>&1 || need+=(wine)
+dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine32:i386)
+[ -f /usr/include/doctest/doctest.h ] || need+=(doctest-dev)
+command -v zip >/dev/null 2>&1 || need+=(zip)
+command -v make >/dev/null 2>&1 || need+=(make)
+
+if [ ${#need[@]} -eq 0 ]; then
+  exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing packages: ${need[*]}" >&2
+  echo "Run as root (or with sudo):" >&2
+  echo "  dpkg --add-architecture i386 && apt-get update && apt-get install -y ${need[*]}" >&2
+  exit 1
+fi
+
+echo "Installing: ${need[*]}"
+dpkg --add-architecture i386
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
