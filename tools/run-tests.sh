@@ -10,6 +10,6 @@ export WINEPREFIX="$(cd "$build" && pwd)/wineprefix" WINEDEBUG=-all WINEARCH=win
 # away from CTest's pipes: CTest waits for every holder of a pipe to close.
 wineserver -p >/dev/null 2>&1
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
-LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 TZ=UTC DISPLAY= wine cmd.exe /c exit >/dev/null 2>&1 </dev/null
+TZ=UTC DISPLAY= env LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 wine cmd.exe /c exit >/dev/null 2>&1 </dev/null
 cd "$build"
 ctest --output-on-failure --timeout 600

@@ -10,7 +10,7 @@ flock 9
 if [ ! -f "$prefix/.kx-ready" ]; then
   WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all \
     WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" \
-    LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 TZ=UTC DISPLAY= wineboot -i >/dev/null 2>&1
+    TZ=UTC DISPLAY= env LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 wineboot -i >/dev/null 2>&1
   WINEPREFIX="$prefix" wineserver -w
   touch "$prefix/.kx-ready"
 fi

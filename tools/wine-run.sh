@@ -10,9 +10,10 @@ export WINEPREFIX="${KX_WINEPREFIX:-$build/wineprefix}"
 export WINEARCH=win32
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-export LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8
 export TZ=UTC
 unset DISPLAY WAYLAND_DISPLAY
 "$(dirname "$0")/wine-prefix.sh" "$WINEPREFIX"
 cd "$bin"
-exec wine "$bin/$(basename "$exe")" "$@"
+# The locale is given to Wine alone: it maps en_US to English (United States)
+# with code page 1252 even where the Linux locale is not installed.
+exec env LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 wine "$bin/$(basename "$exe")" "$@"
