@@ -1,0 +1,110 @@
+#include <doctest/doctest.h>
+
+#include <cwchar>
+#include <string>
+
+#include "kx/orka/SafeInteger.h"
+#include "kx/orka/exception/Exceptions.h"
+#include "kx/orka/osdep/AnsiToWide.h"
+#include "kx/orka/osdep/CompareTextNoCase.h"
+#include "kx/orka/osdep/GetCodePageID.h"
+#include "kx/orka/osdep/IntegerToString.h"
+#include "kx/orka/osdep/WideToAnsi.h"
+
+using namespace kx::orka;
+using namespace kx::orka::osdep;
+
+namespace {
+std::wstring Text(const TaskWString& s)
+{
+    return std::wstring(s.Begin(), s.End());
+}
+std::int32_t Compare(const std::wstring& a, const std::wstring& b)
+{
+    return CompareTextNoCase(a.data(), a.data() + a.size(), b.data(), b.data() + b.size());
+}
+} // namespace
+
+TEST_CASE("code pages by locale name, matched exactly")
+{
+    CHECK(GetCodePageID("") == 0);
+    CHECK(GetCodePageID("US-ASCII") == 20127);
+    CHECK(GetCodePageID("cp932") == 932);
+    CHECK_THROWS_AS(GetCodePageID("CP932"), exception::InvalidLocale);
+    CHECK_THROWS_AS(AnsiToWide("abc", 3, "latin1"), exception::InvalidLocale);
+}
+
+TEST_CASE("ANSI to UTF-16 and back")
+{
+    SUBCASE("embedded NULs convert like any other byte")
+    {
+        const char bytes[] = {'a', '\0', 'b'};
+        const TaskWString wide = AnsiToWide(bytes, 3, "");
+        CHECK(Text(wide) == std::wstring(L"a\0b", 3));
+        CHECK(wide.Capacity() == 3);
+    }
+    SUBCASE("an empty text is an empty string that owns a block")
+    {
+        const TaskWString wide = AnsiToWide("", 0, "");
+        CHECK(wide.Empty());
+        CHECK(wide.Begin() != nullptr);
+        CHECK(WideToAnsi(wide, "").Empty());
+    }
+    SUBCASE("code page 1252 text round-trips")
+    {
+        const char text[] = "caf\xe9 \x80";
+        const TaskWString wide = AnsiToWide(text, "");
+        CHECK(Text(wide) == L"caf\u00e9 \u20ac");
+        CHECK(std::string(WideToAnsi(wide, "").CStr()) == text);
+    }
+    SUBCASE("characters the code page lacks become the default character, never a failure")
+    {
+        const TaskString narrow = WideToAnsi(TaskWString(L"a\u4e2db"), "");
+        CHECK(std::string(narrow.CStr()) == "a?b");
+    }
+    SUBCASE("Shift-JIS by name")
+    {
+        const TaskWString wide = AnsiToWide("\x82\xa0", "cp932");
+        CHECK(Text(wide) == L"\u3042");
+    }
+}
+
+TEST_CASE("integers in any radix from 2 to 36")
+{
+    CHECK(Text(IntegerToString(0, 10)) == L"0");
+    CHECK(Text(IntegerToString(4294967295u, 10)) == L"4294967295");
+    CHECK(Text(IntegerToString(255, 16)) == L"FF");
+    CHECK(Text(IntegerToString(35, 36)) == L"Z");
+    CHECK(Text(IntegerToString(static_cast<std::uint32_t>(-1), 2)) == std::wstring(32, L'1'));
+    for (std::uint32_t radix : {0u, 1u, 37u})
+        CHECK_THROWS_AS(IntegerToString(7, radix), exception::UnableToConvert);
+}
+
+TEST_CASE("case-insensitive comparison")
+{
+    CHECK(Compare(L"abc", L"ABC") == 0);
+    CHECK(Compare(L"abc", L"abd") < 0);
+    CHECK(Compare(L"d:", L"C:") > 0);
+    CHECK(Compare(L"", L"a") < 0);
+    SUBCASE("runs of NULs are compared unit by unit")
+    {
+        CHECK(Compare(std::wstring(L"a\0b", 3), std::wstring(L"A\0B", 3)) == 0);
+        CHECK(Compare(std::wstring(L"a\0b", 3), std::wstring(L"a\0c", 3)) < 0);
+        CHECK(Compare(std::wstring(L"a\0\0b", 4), std::wstring(L"a\0b", 3)) < 0);
+    }
+}
+
+TEST_CASE("checked sizes refuse to wrap")
+{
+    CHECK((SafeInteger(0xFFFFFFFEu) + SafeInteger(1)).Value() == 0xFFFFFFFFu);
+    CHECK(SafeInteger(0x7FFFFFFFu).Doubled().Value() == 0xFFFFFFFEu);
+    try {
+        (void)(SafeInteger(0xFFFFFFFFu) + SafeInteger(1));
+        FAIL("no overflow raised");
+    } catch (const exception::OutOfRange& e) {
+        CHECK(std::string(e.GetFile()) == "kx/orka/SafeInteger");
+        CHECK(e.GetErrorCode() == -1967362041);
+    }
+    CHECK_THROWS_AS(SafeInteger(0x80000000u).Doubled(), exception::OutOfRange);
+    CHECK_THROWS_AS(SafeInteger(0x10000u) * SafeInteger(0x10000u), exception::OutOfRange);
+}
