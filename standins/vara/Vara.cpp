@@ -1,48 +1,131 @@
-// Placeholder host runtime: relocatable handles over the C heap.
-#include <cstdint>
-#include <cstdlib>
+// Stand-in host runtime: the five host functions over relocatable handles,
+// with texts for the runtime's own error codes. Nothing may throw across this
+// C interface: each function turns a failure into its result.
 #include <cstring>
 
+#include "CallLog.h"
+#include "HandleStore.h"
+#include "VaraControl.h"
+
 namespace {
-struct Header {
-    std::uint32_t size;
-};
-void** NewHandle(std::uint32_t size)
+
+using vara::CountCall;
+using vara::Handle;
+
+constexpr std::int32_t kByteArrayType = 5;
+
+std::uint32_t Word(const void* pointer)
 {
-    void** cell = static_cast<void**>(std::malloc(sizeof(void*)));
-    Header* header = static_cast<Header*>(std::calloc(1, sizeof(Header) + size));
-    header->size = size;
-    *cell = header + 1;
-    return cell;
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer));
 }
-int Resize(void** handle, std::uint32_t size)
+
+const char* ErrorText(std::int32_t code)
 {
-    Header* header = static_cast<Header*>(*handle) - 1;
-    const std::uint32_t old = header->size;
-    header = static_cast<Header*>(std::realloc(header, sizeof(Header) + size));
-    if (size > old)
-        std::memset(reinterpret_cast<char*>(header + 1) + old, 0, size - old);
-    header->size = size;
-    *handle = header + 1;
-    return 0;
+    switch (code) {
+    case VaraInvalidArgument: return "Invalid argument.";
+    case VaraOutOfMemory: return "Out of memory.";
+    case VaraInvalidHandle: return "Invalid handle.";
+    default: return nullptr;
+    }
 }
+
+Handle NewString(const char* bytes, std::int32_t length)
+{
+    if (length < 0)
+        return nullptr;
+    Handle handle = vara::NewHandle(4 + static_cast<std::uint32_t>(length));
+    if (handle) {
+        std::memcpy(*handle, &length, 4);
+        if (length)
+            std::memcpy(static_cast<char*>(*handle) + 4, bytes, static_cast<std::uint32_t>(length));
+    }
+    return handle;
+}
+
 } // namespace
 
-extern "C" {
-__declspec(dllexport) void** __cdecl HxNewHandleClr(std::uint32_t size) { return NewHandle(size); }
-__declspec(dllexport) std::int32_t __cdecl HxSetHandleSizeClr(void** handle, std::uint32_t size) { return Resize(handle, size); }
-__declspec(dllexport) std::int32_t __cdecl HxFreeHandle(void** handle)
+VARA_API VaraHandle __cdecl HxNewHandleClr(std::uint32_t size)
 {
-    if (!handle)
-        return 1;
-    std::free(static_cast<Header*>(*handle) - 1);
-    std::free(handle);
+    std::int32_t failure;
+    if (CountCall(VaraNewHandleClr, __builtin_return_address(0), size, 0, 0, 0, failure))
+        return nullptr;
+    return vara::NewHandle(size);
+}
+
+VARA_API std::int32_t __cdecl HxSetHandleSizeClr(VaraHandle handle, std::uint32_t size)
+{
+    std::int32_t error = 0;
+    if (CountCall(VaraSetHandleSizeClr, __builtin_return_address(0), Word(handle), size, 0, 0, error))
+        return error;
+    vara::ResizeHandle(handle, size, error);
+    return error;
+}
+
+VARA_API std::int32_t __cdecl HxFreeHandle(VaraHandle handle)
+{
+    std::int32_t failure;
+    if (CountCall(VaraFreeHandle, __builtin_return_address(0), Word(handle), 0, 0, 0, failure))
+        return failure;
+    if (!vara::FreeHandle(handle))
+        return VaraInvalidHandle;
+    vara::RecordFreed(handle);
     return 0;
 }
-__declspec(dllexport) std::uint8_t __cdecl HxGetOneErrorCode(std::int32_t, void*** text) { *text = nullptr; return 0; }
-__declspec(dllexport) std::int32_t __cdecl HxArrayResize(std::int32_t, std::int32_t, void*** handle, std::int32_t count)
+
+VARA_API std::uint8_t __cdecl HxGetOneErrorCode(std::int32_t code, VaraHandle* text)
 {
-    if (!*handle) { *handle = NewHandle(4 + count); return 0; }
-    return Resize(*handle, 4 + count);
+    std::int32_t failure;
+    if (CountCall(VaraGetOneErrorCode, __builtin_return_address(0), static_cast<std::uint32_t>(code), Word(text), 0, 0, failure) || !text)
+        return 0;
+    const char* known = ErrorText(code);
+    if (!known) {
+        if (vara::LeaveHandleOnMiss())
+            *text = NewString("left behind", 11);
+        return 0;
+    }
+    *text = NewString(known, static_cast<std::int32_t>(std::strlen(known)));
+    return *text ? 1 : 0;
 }
+
+VARA_API std::int32_t __cdecl HxArrayResize(std::int32_t typeCode, std::int32_t dimensions, VaraHandle* handle,
+                                           std::int32_t count)
+{
+    std::int32_t error = 0;
+    if (CountCall(VaraArrayResize, __builtin_return_address(0), static_cast<std::uint32_t>(typeCode), static_cast<std::uint32_t>(dimensions),
+                  Word(handle), static_cast<std::uint32_t>(count), error))
+        return error;
+    if (typeCode != kByteArrayType || dimensions != 1 || !handle || count < 0)
+        return VaraInvalidArgument;
+    const std::uint32_t size = 4 + static_cast<std::uint32_t>(count);
+    if (*handle) {
+        vara::ResizeHandle(*handle, size, error);
+        return error;
+    }
+    *handle = vara::NewHandle(size);
+    return *handle ? 0 : VaraOutOfMemory;
+}
+
+VARA_API std::int32_t __cdecl VaraTest_LiveHandles()
+{
+    return vara::LiveHandles();
+}
+
+VARA_API std::int32_t __cdecl VaraTest_HandleSize(VaraHandle handle)
+{
+    return vara::HandleSize(handle);
+}
+
+VARA_API VaraHandle __cdecl VaraTest_NewHandle(std::uint32_t size)
+{
+    return vara::NewHandle(size);
+}
+
+VARA_API VaraHandle __cdecl VaraTest_NewString(const char* bytes, std::int32_t length)
+{
+    return NewString(bytes, length);
+}
+
+VARA_API std::int32_t __cdecl VaraTest_FreeHandle(VaraHandle handle)
+{
+    return vara::FreeHandle(handle) ? 0 : VaraInvalidHandle;
 }
