@@ -1,0 +1,48 @@
+#pragma once
+// Resolution of a host function in the calling thread's runtime. Each host
+// function has one HostImport record, which caches its address for up to
+// eight runtime modules (told apart by handle and image version), so that
+// several runtimes can share a process and each thread reaches its own.
+#include <windows.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace hostlink {
+
+struct HostImportEntry {
+    std::atomic<HMODULE> module;    // null while free
+    std::atomic<std::uint32_t> key; // image key of module; 0 while free
+    std::atomic<FARPROC> address;   // null when the module lacks the name
+};
+
+struct HostImport {
+    HostImportEntry entries[8];
+    const char* name;
+};
+
+static_assert(sizeof(HostImportEntry) == 12 && offsetof(HostImport, name) == 96,
+              "the records are plain 32-bit words, as the stubs expect");
+
+// MajorImageVersion | MinorImageVersion << 16 of a loaded module.
+std::uint32_t ImageKey(HMODULE module);
+
+// The cached or newly looked-up address for (module, key), or null when the
+// module lacks the name or eight other pairs hold every entry.
+FARPROC LookUpHostImport(HostImport& import, HMODULE module, std::uint32_t key);
+
+// The import's address in the calling thread's runtime. Ends the process when
+// there is no runtime, or the function cannot be resolved in it.
+extern "C" FARPROC __cdecl ResolveHostImport(HostImport* import);
+
+} // namespace hostlink
+
+// The records of the five host functions, one for each stub in HostStubs.S.
+extern "C" {
+extern hostlink::HostImport KxImport_HxNewHandleClr;
+extern hostlink::HostImport KxImport_HxSetHandleSizeClr;
+extern hostlink::HostImport KxImport_HxFreeHandle;
+extern hostlink::HostImport KxImport_HxGetOneErrorCode;
+extern hostlink::HostImport KxImport_HxArrayResize;
+}
