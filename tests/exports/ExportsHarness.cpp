@@ -1,0 +1,262 @@
+#include "exports/ExportsHarness.h"
+
+#include <doctest/doctest.h>
+
+#include <cstring>
+#include <stdexcept>
+
+#include "support/TestSupport.h"
+
+namespace exports {
+
+namespace {
+
+using NewHandleFn = Handle(__cdecl*)(std::uint32_t size);
+using SetHandleSizeFn = std::int32_t(__cdecl*)(Handle handle, std::uint32_t size);
+using FreeHandleFn = std::int32_t(__cdecl*)(Handle handle);
+using LiveHandlesFn = std::int32_t(__cdecl*)();
+
+struct Runtime {
+    NewHandleFn newHandle;
+    SetHandleSizeFn setHandleSize;
+    FreeHandleFn freeHandle;
+    LiveHandlesFn liveHandles; // only in the full stand-in
+};
+
+HMODULE LoadBeside(const wchar_t* name)
+{
+    const std::wstring path = testsupport::ProgramDirectory() + L"\\" + name;
+    return LoadLibraryW(path.c_str());
+}
+
+template <class Fn>
+void Bind(HMODULE module, Fn& target, const char* name)
+{
+    target = reinterpret_cast<Fn>(GetProcAddress(module, name));
+    if (!target)
+        throw std::runtime_error(std::string("missing export ") + name);
+}
+
+const Runtime& Host()
+{
+    static const Runtime runtime = [] {
+        HMODULE vara = LoadBeside(L"vara.dll");
+        if (!vara)
+            throw std::runtime_error("cannot load vara.dll");
+        Runtime r{};
+        Bind(vara, r.newHandle, "HxNewHandleClr");
+        Bind(vara, r.setHandleSize, "HxSetHandleSizeClr");
+        Bind(vara, r.freeHandle, "HxFreeHandle");
+        r.liveHandles = reinterpret_cast<LiveHandlesFn>(GetProcAddress(vara, "VaraTest_LiveHandles"));
+        return r;
+    }();
+    return runtime;
+}
+
+char* Bytes(Handle handle)
+{
+    return reinterpret_cast<char*>(*handle + 1);
+}
+
+} // namespace
+
+std::wstring ProgramPath()
+{
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return path;
+}
+
+const Exports& Api()
+{
+    static const Exports api = [] {
+        Host(); // the library finds the runtime among the loaded modules
+        LoadBeside(L"fbwflib.dll"); // absent in a child started from a scratch folder
+        HMODULE library = LoadBeside(L"kxfbwfapi.dll");
+        if (!library)
+            throw std::runtime_error("cannot load kxfbwfapi.dll");
+        Exports e{};
+        Bind(library, e.enable, "kx_fbwf_enable");
+        Bind(library, e.disable, "kx_fbwf_disable");
+        Bind(library, e.addVolume, "kx_fbwf_addVolume");
+        Bind(library, e.removeVolume, "kx_fbwf_removeVolume");
+        Bind(library, e.commitFile, "kx_fbwf_commitFile");
+        Bind(library, e.restoreFile, "kx_fbwf_restoreFile");
+        Bind(library, e.addExclusivePath, "kx_fbwf_addExclusivePath");
+        Bind(library, e.removeExclusivePath, "kx_fbwf_removeExclusivePath");
+        Bind(library, e.setCacheSizeLimit, "kx_fbwf_setCacheSizeLimit");
+        Bind(library, e.setCacheCompress, "kx_fbwf_setCacheCompress");
+        Bind(library, e.setCachePreallocate, "kx_fbwf_setCachePreallocate");
+        Bind(library, e.getGlobalInfomation, "kx_fbwf_getGlobalInfomation");
+        Bind(library, e.getProtectedVolumes, "kx_fbwf_getProtectedVolumes");
+        Bind(library, e.getExclusionsOfVolume, "kx_fbwf_getExclusionsOfVolume");
+        Bind(library, e.getCacheUsage, "kx_fbwf_getCacheUsage");
+        Bind(library, e.getEntriesInCache, "kx_fbwf_getEntriesInCache");
+        return e;
+    }();
+    return api;
+}
+
+const SimControl& Sim()
+{
+    static const SimControl sim = [] {
+        Api();
+        HMODULE filter = GetModuleHandleW(L"fbwflib.dll");
+        if (!filter)
+            throw std::runtime_error("fbwflib.dll is not loaded");
+        SimControl s{};
+        Bind(filter, s.ResetMachine, "FbwfSim_ResetMachine");
+        Bind(filter, s.Restart, "FbwfSim_Restart");
+        Bind(filter, s.CacheFile, "FbwfSim_CacheFile");
+        Bind(filter, s.SetReadOnly, "FbwfSim_SetReadOnly");
+        Bind(filter, s.ClearScripts, "FbwfSim_ClearScripts");
+        Bind(filter, s.ScriptResult, "FbwfSim_ScriptResult");
+        Bind(filter, s.ScriptResultOnCall, "FbwfSim_ScriptResultOnCall");
+        Bind(filter, s.ScriptFlags, "FbwfSim_ScriptFlags");
+        Bind(filter, s.ScriptMemoryUsage, "FbwfSim_ScriptMemoryUsage");
+        Bind(filter, s.ScriptList, "FbwfSim_ScriptList");
+        Bind(filter, s.ScriptCacheRecord, "FbwfSim_ScriptCacheRecord");
+        Bind(filter, s.CallCount, "FbwfSim_CallCount");
+        Bind(filter, s.GetCall, "FbwfSim_GetCall");
+        return s;
+    }();
+    return sim;
+}
+
+const SimControl& FreshSim()
+{
+    const SimControl& sim = Sim();
+    sim.ClearScripts();
+    REQUIRE(sim.ResetMachine() == 0);
+    return sim;
+}
+
+FbwfSimCall SimControl::Call(const char* function, std::uint32_t nth) const
+{
+    FbwfSimCall call{};
+    INFO(function << " call " << nth);
+    CHECK(GetCall(function, nth, &call) != 0);
+    return call;
+}
+
+void SimControl::ScriptNames(const char* function, const std::wstring& characters) const
+{
+    ScriptNames(function, characters, static_cast<std::uint32_t>(characters.size() * sizeof(wchar_t)));
+}
+
+void SimControl::ScriptNames(const char* function, const std::wstring& characters, std::uint32_t reportedSize) const
+{
+    ScriptList(function, characters.data(), static_cast<std::uint32_t>(characters.size() * sizeof(wchar_t)),
+               reportedSize);
+}
+
+void SimControl::ScriptRecord(const wchar_t* volume, std::uint32_t cacheSize, std::uint32_t openHandles,
+                              const std::wstring& name) const
+{
+    const std::uint32_t nameBytes = static_cast<std::uint32_t>(name.size() * sizeof(wchar_t));
+    std::vector<std::uint8_t> record(12 + nameBytes);
+    const std::uint32_t fixed[3] = {cacheSize, openHandles, nameBytes};
+    std::memcpy(record.data(), fixed, sizeof fixed);
+    std::memcpy(record.data() + 12, name.data(), nameBytes);
+    ScriptCacheRecord(volume, record.data(), static_cast<std::uint32_t>(record.size()),
+                      static_cast<std::uint32_t>(record.size()));
+}
+
+std::int32_t LiveHostHandles()
+{
+    return Host().liveHandles ? Host().liveHandles() : -1;
+}
+
+HostString::HostString(const std::string& text) : handle(Host().newHandle(4 + static_cast<std::uint32_t>(text.size())))
+{
+    if (!handle)
+        throw std::runtime_error("host handle");
+    (*handle)->count = static_cast<std::int32_t>(text.size());
+    std::memcpy(Bytes(handle), text.data(), text.size());
+}
+
+HostString::~HostString()
+{
+    Host().freeHandle(handle);
+}
+
+std::string HostString::Text() const
+{
+    return std::string(Bytes(handle), static_cast<std::size_t>((*handle)->count));
+}
+
+HostArray::HostArray(Kind kind) : kind(kind), handle(Host().newHandle(4))
+{
+    if (!handle)
+        throw std::runtime_error("host handle");
+}
+
+HostArray::~HostArray()
+{
+    if (kind == Strings)
+        for (std::int32_t i = 0; i < Count(); ++i)
+            if (Handle element = reinterpret_cast<Handle*>(Bytes(handle))[i])
+                Host().freeHandle(element);
+    Host().freeHandle(handle);
+}
+
+std::vector<std::string> HostArray::Texts() const
+{
+    std::vector<std::string> texts;
+    for (std::int32_t i = 0; i < Count(); ++i) {
+        Handle element = reinterpret_cast<Handle*>(Bytes(handle))[i];
+        texts.push_back(element ? std::string(Bytes(element), static_cast<std::size_t>((*element)->count))
+                                : std::string("<null handle>"));
+    }
+    return texts;
+}
+
+std::vector<std::uint64_t> HostArray::Values() const
+{
+    std::vector<std::uint64_t> values(static_cast<std::size_t>(Count()));
+    if (!values.empty())
+        std::memcpy(values.data(), Bytes(handle), values.size() * sizeof(std::uint64_t));
+    return values;
+}
+
+void HostArray::Fill(const std::vector<std::string>& texts)
+{
+    const std::int32_t n = static_cast<std::int32_t>(texts.size());
+    if (Host().setHandleSize(handle, 4 + 4 * static_cast<std::uint32_t>(n)) != 0)
+        throw std::runtime_error("host resize");
+    for (std::int32_t i = 0; i < n; ++i) {
+        const std::string& text = texts[static_cast<std::size_t>(i)];
+        Handle element = Host().newHandle(4 + static_cast<std::uint32_t>(text.size()));
+        (*element)->count = static_cast<std::int32_t>(text.size());
+        std::memcpy(Bytes(element), text.data(), text.size());
+        reinterpret_cast<Handle*>(Bytes(handle))[i] = element;
+    }
+    (*handle)->count = n;
+}
+
+std::int32_t CacheListing::Run()
+{
+    return Api().getEntriesInCache(&count, volumes.Get(), fileNames.Get(), cacheSizes.Get(), openHandles.Get(),
+                                   error.Get());
+}
+
+std::vector<std::string> ProtectedVolumes(std::uint8_t session)
+{
+    HostArray volumes(HostArray::Strings);
+    HostString error(kSentinel);
+    CHECK(Api().getProtectedVolumes(&session, volumes.Get(), error.Get()) == 0);
+    CHECK(error.Text() == kSentinel);
+    return volumes.Texts();
+}
+
+std::vector<std::string> ExclusionsOf(std::uint8_t session, const std::string& volume)
+{
+    HostArray exclusions(HostArray::Strings);
+    HostString name(volume);
+    HostString error(kSentinel);
+    CHECK(Api().getExclusionsOfVolume(&session, name.Get(), exclusions.Get(), error.Get()) == 0);
+    CHECK(error.Text() == kSentinel);
+    return exclusions.Texts();
+}
+
+} // namespace exports
