@@ -41,19 +41,24 @@ bool IsExistingDirectory(const TaskWString& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Where the directory levels of a path begin.
+// Where the directory levels of an absolute path begin: after the drive
+// root, the \\?\ prefix or the server name, none of which can be created.
 std::uint32_t FirstLevelStart(const TaskWString& path)
 {
     const std::uint32_t n = path.Length();
-    if (n >= 4 && path[0] == L'\\' && path[1] == L'\\' && path[2] == L'?' && path[3] == L'\\')
-        return 4;
+    if (n >= 4 && path[0] == L'\\' && path[1] == L'\\' && path[2] == L'?' && path[3] == L'\\') {
+        const TaskWString rest = path.Substr(4);
+        const std::uint32_t drive = DrivePrefixLength(rest);
+        const bool driveRoot = drive != 0 && rest.Length() > drive && rest[drive] == L'\\';
+        return 4 + (driveRoot ? drive + 1 : 0);
+    }
     if (n >= 2 && path[0] == L'\\' && path[1] == L'\\') {
         const std::int32_t serverEnd = path.Find(L'\\', 2);
         if (serverEnd < 0)
             throw exception::WithLocation(exception::InvalidArgument(), kSource, 775);
         return static_cast<std::uint32_t>(serverEnd) + 1;
     }
-    return 0;
+    return DrivePrefixLength(path) + 1;
 }
 
 } // namespace
@@ -92,10 +97,7 @@ void CreateDirectoryPath(const TaskWString& path)
     if (directory.Empty())
         throw exception::WithLocation(exception::InvalidArgument(), kSource, 755);
 
-    // The drive root (C:\) itself is never checked or created.
-    std::uint32_t start = FirstLevelStart(directory);
-    if (start == 0)
-        start = DrivePrefixLength(directory) + 1;
+    const std::uint32_t start = FirstLevelStart(directory);
     for (std::int32_t slash = directory.Find(L'\\', start); slash >= 0;
          slash = directory.Find(L'\\', static_cast<std::uint32_t>(slash) + 1)) {
         const TaskWString level = directory.Substr(0, static_cast<std::uint32_t>(slash));

@@ -1,0 +1,68 @@
+#pragma once
+// One opened registry key, local or on another machine, closed exactly once.
+#include <cstdint>
+#include <optional>
+
+#include "kx/orka/TaskString.h"
+
+struct HKEY__;
+
+namespace kx::orka::osdep {
+
+class RegKey {
+public:
+    // Root selectors: 0 HKCU, 1 HKLM, 2 HKCR, 3 HKU, 4 HKLM 32-bit view,
+    // 5 HKLM 64-bit view. A null prefix is "Software\Velmora\", a null machine
+    // the local one.
+    RegKey(int root, const TaskWString& subKey, bool readOnly, bool create, const wchar_t* prefix = nullptr,
+           const wchar_t* machine = nullptr);
+    RegKey(const RegKey&) = delete;
+    RegKey& operator=(const RegKey&) = delete;
+
+    // A REG_DWORD of exactly four bytes; anything else throws, or gives the
+    // default when throwOnError is false.
+    std::uint32_t GetDWORD(const wchar_t* name, std::uint32_t defaultValue, bool throwOnError) const;
+    std::uint32_t GetDWORD(const wchar_t* name) const { return GetDWORD(name, 0, true); }
+
+    // A REG_SZ or REG_EXPAND_SZ as stored (references are not expanded). A
+    // null default is the empty text.
+    TaskWString GetString(const wchar_t* name, const TaskWString* defaultValue, bool throwOnError) const;
+    TaskWString GetString(const wchar_t* name) const { return GetString(name, nullptr, true); }
+
+private:
+    // Another machine's registry: its root key and the network session
+    // behind it, both released when the object goes.
+    class RemoteRoot {
+    public:
+        RemoteRoot(const wchar_t* machine, HKEY__* predefined);
+        ~RemoteRoot();
+        RemoteRoot(const RemoteRoot&) = delete;
+        RemoteRoot& operator=(const RemoteRoot&) = delete;
+        HKEY__* Get() const noexcept { return root; }
+
+    private:
+        void CancelSession() const noexcept;
+
+        TaskWString machine;
+        HKEY__* root = nullptr;
+    };
+
+    class KeyHandle {
+    public:
+        KeyHandle() = default;
+        ~KeyHandle();
+        KeyHandle(const KeyHandle&) = delete;
+        KeyHandle& operator=(const KeyHandle&) = delete;
+        HKEY__** Receive() noexcept { return &key; }
+        HKEY__* Get() const noexcept { return key; }
+
+    private:
+        HKEY__* key = nullptr;
+    };
+
+    // Members go in reverse: the key closes before the remote root.
+    std::optional<RemoteRoot> remote;
+    KeyHandle key;
+};
+
+} // namespace kx::orka::osdep
