@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "standins/vara/VaraControl.h"
 #include "support/TestSupport.h"
 
 namespace exports {
@@ -15,12 +16,16 @@ using NewHandleFn = Handle(__cdecl*)(std::uint32_t size);
 using SetHandleSizeFn = std::int32_t(__cdecl*)(Handle handle, std::uint32_t size);
 using FreeHandleFn = std::int32_t(__cdecl*)(Handle handle);
 using LiveHandlesFn = std::int32_t(__cdecl*)();
+using FailCallFn = decltype(VaraTest_FailCall)*;
+using ResetFn = decltype(VaraTest_Reset)*;
 
 struct Runtime {
     NewHandleFn newHandle;
     SetHandleSizeFn setHandleSize;
     FreeHandleFn freeHandle;
-    LiveHandlesFn liveHandles; // only in the full stand-in
+    LiveHandlesFn liveHandles; // these three only in the full stand-in
+    FailCallFn failCall;
+    ResetFn reset;
 };
 
 HMODULE LoadBeside(const wchar_t* name)
@@ -48,6 +53,8 @@ const Runtime& Host()
         Bind(vara, r.setHandleSize, "HxSetHandleSizeClr");
         Bind(vara, r.freeHandle, "HxFreeHandle");
         r.liveHandles = reinterpret_cast<LiveHandlesFn>(GetProcAddress(vara, "VaraTest_LiveHandles"));
+        r.failCall = reinterpret_cast<FailCallFn>(GetProcAddress(vara, "VaraTest_FailCall"));
+        r.reset = reinterpret_cast<ResetFn>(GetProcAddress(vara, "VaraTest_Reset"));
         return r;
     }();
     return runtime;
@@ -165,6 +172,19 @@ void SimControl::ScriptRecord(const wchar_t* volume, std::uint32_t cacheSize, st
 std::int32_t LiveHostHandles()
 {
     return Host().liveHandles ? Host().liveHandles() : -1;
+}
+
+void FailHostResize(std::int32_t code)
+{
+    REQUIRE_MESSAGE(bool(Host().failCall), "the runtime has no test controls");
+    const std::int32_t everyCall = 0;
+    Host().failCall(VaraArrayResize, everyCall, code);
+}
+
+void ResetHost()
+{
+    if (Host().reset)
+        Host().reset();
 }
 
 HostString::HostString(const std::string& text) : handle(Host().newHandle(4 + static_cast<std::uint32_t>(text.size())))

@@ -79,6 +79,9 @@ const SimControl& Sim();
 
 // Handles alive in the runtime, or -1 when it cannot tell.
 std::int32_t LiveHostHandles();
+// Makes the runtime's HxArrayResize fail with `code` until ResetHost.
+void FailHostResize(std::int32_t code);
+void ResetHost();
 
 // A string handle of the runtime, released when the scope ends.
 class HostString {
