@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "hostlink/HostLink.h"
+#include "hostlink/HostLinkExports.h"
 
 extern "C" {
 

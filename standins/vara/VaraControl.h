@@ -45,13 +45,16 @@ struct VaraCallRecord {
     std::uint32_t arguments[4]; // unused trailing slots are 0
 };
 
-// The five host functions, as the runtime exports them.
+// The five host functions, as the runtime exports them. A program that
+// exports functions of these names itself defines VARA_CONTROL_ONLY.
+#ifndef VARA_CONTROL_ONLY
 VARA_API VaraHandle __cdecl HxNewHandleClr(std::uint32_t size);
 VARA_API std::int32_t __cdecl HxSetHandleSizeClr(VaraHandle handle, std::uint32_t size);
 VARA_API std::int32_t __cdecl HxFreeHandle(VaraHandle handle);
 VARA_API std::uint8_t __cdecl HxGetOneErrorCode(std::int32_t code, VaraHandle* text);
 VARA_API std::int32_t __cdecl HxArrayResize(std::int32_t typeCode, std::int32_t dimensions, VaraHandle* handle,
                                            std::int32_t count);
+#endif
 
 // Clears call counters, call records, the freed-handle log and every planned
 // failure. Live handles stay.

@@ -1,0 +1,115 @@
+#include <doctest/doctest.h>
+
+#include <windows.h>
+
+#include <process.h>
+
+#include "HostSettings.h"
+#include "RuntimeCopy.h"
+#include "hostlink/HostFunctions.h"
+#include "hostlink/HostImport.h"
+#include "hostlink/HostLink.h"
+#include "support/TestSupport.h"
+
+using hostlinktest::LoadedModule;
+using hostlinktest::ProgramFolder;
+using hostlinktest::RuntimeCopy;
+
+TEST_CASE("the runtime is found in the TLS slot, the named module, then vara.dll, then rezade.dll")
+{
+    // The test program exports neither "gVARAVersion" nor "HxZoneAlloc"; the
+    // executable step is covered by child processes.
+    REQUIRE(GetModuleHandleW(L"vara.dll") == nullptr);
+    const testsupport::ScratchDirectory folder;
+    hostlinktest::HostSettings settings;
+    CHECK(hostlink::FindHostModule() == nullptr);
+
+    const RuntimeCopy rezade(folder.Path(), L"rezade.dll", 1, 0);
+    CHECK(hostlink::FindHostModule() == rezade.Handle());
+
+    LoadedModule vara(ProgramFolder() + L"vara.dll");
+    CHECK(hostlink::FindHostModule() == vara.Handle());
+
+    const LoadedModule named(ProgramFolder() + L"vara_v2.dll");
+    settings.NameModule(named.Handle());
+    CHECK(hostlink::FindHostModule() == named.Handle());
+
+    settings.UseTlsSlot();
+    CHECK(hostlink::FindHostModule() == named.Handle()); // this thread's slot is empty
+    settings.SetThreadRuntime(rezade.Handle());
+    CHECK(hostlink::FindHostModule() == rezade.Handle());
+
+    settings.StopTlsSlot();
+    CHECK(hostlink::FindHostModule() == named.Handle());
+    settings.NameModule(nullptr);
+    CHECK(hostlink::FindHostModule() == vara.Handle());
+    vara.Unload();
+    CHECK(hostlink::FindHostModule() == rezade.Handle());
+}
+
+namespace {
+
+struct RuntimeThread {
+    HANDLE start;
+    DWORD tlsIndex;
+    HMODULE runtime;
+    int calls;
+    bool allAnsweredFalse = true;
+};
+
+unsigned __stdcall CallErrorTexts(void* argument)
+{
+    auto& thread = *static_cast<RuntimeThread*>(argument);
+    TlsSetValue(thread.tlsIndex, thread.runtime);
+    WaitForSingleObject(thread.start, INFINITE);
+    for (int i = 0; i < thread.calls; ++i) {
+        hostlink::HostHandle text = nullptr;
+        if (hostlink::HxGetOneErrorCode(999, &text) != 0 || text)
+            thread.allAnsweredFalse = false;
+    }
+    return 0;
+}
+
+bool HasEntry(const hostlink::HostImport& import, HMODULE module, std::uint32_t key)
+{
+    for (const hostlink::HostImportEntry& entry : import.entries)
+        if (entry.module.load() == module && entry.key.load() == key)
+            return entry.address.load() == GetProcAddress(module, import.name);
+    return false;
+}
+
+} // namespace
+
+TEST_CASE("two runtimes of different versions each serve their own threads")
+{
+    const LoadedModule vara(ProgramFolder() + L"vara.dll");
+    const LoadedModule vara2(ProgramFolder() + L"vara_v2.dll");
+    vara.Reset();
+    vara2.Reset();
+    hostlinktest::HostSettings settings;
+    const DWORD index = settings.UseTlsSlot();
+    // The named module is the fallback for a thread with an empty slot: with
+    // both threads' slots filled it must never be used.
+    const testsupport::ScratchDirectory folder;
+    const RuntimeCopy fallback(folder.Path(), L"fallback.dll", 9, 9);
+    settings.NameModule(fallback.Handle());
+
+    HANDLE start = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    RuntimeThread threads[2] = {{start, index, vara.Handle(), 3000}, {start, index, vara2.Handle(), 2000}};
+    HANDLE handles[2];
+    for (int i = 0; i < 2; ++i)
+        handles[i] = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, CallErrorTexts, &threads[i], 0, nullptr));
+    SetEvent(start);
+    WaitForMultipleObjects(2, handles, TRUE, INFINITE);
+    for (HANDLE handle : handles)
+        CloseHandle(handle);
+    CloseHandle(start);
+
+    CHECK(vara.CallCount(VaraGetOneErrorCode) == 3000);
+    CHECK(vara2.CallCount(VaraGetOneErrorCode) == 2000);
+    CHECK(fallback.CallCount(VaraGetOneErrorCode) == 0);
+    CHECK(threads[0].allAnsweredFalse);
+    CHECK(threads[1].allAnsweredFalse);
+    CHECK(HasEntry(KxImport_HxGetOneErrorCode, vara.Handle(), hostlinktest::KeyOf(1, 0)));
+    CHECK(HasEntry(KxImport_HxGetOneErrorCode, vara2.Handle(), hostlinktest::KeyOf(2, 5)));
+}
