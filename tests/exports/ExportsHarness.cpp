@@ -279,4 +279,28 @@ std::vector<std::string> ExclusionsOf(std::uint8_t session, const std::string& v
     return exclusions.Texts();
 }
 
+const std::vector<ExportCall>& EveryExport()
+{
+    static const std::uint8_t one = 1;
+    static const std::vector<ExportCall> calls = {
+        {"enable", [](Handle e) { return Api().enable(e); }},
+        {"disable", [](Handle e) { return Api().disable(e); }},
+        {"addVolume", [](Handle e) { HostString v("C:"); return Api().addVolume(v.Get(), e); }},
+        {"removeVolume", [](Handle e) { HostString v("C:"); return Api().removeVolume(v.Get(), &one, e); }},
+        {"commitFile", [](Handle e) { HostString v("C:"), p("\\a"); return Api().commitFile(v.Get(), p.Get(), e); }},
+        {"restoreFile", [](Handle e) { HostString v("C:"), p("\\a"); return Api().restoreFile(v.Get(), p.Get(), e); }},
+        {"addExclusivePath", [](Handle e) { HostString v("C:"), p("\\a"); return Api().addExclusivePath(v.Get(), p.Get(), e); }},
+        {"removeExclusivePath", [](Handle e) { HostString v("C:"), p("\\a"); return Api().removeExclusivePath(v.Get(), p.Get(), e); }},
+        {"setCacheSizeLimit", [](Handle e) { return Api().setCacheSizeLimit(64, e); }},
+        {"setCacheCompress", [](Handle e) { return Api().setCacheCompress(&one, e); }},
+        {"setCachePreallocate", [](Handle e) { return Api().setCachePreallocate(&one, e); }},
+        {"getGlobalInfomation", [](Handle e) { std::uint8_t a, c, d; std::uint64_t b; return Api().getGlobalInfomation(&one, &a, &b, &c, &d, e); }},
+        {"getProtectedVolumes", [](Handle e) { HostArray a(HostArray::Strings); return Api().getProtectedVolumes(&one, a.Get(), e); }},
+        {"getExclusionsOfVolume", [](Handle e) { HostString v("C:"); HostArray a(HostArray::Strings); return Api().getExclusionsOfVolume(&one, v.Get(), a.Get(), e); }},
+        {"getCacheUsage", [](Handle e) { std::uint64_t a, b; return Api().getCacheUsage(&a, &b, e); }},
+        {"getEntriesInCache", [](Handle e) { CacheListing l; return Api().getEntriesInCache(&l.count, l.volumes.Get(), l.fileNames.Get(), l.cacheSizes.Get(), l.openHandles.Get(), e); }},
+    };
+    return calls;
+}
+
 } // namespace exports

@@ -139,6 +139,14 @@ struct CacheListing {
 std::vector<std::string> ProtectedVolumes(std::uint8_t session);
 std::vector<std::string> ExclusionsOf(std::uint8_t session, const std::string& volume);
 
+// Each of the sixteen exports called with valid arguments and a given error
+// handle.
+struct ExportCall {
+    const char* name;
+    std::int32_t (*invoke)(Handle error);
+};
+const std::vector<ExportCall>& EveryExport();
+
 std::wstring ProgramPath();
 
 } // namespace exports
