@@ -1,0 +1,15 @@
+#pragma once
+// Host strings carry text in the system ANSI code page; the tool works in
+// UTF-16 and prints UTF-16 or UTF-8.
+#include <string>
+
+namespace fbwfctl {
+
+std::string ToAnsi(const std::wstring& text);
+std::wstring FromAnsi(const char* bytes, std::size_t length);
+// Whether the text survives the trip to the ANSI code page and back.
+bool IsAnsiRepresentable(const std::wstring& text);
+
+std::string ToUtf8(const std::wstring& text);
+
+} // namespace fbwfctl

@@ -1,0 +1,43 @@
+#include "Arguments.h"
+
+#include "ToolError.h"
+
+namespace fbwfctl {
+
+void ThrowUsage(const CommandContext& context, const std::wstring& message)
+{
+    throw UsageError(message, UsageLine(context.spec));
+}
+
+std::uint32_t NumberArgument(const CommandContext& context, std::size_t index, const wchar_t* name,
+                             std::uint32_t max)
+{
+    const std::wstring& text = context.arguments.at(index);
+    std::uint64_t value = 0;
+    bool valid = !text.empty() && text.size() <= 10;
+    for (const wchar_t c : text) {
+        if (c < L'0' || c > L'9') {
+            valid = false;
+            break;
+        }
+        value = value * 10 + static_cast<std::uint64_t>(c - L'0');
+    }
+    if (!valid || value > max)
+        ThrowUsage(context, std::wstring(name) + L" must be a whole number from 0 to " + std::to_wstring(max) +
+                                L", not \"" + text + L"\".");
+    return static_cast<std::uint32_t>(value);
+}
+
+bool FlagArgument(const CommandContext& context, std::size_t index, const wchar_t* name, bool absent)
+{
+    if (index >= context.arguments.size())
+        return absent;
+    const std::wstring& text = context.arguments[index];
+    if (text == L"1")
+        return true;
+    if (text == L"0")
+        return false;
+    ThrowUsage(context, std::wstring(name) + L" must be 1 or 0, not \"" + text + L"\".");
+}
+
+} // namespace fbwfctl

@@ -1,0 +1,18 @@
+#pragma once
+// Typed command arguments; a value that does not fit is a usage error that
+// names the argument and shows the command's usage line.
+#include <cstdint>
+#include <string>
+
+#include "Commands.h"
+
+namespace fbwfctl {
+
+// A whole number from 0 to max, decimal digits only.
+std::uint32_t NumberArgument(const CommandContext& context, std::size_t index, const wchar_t* name,
+                             std::uint32_t max);
+// 1 or 0; `absent` when the optional argument is not given.
+bool FlagArgument(const CommandContext& context, std::size_t index, const wchar_t* name, bool absent);
+[[noreturn]] void ThrowUsage(const CommandContext& context, const std::wstring& message);
+
+} // namespace fbwfctl

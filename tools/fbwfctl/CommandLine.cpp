@@ -1,0 +1,93 @@
+#include "CommandLine.h"
+
+#include "ToolError.h"
+
+namespace fbwfctl {
+
+const wchar_t* const kGeneralUsage = L"fbwfctl COMMAND [ARGUMENTS] [--json]   (\"fbwfctl help\" lists the commands)";
+
+namespace {
+
+std::wstring Lower(std::wstring text)
+{
+    for (wchar_t& c : text)
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    return text;
+}
+
+bool IsJsonOption(const std::wstring& lower)
+{
+    return lower == L"--json" || lower == L"/json";
+}
+
+bool IsHelpOption(const std::wstring& lower)
+{
+    return lower == L"--help" || lower == L"-h" || lower == L"/?" || lower == L"-?";
+}
+
+// "addvolume", "/addvolume" and "AddVolume" are one command.
+std::wstring CommandWord(const std::wstring& word)
+{
+    std::wstring lower = Lower(word);
+    if (!lower.empty() && lower[0] == L'/')
+        lower.erase(0, 1);
+    return lower;
+}
+
+} // namespace
+
+bool WantsJson(const std::vector<std::wstring>& words)
+{
+    for (const std::wstring& word : words) {
+        if (word == L"--")
+            return false;
+        if (IsJsonOption(Lower(word)))
+            return true;
+    }
+    return false;
+}
+
+Invocation ParseCommandLine(const std::vector<std::wstring>& words)
+{
+    Invocation invocation;
+    std::vector<std::wstring> positional;
+    bool options = true;
+    for (const std::wstring& word : words) {
+        const std::wstring lower = Lower(word);
+        if (options && word == L"--") {
+            options = false;
+        } else if (options && IsJsonOption(lower)) {
+            invocation.json = true;
+        } else if (options && IsHelpOption(lower)) {
+            invocation.help = true;
+        } else if (options && lower.size() > 2 && lower.compare(0, 2, L"--") == 0) {
+            throw UsageError(L"unknown option \"" + word + L"\".", kGeneralUsage);
+        } else {
+            positional.push_back(word);
+        }
+    }
+    if (positional.empty()) {
+        if (invocation.help) {
+            invocation.command = L"help";
+            invocation.help = false;
+            return invocation;
+        }
+        throw UsageError(L"no command given.", kGeneralUsage);
+    }
+    std::size_t used = 1;
+    invocation.command = CommandWord(positional[0]);
+    if (invocation.command == L"?")
+        invocation.command = L"help";
+    if (invocation.command == L"sim") {
+        if (positional.size() < 2)
+            throw UsageError(L"sim needs one of state, reset, restart, cache or readonly.",
+                             L"fbwfctl sim state|reset|restart|cache|readonly [ARGUMENTS]");
+        invocation.command += L" " + CommandWord(positional[1]);
+        used = 2;
+    }
+    invocation.arguments.assign(positional.begin() + static_cast<std::ptrdiff_t>(used), positional.end());
+    return invocation;
+}
+
+} // namespace fbwfctl

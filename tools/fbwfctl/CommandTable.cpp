@@ -1,0 +1,62 @@
+#include "Commands.h"
+
+namespace fbwfctl {
+
+const std::vector<CommandSpec>& AllCommands()
+{
+    using G = CommandGroup;
+    static const std::vector<CommandSpec> commands = {
+        {L"enable", L"", L"Enable the write filter.", G::Filter, 0, 0, true, RunEnable},
+        {L"disable", L"", L"Disable the write filter.", G::Filter, 0, 0, true, RunDisable},
+        {L"setthreshold", L"MB", L"Set the overlay cache's size limit in megabytes.", G::Filter, 1, 1, true,
+         RunSetThreshold},
+        {L"setcompression", L"1|0", L"Switch compression of the overlay cache on or off.", G::Filter, 1, 1, true,
+         RunSetCompression},
+        {L"setpreallocation", L"1|0", L"Switch pre-allocation of the overlay cache on or off.", G::Filter, 1, 1,
+         true, RunSetPreallocation},
+        {L"addvolume", L"VOLUME", L"Protect a volume, e.g. C:.", G::Volumes, 1, 1, true, RunAddVolume},
+        {L"removevolume", L"VOLUME [1|0]", L"Stop protecting a volume; 1 also drops its exclusions.", G::Volumes,
+         1, 2, true, RunRemoveVolume},
+        {L"addexclusion", L"VOLUME PATH", L"Let writes below PATH, e.g. \\Logs, reach the volume.", G::Volumes, 2,
+         2, true, RunAddExclusion},
+        {L"removeexclusion", L"VOLUME PATH", L"Filter PATH again.", G::Volumes, 2, 2, true, RunRemoveExclusion},
+        {L"commit", L"VOLUME PATH", L"Write a cached file through to the volume.", G::Volumes, 2, 2, true,
+         RunCommit},
+        {L"restore", L"VOLUME PATH", L"Discard the cached changes of a file.", G::Volumes, 2, 2, true, RunRestore},
+        {L"displayconfig", L"", L"Show the settings of the current and the next session.", G::Information, 0, 0,
+         true, RunDisplayConfig},
+        {L"overlaydetail", L"", L"Show the overlay cache's memory use and every cached file.", G::Information, 0,
+         0, true, RunOverlayDetail},
+        {L"sim state", L"", L"Show where the simulated machine keeps its state.", G::Simulator, 0, 0, true,
+         RunSimState},
+        {L"sim reset", L"", L"Start over with a fresh machine: filter off, nothing protected.", G::Simulator, 0, 0,
+         true, RunSimReset},
+        {L"sim restart", L"", L"Restart: next-session settings become current, the cache empties.", G::Simulator,
+         0, 0, true, RunSimRestart},
+        {L"sim cache", L"VOLUME PATH SIZE [HANDLES]",
+         L"Put a file of SIZE bytes with HANDLES open handles into the cache.", G::Simulator, 3, 4, true,
+         RunSimCache},
+        {L"sim readonly", L"VOLUME PATH [1|0]", L"Mark a cached file read-only (1, the default) or not.",
+         G::Simulator, 2, 3, true, RunSimReadOnly},
+        {L"help", L"[COMMAND]", L"Show all commands, or one command's usage.", G::Help, 0, 2, false, RunHelp},
+    };
+    return commands;
+}
+
+const CommandSpec* FindCommand(const std::wstring& name)
+{
+    for (const CommandSpec& spec : AllCommands())
+        if (name == spec.name)
+            return &spec;
+    return nullptr;
+}
+
+std::wstring UsageLine(const CommandSpec& spec)
+{
+    std::wstring line = L"fbwfctl " + std::wstring(spec.name);
+    if (*spec.arguments)
+        line += L" " + std::wstring(spec.arguments);
+    return line;
+}
+
+} // namespace fbwfctl

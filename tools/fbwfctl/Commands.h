@@ -1,0 +1,66 @@
+#pragma once
+// The commands of fbwfctl: one table that the parser, the dispatcher and the
+// help text all read.
+#include <string>
+#include <vector>
+
+#include "FbwfApi.h"
+#include "Output.h"
+#include "Simulator.h"
+
+namespace fbwfctl {
+
+struct CommandSpec;
+
+// What a command runs with.
+struct CommandContext {
+    const CommandSpec& spec;
+    const std::vector<std::wstring>& arguments;
+    bool json;
+    Output& output;
+    FbwfApi* api;         // null for commands that need no library
+    Simulator* simulator; // likewise
+};
+
+enum class CommandGroup { Filter, Volumes, Information, Simulator, Help };
+
+struct CommandSpec {
+    const wchar_t* name;      // lower case; "sim cache" for the simulator group
+    const wchar_t* arguments; // as in the usage line, e.g. L"VOLUME [1|0]"
+    const wchar_t* summary;
+    CommandGroup group;
+    std::size_t minArguments;
+    std::size_t maxArguments;
+    bool needsLibrary;
+    void (*run)(CommandContext& context);
+};
+
+const std::vector<CommandSpec>& AllCommands();
+const CommandSpec* FindCommand(const std::wstring& name);
+// "fbwfctl <name> <arguments>"
+std::wstring UsageLine(const CommandSpec& spec);
+
+// Prints a short confirmation of a change, or {"ok": true} for scripts.
+void ReportDone(CommandContext& context, const std::wstring& message);
+
+void RunEnable(CommandContext& context);
+void RunDisable(CommandContext& context);
+void RunSetThreshold(CommandContext& context);
+void RunSetCompression(CommandContext& context);
+void RunSetPreallocation(CommandContext& context);
+void RunAddVolume(CommandContext& context);
+void RunRemoveVolume(CommandContext& context);
+void RunAddExclusion(CommandContext& context);
+void RunRemoveExclusion(CommandContext& context);
+void RunCommit(CommandContext& context);
+void RunRestore(CommandContext& context);
+void RunDisplayConfig(CommandContext& context);
+void RunOverlayDetail(CommandContext& context);
+void RunSimState(CommandContext& context);
+void RunSimReset(CommandContext& context);
+void RunSimRestart(CommandContext& context);
+void RunSimCache(CommandContext& context);
+void RunSimReadOnly(CommandContext& context);
+void RunHelp(CommandContext& context);
+
+} // namespace fbwfctl

@@ -1,0 +1,94 @@
+#include "Dispatcher.h"
+
+#include <new>
+
+#include "AnsiText.h"
+#include "CommandLine.h"
+#include "Commands.h"
+#include "FailureReport.h"
+#include "ToolError.h"
+
+namespace fbwfctl {
+
+namespace {
+
+const CommandSpec& LookUp(const Invocation& invocation)
+{
+    const CommandSpec* spec = FindCommand(invocation.command);
+    if (!spec)
+        throw UsageError(L"unknown command \"" + invocation.command + L"\".", kGeneralUsage);
+    return *spec;
+}
+
+std::wstring ArgumentCount(std::size_t count)
+{
+    return std::to_wstring(count) + (count == 1 ? L" argument" : L" arguments");
+}
+
+void CheckArguments(const CommandSpec& spec, const std::vector<std::wstring>& arguments)
+{
+    const std::size_t count = arguments.size();
+    if (count < spec.minArguments || count > spec.maxArguments) {
+        std::wstring expected = spec.minArguments == spec.maxArguments
+                                    ? ArgumentCount(spec.minArguments)
+                                    : std::to_wstring(spec.minArguments) + L" to " + ArgumentCount(spec.maxArguments);
+        throw UsageError(std::wstring(spec.name) + L" takes " + expected + L", got " + std::to_wstring(count) + L".",
+                         UsageLine(spec));
+    }
+    // Host strings are ANSI text: a character the code page lacks would
+    // silently become another one and name another file.
+    for (const std::wstring& argument : arguments)
+        if (!IsAnsiRepresentable(argument))
+            throw UsageError(L"\"" + argument + L"\" holds characters that the system code page cannot carry.",
+                             UsageLine(spec));
+}
+
+void RunCommand(const Invocation& invocation, Output& output)
+{
+    const CommandSpec& spec = LookUp(invocation);
+    if (invocation.help) {
+        output.out.Write(L"usage: " + UsageLine(spec) + L"\n" + spec.summary + L"\n");
+        return;
+    }
+    CheckArguments(spec, invocation.arguments);
+    if (!spec.needsLibrary) {
+        CommandContext context{spec, invocation.arguments, invocation.json, output, nullptr, nullptr};
+        spec.run(context);
+        return;
+    }
+    // Order matters: the runtime outlives the library that uses it, and the
+    // simulator's state file is fixed before the first write-filter call.
+    const HostRuntime runtime;
+    FbwfApi api(runtime);
+    Simulator simulator;
+    CommandContext context{spec, invocation.arguments, invocation.json, output, &api, &simulator};
+    spec.run(context);
+}
+
+} // namespace
+
+int Run(const std::vector<std::wstring>& words, Output& output)
+{
+    const bool json = WantsJson(words);
+    try {
+        RunCommand(ParseCommandLine(words), output);
+        return kExitSuccess;
+    } catch (const UsageError& failure) {
+        ReportFailure(output, json, failure);
+        return kExitUsage;
+    } catch (const Unavailable& failure) {
+        ReportFailure(output, json, failure);
+        return kExitUnavailable;
+    } catch (const ToolError& failure) {
+        ReportFailure(output, json, failure);
+        return kExitFailed;
+    } catch (const std::bad_alloc&) {
+        ReportFailure(output, json, ToolError(L"out of memory."));
+        return kExitFailed;
+    } catch (const std::exception& failure) {
+        ReportFailure(output, json, ToolError(FromAnsi(failure.what(), std::char_traits<char>::length(failure.what()))));
+        return kExitFailed;
+    }
+}
+
+} // namespace fbwfctl

@@ -1,0 +1,53 @@
+#include "FailureReport.h"
+
+#include "JsonWriter.h"
+
+namespace fbwfctl {
+
+namespace {
+
+std::wstring TextReport(const ToolError& failure)
+{
+    if (const auto* usage = dynamic_cast<const UsageError*>(&failure))
+        return L"fbwfctl: " + usage->Message() + L"\nusage: " + usage->Usage() + L"\n";
+    if (dynamic_cast<const ApiFailure*>(&failure) || dynamic_cast<const SimulatorFailure*>(&failure))
+        return failure.Message() + L"\n";
+    return L"fbwfctl: " + failure.Message() + L"\n";
+}
+
+std::wstring JsonReport(const ToolError& failure)
+{
+    JsonWriter json;
+    json.BeginObject().Key(L"ok").Bool(false).Key(L"error").BeginObject();
+    if (const auto* usage = dynamic_cast<const UsageError*>(&failure)) {
+        json.Key(L"kind").String(L"usage").Key(L"usage").String(usage->Usage());
+    } else if (const auto* api = dynamic_cast<const ApiFailure*>(&failure)) {
+        json.Key(L"kind").String(L"api").Key(L"function").String(api->ExportName());
+        json.Key(L"status").Number(static_cast<std::int64_t>(api->Status())).Key(L"description");
+        if (api->Described())
+            json.String(api->Description());
+        else
+            json.Null();
+    } else if (const auto* simulator = dynamic_cast<const SimulatorFailure*>(&failure)) {
+        json.Key(L"kind").String(L"simulator").Key(L"function").String(simulator->Control());
+        json.Key(L"result").Number(static_cast<std::uint64_t>(simulator->Result()));
+    } else if (dynamic_cast<const Unavailable*>(&failure)) {
+        json.Key(L"kind").String(L"unavailable");
+    } else {
+        json.Key(L"kind").String(L"internal");
+    }
+    json.Key(L"message").String(failure.Message()).EndObject().EndObject();
+    return json.Text();
+}
+
+} // namespace
+
+void ReportFailure(Output& output, bool json, const ToolError& failure)
+{
+    if (json)
+        output.out.Write(JsonReport(failure));
+    else
+        output.err.Write(TextReport(failure));
+}
+
+} // namespace fbwfctl

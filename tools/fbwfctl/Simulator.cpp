@@ -1,0 +1,116 @@
+#include "Simulator.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include "ToolError.h"
+
+namespace fbwfctl {
+
+namespace {
+
+std::wstring EnvironmentValue(const wchar_t* name)
+{
+    const DWORD length = GetEnvironmentVariableW(name, nullptr, 0);
+    if (length == 0)
+        return {};
+    std::wstring value(length, L'\0');
+    value.resize(GetEnvironmentVariableW(name, &value[0], length));
+    return value;
+}
+
+std::wstring DefaultStatePath()
+{
+    wchar_t folder[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, folder)))
+        return {};
+    return std::wstring(folder) + L"\\Velmora\\FbwfSimulator\\state.txt";
+}
+
+// What the simulator's Win32 results mean for its controls.
+std::wstring Meaning(std::uint32_t result)
+{
+    switch (result) {
+    case ERROR_INVALID_FUNCTION: return L"the write filter is off in the current session";
+    case ERROR_FILE_NOT_FOUND: return L"the file is not in the overlay cache";
+    case ERROR_INVALID_DRIVE: return L"the volume is not protected in the current session";
+    case ERROR_INVALID_PARAMETER: return L"empty volume name or path";
+    }
+    wchar_t* text = nullptr;
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, result, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring meaning = length ? std::wstring(text, length) : L"unknown result";
+    LocalFree(text);
+    while (!meaning.empty() && (meaning.back() == L'\n' || meaning.back() == L'\r' || meaning.back() == L'.'))
+        meaning.pop_back();
+    return meaning;
+}
+
+void Check(const wchar_t* control, std::uint32_t result)
+{
+    if (result != 0)
+        throw SimulatorFailure(control, result, Meaning(result));
+}
+
+} // namespace
+
+Simulator::Simulator()
+{
+    const HMODULE library = GetModuleHandleW(L"fbwflib.dll");
+    if (!library) {
+        reason = L"fbwflib.dll is not loaded, so there is neither a write filter nor its simulator here.";
+        return;
+    }
+    auto find = [library](const char* name) { return GetProcAddress(library, name); };
+    setStatePath = reinterpret_cast<decltype(setStatePath)>(find("FbwfSim_SetStatePath"));
+    resetMachine = reinterpret_cast<decltype(resetMachine)>(find("FbwfSim_ResetMachine"));
+    restart = reinterpret_cast<decltype(restart)>(find("FbwfSim_Restart"));
+    cacheFile = reinterpret_cast<decltype(cacheFile)>(find("FbwfSim_CacheFile"));
+    setReadOnly = reinterpret_cast<decltype(setReadOnly)>(find("FbwfSim_SetReadOnly"));
+    if (!setStatePath || !resetMachine || !restart || !cacheFile || !setReadOnly) {
+        reason = L"the loaded fbwflib.dll is a real write filter, not the simulator.";
+        return;
+    }
+    // Handing the simulator the path it would pick anyway makes the path
+    // that "sim state" reports the one in use, whatever the defaults become.
+    statePath = EnvironmentValue(L"FBWFSIM_STATE");
+    fromEnvironment = !statePath.empty();
+    if (!fromEnvironment)
+        statePath = DefaultStatePath();
+    if (!statePath.empty())
+        setStatePath(statePath.c_str());
+}
+
+void Simulator::RequireAvailable() const
+{
+    if (!Available())
+        throw Unavailable(L"the sim commands are only available with the write-filter simulator: " + reason);
+}
+
+void Simulator::ResetMachine()
+{
+    RequireAvailable();
+    Check(L"FbwfSim_ResetMachine", resetMachine());
+}
+
+void Simulator::Restart()
+{
+    RequireAvailable();
+    Check(L"FbwfSim_Restart", restart());
+}
+
+void Simulator::CacheFile(const std::wstring& volume, const std::wstring& path, std::uint32_t size,
+                          std::uint32_t openHandles)
+{
+    RequireAvailable();
+    Check(L"FbwfSim_CacheFile", cacheFile(volume.c_str(), path.c_str(), size, openHandles));
+}
+
+void Simulator::SetReadOnly(const std::wstring& volume, const std::wstring& path, bool readOnly)
+{
+    RequireAvailable();
+    Check(L"FbwfSim_SetReadOnly", setReadOnly(volume.c_str(), path.c_str(), readOnly ? 1u : 0u));
+}
+
+} // namespace fbwfctl

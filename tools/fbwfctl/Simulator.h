@@ -1,0 +1,47 @@
+#pragma once
+// The controls of the stand-in write filter. On a machine without the write
+// filter, fbwflib.dll is a simulator with extra exports; the tool finds them
+// in the library that kxfbwfapi.dll loaded. A real write filter has none, and
+// the sim commands say so.
+#include <cstdint>
+#include <string>
+
+#include "FbwfSimControl.h"
+
+namespace fbwfctl {
+
+class Simulator {
+public:
+    // Looks for the controls in the loaded fbwflib.dll. When they are there,
+    // the simulator's state file is fixed at once (see StatePath), before any
+    // write-filter call of this process.
+    Simulator();
+
+    bool Available() const { return reason.empty(); }
+    // Throws Unavailable, naming why, when the controls are not there.
+    void RequireAvailable() const;
+
+    void ResetMachine();
+    void Restart();
+    void CacheFile(const std::wstring& volume, const std::wstring& path, std::uint32_t size,
+                   std::uint32_t openHandles);
+    void SetReadOnly(const std::wstring& volume, const std::wstring& path, bool readOnly);
+
+    // The simulated machine's state file: FBWFSIM_STATE when set, else the
+    // simulator's default under the common application-data folder.
+    const std::wstring& StatePath() const { return statePath; }
+    bool StatePathFromEnvironment() const { return fromEnvironment; }
+
+private:
+    std::wstring reason;
+    std::wstring statePath;
+    bool fromEnvironment = false;
+
+    decltype(&FbwfSim_SetStatePath) setStatePath = nullptr;
+    decltype(&FbwfSim_ResetMachine) resetMachine = nullptr;
+    decltype(&FbwfSim_Restart) restart = nullptr;
+    decltype(&FbwfSim_CacheFile) cacheFile = nullptr;
+    decltype(&FbwfSim_SetReadOnly) setReadOnly = nullptr;
+};
+
+} // namespace fbwfctl

@@ -1,0 +1,63 @@
+// The sim group: controls of the stand-in write filter, for trying the tool
+// and the library on a machine without the real one.
+#include "Arguments.h"
+#include "Commands.h"
+#include "JsonWriter.h"
+#include "Table.h"
+
+namespace fbwfctl {
+
+void RunSimState(CommandContext& context)
+{
+    Simulator& simulator = *context.simulator;
+    simulator.RequireAvailable();
+    const std::wstring& path = simulator.StatePath();
+    if (context.json) {
+        JsonWriter json;
+        json.BeginObject().Key(L"ok").Bool(true).Key(L"statePath").String(path);
+        json.Key(L"fromEnvironment").Bool(simulator.StatePathFromEnvironment()).EndObject();
+        context.output.out.Write(json.Text());
+        return;
+    }
+    context.output.out.Write(
+        L"The simulated machine keeps its state in " + path + L"\n" +
+        (simulator.StatePathFromEnvironment()
+             ? L"(from FBWFSIM_STATE).\n"
+             : L"(the default; set FBWFSIM_STATE to the path of another file to use that one).\n"));
+}
+
+void RunSimReset(CommandContext& context)
+{
+    context.simulator->ResetMachine();
+    ReportDone(context, L"The simulated machine starts over: filter disabled, no volume protected, empty cache.");
+}
+
+void RunSimRestart(CommandContext& context)
+{
+    context.simulator->Restart();
+    ReportDone(context, L"The simulated machine restarted: the next-session settings are current now and the "
+                        L"overlay cache is empty.");
+}
+
+void RunSimCache(CommandContext& context)
+{
+    const std::wstring& volume = context.arguments[0];
+    const std::wstring& path = context.arguments[1];
+    const std::uint32_t size = NumberArgument(context, 2, L"SIZE", 0xFFFFFFFFu);
+    const std::uint32_t handles =
+        context.arguments.size() > 3 ? NumberArgument(context, 3, L"HANDLES", 0xFFFFFFFFu) : 0;
+    context.simulator->CacheFile(volume, path, size, handles);
+    ReportDone(context, L"Cached " + path + L" on " + volume + L": " + GroupedNumber(size) + L" bytes, " +
+                            GroupedNumber(handles) + (handles == 1 ? L" open handle." : L" open handles."));
+}
+
+void RunSimReadOnly(CommandContext& context)
+{
+    const std::wstring& volume = context.arguments[0];
+    const std::wstring& path = context.arguments[1];
+    const bool readOnly = FlagArgument(context, 2, L"the third argument", true);
+    context.simulator->SetReadOnly(volume, path, readOnly);
+    ReportDone(context, path + L" on " + volume + (readOnly ? L" is read-only now." : L" is writable now."));
+}
+
+} // namespace fbwfctl

@@ -1,0 +1,74 @@
+#pragma once
+// The ways a run of fbwfctl can fail, each with its exit code. Everything
+// beneath the command dispatcher throws these; the dispatcher prints them.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace fbwfctl {
+
+enum ExitCode : int {
+    kExitSuccess = 0,
+    kExitFailed = 1,      // the write filter (or the simulator) refused
+    kExitUsage = 2,       // the command line is wrong
+    kExitUnavailable = 3, // a module is missing or a command does not apply here
+};
+
+// Base of the tool's failures; what() is unused, the message is wide.
+class ToolError : public std::runtime_error {
+public:
+    explicit ToolError(std::wstring message) : std::runtime_error("fbwfctl"), message(std::move(message)) {}
+    const std::wstring& Message() const { return message; }
+
+private:
+    std::wstring message;
+};
+
+// A command line that cannot run; the usage line says what would.
+class UsageError : public ToolError {
+public:
+    UsageError(std::wstring message, std::wstring usage) : ToolError(std::move(message)), usage(std::move(usage)) {}
+    const std::wstring& Usage() const { return usage; }
+
+private:
+    std::wstring usage;
+};
+
+// An export returned a non-zero status. `description` is what it wrote into
+// the error handle; empty when it left the handle untouched (a failure the
+// export did not expect).
+class ApiFailure : public ToolError {
+public:
+    ApiFailure(std::wstring exportName, std::int32_t status, std::wstring description);
+    const std::wstring& ExportName() const { return exportName; }
+    std::int32_t Status() const { return status; }
+    const std::wstring& Description() const { return description; }
+    bool Described() const { return !description.empty(); }
+
+private:
+    std::wstring exportName;
+    std::int32_t status;
+    std::wstring description;
+};
+
+// A simulator control returned a Win32 error code.
+class SimulatorFailure : public ToolError {
+public:
+    SimulatorFailure(std::wstring control, std::uint32_t result, std::wstring meaning);
+    const std::wstring& Control() const { return control; }
+    std::uint32_t Result() const { return result; }
+    const std::wstring& Meaning() const { return meaning; }
+
+private:
+    std::wstring control;
+    std::uint32_t result;
+    std::wstring meaning;
+};
+
+// Something the tool needs is not there (a module, the simulator).
+class Unavailable : public ToolError {
+public:
+    using ToolError::ToolError;
+};
+
+} // namespace fbwfctl
