@@ -1,0 +1,271 @@
+#include <doctest/doctest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "VaraControl.h"
+#include "kx/orka/qn/QNErrorException.h"
+#include "kx/strata/fbwf/HostHandles.h"
+
+using kx::orka::TaskWString;
+using kx::orka::qn::QNErrorException;
+using namespace kx::strata::fbwf;
+
+namespace {
+
+// The runtime's handles seen from a test: made and read without host calls.
+HostStrHandle NewText(const std::string& text)
+{
+    return reinterpret_cast<HostStrHandle>(VaraTest_NewString(text.data(), static_cast<std::int32_t>(text.size())));
+}
+
+std::int32_t CountOf(hostlink::HostHandle handle)
+{
+    return (*handle)->count;
+}
+
+std::string TextOf(HostStrHandle handle)
+{
+    const char* bytes = reinterpret_cast<const char*>(*handle + 1);
+    return std::string(bytes, bytes + CountOf(handle));
+}
+
+std::int32_t SizeOf(hostlink::HostHandle handle)
+{
+    return VaraTest_HandleSize(reinterpret_cast<VaraHandle>(handle));
+}
+
+void Free(hostlink::HostHandle handle)
+{
+    REQUIRE(VaraTest_FreeHandle(reinterpret_cast<VaraHandle>(handle)) == 0);
+}
+
+// An array of string handles holding `texts`.
+HostArrayHandle NewTextArray(const std::vector<std::string>& texts)
+{
+    const auto count = static_cast<std::int32_t>(texts.size());
+    auto array = reinterpret_cast<HostArrayHandle>(VaraTest_NewHandle(4 + 4 * texts.size()));
+    (*array)->count = count;
+    for (std::int32_t i = 0; i < count; ++i)
+        *StringElement(array, i) = NewText(texts[i]);
+    return array;
+}
+
+void FreeTextArray(HostArrayHandle array)
+{
+    for (std::int32_t i = 0; i < CountOf(array); ++i)
+        Free(*StringElement(array, i));
+    Free(array);
+}
+
+std::int32_t HostCalls()
+{
+    std::int32_t calls = 0;
+    for (std::int32_t f = 0; f < VaraFunctionCount; ++f)
+        calls += VaraTest_CallCount(static_cast<VaraFunction>(f));
+    return calls;
+}
+
+// Every test starts with fresh counters and ends with no handle leaked.
+struct RuntimeFixture {
+    RuntimeFixture() : live(VaraTest_LiveHandles()) { VaraTest_Reset(); }
+    ~RuntimeFixture()
+    {
+        VaraTest_Reset();
+        CHECK(VaraTest_LiveHandles() == live);
+    }
+    std::int32_t live;
+};
+
+struct Failure {
+    std::int32_t code;
+    std::string text;
+    std::uint32_t line;
+    std::string file;
+};
+
+template <class Action>
+Failure FailureOf(Action action)
+{
+    try {
+        action();
+    } catch (const QNErrorException& e) {
+        return {e.GetErrorCode(), e.what(), e.GetLine(), e.GetFile() ? e.GetFile() : ""};
+    }
+    return {0, "nothing thrown", 0, ""};
+}
+
+} // namespace
+
+TEST_CASE_FIXTURE(RuntimeFixture, "a text read from a handle is converted from the ANSI code page")
+{
+    CHECK(ReadHostString(nullptr) == TaskWString(L""));
+    const HostStrHandle empty = NewText("");
+    const HostStrHandle text = NewText(std::string("caf\xE9\0x", 6));
+    CHECK(ReadHostString(empty) == TaskWString(L""));
+    CHECK(ReadHostString(text) == TaskWString(L"caf\u00E9\0x", L"caf\u00E9\0x" + 6));
+    Free(empty);
+    Free(text);
+}
+
+TEST_CASE_FIXTURE(RuntimeFixture, "a written text replaces the handle's count and bytes, with no terminator")
+{
+    HostStrHandle created = nullptr;
+    WriteHostString(TaskWString(L""), &created);
+    REQUIRE(created != nullptr);
+    CHECK(CountOf(created) == 0);
+    CHECK(SizeOf(created) == 4);
+
+    HostStrHandle existing = NewText("longer text");
+    const HostStrHandle before = existing;
+    WriteHostString(TaskWString(L"\u00E9t\u00E9"), &existing);
+    CHECK(existing == before);
+    CHECK(TextOf(existing) == "\xE9t\xE9");
+    CHECK(SizeOf(existing) == 7);
+
+    Free(created);
+    Free(existing);
+}
+
+TEST_CASE_FIXTURE(RuntimeFixture, "resizing an array of string handles")
+{
+    HostArrayHandle array = NewTextArray({"zero", "one", "two"});
+    const HostStrHandle zero = *StringElement(array, 0);
+    const HostStrHandle one = *StringElement(array, 1);
+    const HostStrHandle two = *StringElement(array, 2);
+
+    SUBCASE("shrinking releases the dropped handles in ascending order")
+    {
+        ResizeHostStringArray(1, &array);
+        CHECK(VaraTest_FreedCount() == 2);
+        CHECK(VaraTest_FreedHandle(0) == reinterpret_cast<VaraHandle>(one));
+        CHECK(VaraTest_FreedHandle(1) == reinterpret_cast<VaraHandle>(two));
+        CHECK(CountOf(array) == 1);
+        CHECK(SizeOf(array) == 8);
+        CHECK(*StringElement(array, 0) == zero);
+        CHECK(TextOf(zero) == "zero");
+    }
+    SUBCASE("growing keeps the elements and adds empty texts")
+    {
+        ResizeHostStringArray(1, &array);
+        ResizeHostStringArray(3, &array);
+        CHECK(CountOf(array) == 3);
+        CHECK(SizeOf(array) == 16);
+        CHECK(*StringElement(array, 0) == zero);
+        CHECK(TextOf(zero) == "zero");
+        for (std::int32_t i = 1; i < 3; ++i) {
+            const HostStrHandle added = *StringElement(array, i);
+            REQUIRE(added != nullptr);
+            CHECK(CountOf(added) == 0);
+        }
+    }
+    SUBCASE("the same count makes no host call")
+    {
+        ResizeHostStringArray(3, &array);
+        CHECK(HostCalls() == 0);
+        CHECK(CountOf(array) == 3);
+    }
+    SUBCASE("the set's names land in the set's order, reusing the handles there")
+    {
+        NameSet names;
+        names.insert(TaskWString(L"b"));
+        names.insert(TaskWString(L"C"));
+        names.insert(TaskWString(L"a"));
+        names.insert(TaskWString(L"d"));
+        WriteHostStringArray(names, &array);
+        REQUIRE(CountOf(array) == 4);
+        CHECK(*StringElement(array, 0) == zero);
+        CHECK(*StringElement(array, 2) == two);
+        const char* expected[] = {"a", "b", "C", "d"};
+        for (std::int32_t i = 0; i < 4; ++i)
+            CHECK(TextOf(*StringElement(array, i)) == expected[i]);
+    }
+    FreeTextArray(array);
+}
+
+TEST_CASE_FIXTURE(RuntimeFixture, "a null array variable gets a new block")
+{
+    HostArrayHandle strings = nullptr;
+    ResizeHostStringArray(0, &strings);
+    REQUIRE(strings != nullptr);
+    CHECK(CountOf(strings) == 0);
+    CHECK(SizeOf(strings) == 4);
+
+    HostArrayHandle numbers = nullptr;
+    ResizeHostNumberArray(2, &numbers);
+    REQUIRE(numbers != nullptr);
+    CHECK(CountOf(numbers) == 2);
+    CHECK(SizeOf(numbers) == 20);
+
+    Free(strings);
+    Free(numbers);
+}
+
+TEST_CASE_FIXTURE(RuntimeFixture, "8-byte numbers are packed right after the count")
+{
+    HostArrayHandle numbers = nullptr;
+    ResizeHostNumberArray(3, &numbers);
+    for (std::int32_t i = 0; i < 3; ++i)
+        StoreHostNumber(numbers, i, 0x1111111111111111ull * static_cast<std::uint64_t>(i + 1));
+    const auto* block = reinterpret_cast<const unsigned char*>(*numbers);
+    for (std::int32_t i = 0; i < 3; ++i) {
+        std::uint64_t stored;
+        std::memcpy(&stored, block + 4 + 8 * i, 8);
+        CHECK(stored == 0x1111111111111111ull * static_cast<std::uint64_t>(i + 1));
+    }
+
+    ResizeHostNumberArray(1, &numbers);
+    CHECK(CountOf(numbers) == 1);
+    CHECK(SizeOf(numbers) == 12);
+    CHECK(VaraTest_CallCount(VaraFreeHandle) == 0);
+    ResizeHostNumberArray(2, &numbers);
+    std::uint64_t added = 1;
+    std::memcpy(&added, reinterpret_cast<const unsigned char*>(*numbers) + 12, 8);
+    CHECK(added == 0);
+    Free(numbers);
+}
+
+TEST_CASE_FIXTURE(RuntimeFixture, "the runtime's failures become host errors")
+{
+    HostArrayHandle array = NewTextArray({"zero", "one"});
+    const std::string file = "kx/orka/qn/ThrowIfQNError";
+    struct Row {
+        const char* what;
+        VaraFunction failing;
+        std::int32_t code;
+        void (*action)(HostArrayHandle&);
+        Failure expected;
+    };
+    const Row rows[] = {
+        {"no new handle", VaraNewHandleClr, 0,
+         [](HostArrayHandle&) {
+             HostArrayHandle fresh = nullptr;
+             ResizeHostNumberArray(1, &fresh);
+         },
+         {2, "Error Code: 2 (00000002): Out of memory.", 75, file}},
+        {"no resize", VaraSetHandleSizeClr, 3, [](HostArrayHandle& a) { ResizeHostStringArray(4, &a); },
+         {3, "Error Code: 3 (00000003): Invalid handle.", 75, file}},
+        {"no release", VaraFreeHandle, -7, [](HostArrayHandle& a) { ResizeHostStringArray(1, &a); },
+         {-7, "Error Code: -7 (fffffff9): Unknown error code or error text unavailable.", 75, file}},
+        {"no text", VaraArrayResize, 1, [](HostArrayHandle& a) { WriteHostBytes("x", 1, StringElement(a, 0)); },
+         {1, "Error Code: 1 (00000001): Invalid argument.", 75, file}},
+        {"negative size", VaraFunctionCount, 0, [](HostArrayHandle& a) { ResizeHostStringArray(-1, &a); },
+         {1, "Error Code: 1 (00000001): Invalid new_size for array.", 61, file}},
+    };
+    for (const Row& row : rows) {
+        CAPTURE(row.what);
+        VaraTest_Reset();
+        VaraTest_FailCall(row.failing, 1, row.code);
+        const Failure failure = FailureOf([&] { row.action(array); });
+        CHECK(failure.code == row.expected.code);
+        CHECK(failure.text == row.expected.text);
+        CHECK(failure.line == row.expected.line);
+        CHECK(failure.file == row.expected.file);
+        // A failed step changes nothing it was asked to change.
+        CHECK(CountOf(array) == 2);
+        CHECK(SizeOf(array) == 12);
+        CHECK(TextOf(*StringElement(array, 0)) == "zero");
+    }
+    FreeTextArray(array);
+}
