@@ -1,29 +1,367 @@
-// Placeholder write filter: every function succeeds and reports nothing.
-#include <cstdint>
-#include "FbwfSimControl.h"
-extern "C" {
-__declspec(dllexport) std::uint32_t __stdcall FbwfEnableFilter(...) { return 0; }
-__declspec(dllexport) std::uint32_t __stdcall FbwfDisableFilter(...) { return 0; }
-__declspec(dllexport) std::uint32_t __stdcall FbwfProtectVolume(...) { return 0; }
-__declspec(dllexport) std::uint32_t __stdcall FbwfUnprotectVolume(...) { return 0; }
-__declspec(dllexport) std::uint32_t __stdcall FbwfSetCacheThreshold(...) { return 0; }
-__declspec(dllexport) std::uint32_t __stdcall FbwfGetVolumeList(...) { return 0; }
-__declspec(dllexport) std::uint32_t __stdcall FbwfIsFilterEnabled(...) { return 0; }
-__declspec(dllexport) std::uint32_t __stdcall FbwfIsVolumeProtected(...) { return 0; }
-__declspec(dllexport) std::uint32_t __stdcall FbwfGetMemoryUsage(...) { return 0; }
-__declspec(dllexport) std::uint32_t __stdcall FbwfFindClose(...) { return 0; }
-__declspec(dllexport) std::uint32_t __stdcall FbwfFindNext(...) { return 0; }
-__declspec(dllexport) std::uint32_t __stdcall FbwfFindFirst(...) { return 0; }
-__declspec(dllexport) std::uint32_t __stdcall FbwfEnableCompression(...) { return 0; }
-__declspec(dllexport) std::uint32_t __stdcall FbwfDisableCompression(...) { return 0; }
-__declspec(dllexport) std::uint32_t __stdcall FbwfIsCompressionEnabled(...) { return 0; }
-__declspec(dllexport) std::uint32_t __stdcall FbwfEnableCachePreAllocation(...) { return 0; }
-__declspec(dllexport) std::uint32_t __stdcall FbwfDisableCachePreAllocation(...) { return 0; }
-__declspec(dllexport) std::uint32_t __stdcall FbwfIsCachePreAllocationEnabled(...) { return 0; }
-__declspec(dllexport) std::uint32_t __stdcall FbwfAddExclusion(...) { return 0; }
-__declspec(dllexport) std::uint32_t __stdcall FbwfRemoveExclusion(...) { return 0; }
-__declspec(dllexport) std::uint32_t __stdcall FbwfGetExclusionList(...) { return 0; }
-__declspec(dllexport) std::uint32_t __stdcall FbwfCommitFile(...) { return 0; }
-__declspec(dllexport) std::uint32_t __stdcall FbwfRestoreFile(...) { return 0; }
-__declspec(dllexport) std::uint32_t __stdcall FbwfCacheThresholdNotification(...) { return 0; }
+// The 24 management functions of the write filter. Each call is recorded;
+// a scripted call returns what its script says, any other asks the simulated
+// machine, whose state is read from its file at every call.
+#include "FbwfLib.h"
+
+#include <type_traits>
+
+#include "Delivery.h"
+#include "FindEnumeration.h"
+#include "Guarded.h"
+#include "Names.h"
+#include "Scripts.h"
+#include "StateFile.h"
+#include "ThresholdNotification.h"
+#include "WriteFilter.h"
+
+namespace util = kx::strata::util;
+
+// The exports must match the signatures the library's callers use.
+static_assert(std::is_same_v<decltype(&FbwfEnableFilter), util::FbwfNoArgumentFn>);
+static_assert(std::is_same_v<decltype(&FbwfProtectVolume), util::FbwfVolumeFn>);
+static_assert(std::is_same_v<decltype(&FbwfUnprotectVolume), util::FbwfUnprotectVolumeFn>);
+static_assert(std::is_same_v<decltype(&FbwfSetCacheThreshold), util::FbwfSetCacheThresholdFn>);
+static_assert(std::is_same_v<decltype(&FbwfGetVolumeList), util::FbwfGetVolumeListFn>);
+static_assert(std::is_same_v<decltype(&FbwfIsFilterEnabled), util::FbwfFlagsFn>);
+static_assert(std::is_same_v<decltype(&FbwfIsVolumeProtected), util::FbwfIsVolumeProtectedFn>);
+static_assert(std::is_same_v<decltype(&FbwfGetMemoryUsage), util::FbwfGetMemoryUsageFn>);
+static_assert(std::is_same_v<decltype(&FbwfFindNext), util::FbwfFindNextFn>);
+static_assert(std::is_same_v<decltype(&FbwfFindFirst), util::FbwfFindFirstFn>);
+static_assert(std::is_same_v<decltype(&FbwfAddExclusion), util::FbwfVolumePathFn>);
+static_assert(std::is_same_v<decltype(&FbwfGetExclusionList), util::FbwfGetExclusionListFn>);
+#ifndef FBWFSIM_LACKS_THRESHOLD_NOTIFICATION
+static_assert(std::is_same_v<decltype(&FbwfCacheThresholdNotification), util::FbwfCacheThresholdNotificationFn>);
+#endif
+
+namespace {
+
+using namespace fbwfsim;
+
+template <class Body>
+std::uint32_t Serve(const char* function, const CallArguments& arguments, Body body) noexcept
+{
+    return Guarded([&] {
+        RecordedCall call(function, arguments);
+        const std::optional<std::uint32_t> scripted = call.ScriptedResult();
+        const std::uint32_t result = scripted ? *scripted : Guarded(body);
+        call.Finish(result);
+        return result;
+    });
 }
+
+// A request that changes the machine.
+template <class Change>
+std::uint32_t ServeChange(const char* function, const CallArguments& arguments, Change change) noexcept
+{
+    return Serve(function, arguments, [&] { return ChangeMachine(change); });
+}
+
+CallArguments Volume(const wchar_t* volume)
+{
+    CallArguments arguments;
+    arguments.text1 = volume;
+    return arguments;
+}
+
+CallArguments VolumeAndPath(const wchar_t* volume, const wchar_t* path)
+{
+    CallArguments arguments;
+    arguments.text1 = volume;
+    arguments.text2 = path;
+    return arguments;
+}
+
+CallArguments Number(std::uint32_t number)
+{
+    CallArguments arguments;
+    arguments.number = number;
+    return arguments;
+}
+
+CallArguments Buffer(const wchar_t* volume, std::uint32_t number, const void* buffer, const std::uint32_t* size)
+{
+    CallArguments arguments;
+    arguments.text1 = volume;
+    arguments.number = number;
+    arguments.size = size;
+    arguments.bufferNull = buffer == nullptr;
+    return arguments;
+}
+
+Session SessionOf(std::uint32_t currentSession)
+{
+    return currentSession ? Session::Current : Session::Next;
+}
+
+using FlagOf = bool (*)(const SessionSettings&);
+
+std::uint32_t ServeFlags(const char* function, std::uint32_t* current, std::uint32_t* next, FlagOf flag) noexcept
+{
+    return Serve(function, {}, [&]() -> std::uint32_t {
+        if (!current || !next)
+            return result::kInvalidParameter;
+        if (const std::optional<FlagsScript> scripted = ScriptedFlags(function)) {
+            *current = scripted->current;
+            *next = scripted->next;
+            return result::kSuccess;
+        }
+        const MachineState machine = LoadMachine();
+        *current = flag(machine.current) ? 1 : 0;
+        *next = flag(machine.next) ? 1 : 0;
+        return result::kSuccess;
+    });
+}
+
+// The record the open enumeration stands at, from the scripts or the machine.
+std::uint32_t FetchRecord(void* record, std::uint32_t* size)
+{
+    const std::optional<Enumeration> enumeration = OpenedEnumeration();
+    if (!enumeration)
+        return result::kNotActive;
+    std::uint32_t delivered;
+    if (HasScriptedRecords()) {
+        const std::optional<BytesScript> scripted = ScriptedRecord(enumeration->volume, enumeration->position);
+        if (!scripted)
+            return result::kNoMoreEntries;
+        delivered = DeliverScriptedRecord(*scripted, record, size);
+    } else {
+        std::vector<CachedFile> files;
+        if (const std::uint32_t found = CachedFilesOf(LoadMachine(), enumeration->volume, files))
+            return found;
+        if (enumeration->position >= files.size())
+            return result::kNoMoreEntries;
+        delivered = DeliverRecord(files[enumeration->position], record, size);
+    }
+    // A size query leaves the enumeration where it stands.
+    if (delivered == result::kSuccess)
+        AdvanceEnumeration(*enumeration);
+    return delivered;
+}
+
+// Whether the volume has a cached file to enumerate, or why not.
+std::uint32_t CheckEnumerable(const std::wstring& volume)
+{
+    if (HasScriptedRecords())
+        return HasScriptedSequence(volume) ? result::kSuccess : result::kNotFound;
+    std::vector<CachedFile> files;
+    if (const std::uint32_t found = CachedFilesOf(LoadMachine(), volume, files))
+        return found;
+    return files.empty() ? result::kNotFound : result::kSuccess;
+}
+
+} // namespace
+
+extern "C" {
+
+std::uint32_t __stdcall FbwfEnableFilter()
+{
+    return ServeChange("FbwfEnableFilter", {}, [](MachineState& machine) { return SetFilter(machine, true); });
+}
+
+std::uint32_t __stdcall FbwfDisableFilter()
+{
+    return ServeChange("FbwfDisableFilter", {}, [](MachineState& machine) { return SetFilter(machine, false); });
+}
+
+std::uint32_t __stdcall FbwfProtectVolume(const wchar_t* volume)
+{
+    return ServeChange("FbwfProtectVolume", Volume(volume),
+                       [&](MachineState& machine) { return ProtectVolume(machine, NameArgument(volume)); });
+}
+
+std::uint32_t __stdcall FbwfUnprotectVolume(const wchar_t* volume, std::uint32_t removeExclusions)
+{
+    CallArguments arguments = Volume(volume);
+    arguments.number = removeExclusions;
+    return ServeChange("FbwfUnprotectVolume", arguments, [&](MachineState& machine) {
+        return UnprotectVolume(machine, NameArgument(volume), removeExclusions != 0);
+    });
+}
+
+std::uint32_t __stdcall FbwfSetCacheThreshold(std::uint32_t threshold)
+{
+    return ServeChange("FbwfSetCacheThreshold", Number(threshold),
+                       [&](MachineState& machine) { return SetCacheThreshold(machine, threshold); });
+}
+
+std::uint32_t __stdcall FbwfGetVolumeList(std::uint32_t currentSession, void* buffer, std::uint32_t* size)
+{
+    return Serve("FbwfGetVolumeList", Buffer(nullptr, currentSession, buffer, size), [&]() -> std::uint32_t {
+        if (const std::optional<BytesScript> scripted = ScriptedList("FbwfGetVolumeList"))
+            return DeliverScriptedList(*scripted, buffer, size);
+        if (!size)
+            return result::kInvalidParameter;
+        return DeliverNames(ProtectedVolumes(LoadMachine(), SessionOf(currentSession)), buffer, size);
+    });
+}
+
+std::uint32_t __stdcall FbwfIsFilterEnabled(std::uint32_t* currentSession, std::uint32_t* nextSession)
+{
+    return ServeFlags("FbwfIsFilterEnabled", currentSession, nextSession,
+                      [](const SessionSettings& settings) { return settings.filterEnabled; });
+}
+
+std::uint32_t __stdcall FbwfIsVolumeProtected(const wchar_t* volume, std::uint32_t* currentSession,
+                                              std::uint32_t* nextSession)
+{
+    return Serve("FbwfIsVolumeProtected", Volume(volume), [&]() -> std::uint32_t {
+        const std::wstring name = NameArgument(volume);
+        if (!currentSession || !nextSession || name.empty())
+            return result::kInvalidParameter;
+        if (!IsDriveVolume(name))
+            return result::kInvalidVolume;
+        const MachineState machine = LoadMachine();
+        *currentSession = IsProtected(machine, Session::Current, name) ? 1 : 0;
+        *nextSession = IsProtected(machine, Session::Next, name) ? 1 : 0;
+        return result::kSuccess;
+    });
+}
+
+std::uint32_t __stdcall FbwfGetMemoryUsage(FilterMemoryUsage* usage)
+{
+    return Serve("FbwfGetMemoryUsage", Buffer(nullptr, 0, usage, nullptr), [&]() -> std::uint32_t {
+        if (!usage)
+            return result::kInvalidParameter;
+        if (const std::optional<FilterMemoryUsage> scripted = ScriptedMemoryUsage()) {
+            *usage = *scripted;
+            return result::kSuccess;
+        }
+        const MachineState machine = LoadMachine();
+        const CacheUsage cache = UsageOf(machine);
+        // Set in megabytes, reported in bytes.
+        usage->currentCacheThreshold = machine.current.thresholdMegabytes * kMegabyte;
+        usage->nextCacheThreshold = machine.next.thresholdMegabytes * kMegabyte;
+        usage->directoryStructureUsage = cache.directoryStructure;
+        usage->fileDataUsage = cache.fileData;
+        return result::kSuccess;
+    });
+}
+
+std::uint32_t __stdcall FbwfFindClose()
+{
+    return Serve("FbwfFindClose", {}, [] {
+        CloseEnumeration();
+        return result::kSuccess;
+    });
+}
+
+std::uint32_t __stdcall FbwfFindNext(FilterCacheDetail* record, std::uint32_t* size)
+{
+    return Serve("FbwfFindNext", Buffer(nullptr, 0, record, size), [&]() -> std::uint32_t {
+        if (!size)
+            return result::kInvalidParameter;
+        return FetchRecord(record, size);
+    });
+}
+
+std::uint32_t __stdcall FbwfFindFirst(const wchar_t* volume, FilterCacheDetail* record, std::uint32_t* size)
+{
+    return Serve("FbwfFindFirst", Buffer(volume, 0, record, size), [&]() -> std::uint32_t {
+        if (!size)
+            return result::kInvalidParameter;
+        const std::wstring name = NameArgument(volume);
+        if (const std::uint32_t enumerable = CheckEnumerable(name)) {
+            CloseEnumeration();
+            return enumerable;
+        }
+        OpenEnumeration(name);
+        return FetchRecord(record, size);
+    });
+}
+
+std::uint32_t __stdcall FbwfEnableCompression()
+{
+    return ServeChange("FbwfEnableCompression", {},
+                       [](MachineState& machine) { return SetCompression(machine, true); });
+}
+
+std::uint32_t __stdcall FbwfDisableCompression()
+{
+    return ServeChange("FbwfDisableCompression", {},
+                       [](MachineState& machine) { return SetCompression(machine, false); });
+}
+
+std::uint32_t __stdcall FbwfIsCompressionEnabled(std::uint32_t* currentSession, std::uint32_t* nextSession)
+{
+    return ServeFlags("FbwfIsCompressionEnabled", currentSession, nextSession,
+                      [](const SessionSettings& settings) { return settings.compression; });
+}
+
+std::uint32_t __stdcall FbwfEnableCachePreAllocation()
+{
+    return ServeChange("FbwfEnableCachePreAllocation", {},
+                       [](MachineState& machine) { return SetPreAllocation(machine, true); });
+}
+
+std::uint32_t __stdcall FbwfDisableCachePreAllocation()
+{
+    return ServeChange("FbwfDisableCachePreAllocation", {},
+                       [](MachineState& machine) { return SetPreAllocation(machine, false); });
+}
+
+std::uint32_t __stdcall FbwfIsCachePreAllocationEnabled(std::uint32_t* currentSession, std::uint32_t* nextSession)
+{
+    return ServeFlags("FbwfIsCachePreAllocationEnabled", currentSession, nextSession,
+                      [](const SessionSettings& settings) { return settings.preAllocation; });
+}
+
+std::uint32_t __stdcall FbwfAddExclusion(const wchar_t* volume, const wchar_t* path)
+{
+    return ServeChange("FbwfAddExclusion", VolumeAndPath(volume, path), [&](MachineState& machine) {
+        return AddExclusion(machine, NameArgument(volume), NameArgument(path));
+    });
+}
+
+std::uint32_t __stdcall FbwfRemoveExclusion(const wchar_t* volume, const wchar_t* path)
+{
+    return ServeChange("FbwfRemoveExclusion", VolumeAndPath(volume, path), [&](MachineState& machine) {
+        return RemoveExclusion(machine, NameArgument(volume), NameArgument(path));
+    });
+}
+
+std::uint32_t __stdcall FbwfGetExclusionList(const wchar_t* volume, std::uint32_t currentSession, void* buffer,
+                                             std::uint32_t* size)
+{
+    return Serve("FbwfGetExclusionList", Buffer(volume, currentSession, buffer, size), [&]() -> std::uint32_t {
+        if (const std::optional<BytesScript> scripted = ScriptedList("FbwfGetExclusionList"))
+            return DeliverScriptedList(*scripted, buffer, size);
+        if (!size)
+            return result::kInvalidParameter;
+        std::vector<std::wstring> paths;
+        if (const std::uint32_t found =
+                Exclusions(LoadMachine(), SessionOf(currentSession), NameArgument(volume), paths))
+            return found;
+        return DeliverNames(paths, buffer, size);
+    });
+}
+
+std::uint32_t __stdcall FbwfCommitFile(const wchar_t* volume, const wchar_t* path)
+{
+    return ServeChange("FbwfCommitFile", VolumeAndPath(volume, path), [&](MachineState& machine) {
+        return CommitFile(machine, NameArgument(volume), NameArgument(path));
+    });
+}
+
+std::uint32_t __stdcall FbwfRestoreFile(const wchar_t* volume, const wchar_t* path)
+{
+    return ServeChange("FbwfRestoreFile", VolumeAndPath(volume, path), [&](MachineState& machine) {
+        return RestoreFile(machine, NameArgument(volume), NameArgument(path));
+    });
+}
+
+#ifndef FBWFSIM_LACKS_THRESHOLD_NOTIFICATION
+std::uint32_t __stdcall FbwfCacheThresholdNotification(std::uint32_t threshold, void* event)
+{
+    return Serve("FbwfCacheThresholdNotification", Buffer(nullptr, threshold, event, nullptr),
+                 [&]() -> std::uint32_t {
+                     if (!event)
+                         return result::kInvalidParameter;
+                     if (!LoadMachine().current.filterEnabled)
+                         return result::kNotActive;
+                     RegisterThresholdEvent(threshold, event);
+                     return result::kSuccess;
+                 });
+}
+#endif
+
+} // extern "C"

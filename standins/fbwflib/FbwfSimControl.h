@@ -30,6 +30,10 @@ extern "C" {
  * Default: the environment variable FBWFSIM_STATE, else
  * <common application data>\Velmora\FbwfSimulator\state.txt. */
 FBWFSIM_API void __cdecl FbwfSim_SetStatePath(const wchar_t* path);
+/* The state file this process uses now, with its NUL, into `buffer`;
+ * `characters` holds the buffer's length in characters on entry and the
+ * length needed on return. 234 when it does not fit, 0 done. */
+FBWFSIM_API uint32_t __cdecl FbwfSim_GetStatePath(wchar_t* buffer, uint32_t* characters);
 /* A fresh machine: filter off, nothing protected, defaults everywhere. */
 FBWFSIM_API uint32_t __cdecl FbwfSim_ResetMachine(void);
 /* A restart: the next-session settings become current, the overlay empties. */

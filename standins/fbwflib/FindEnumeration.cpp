@@ -1,0 +1,42 @@
+#include "FindEnumeration.h"
+
+#include "kx/orka/osdep/CriticalSection.h"
+
+namespace fbwfsim {
+
+namespace {
+
+using kx::orka::osdep::CriticalSection;
+using kx::orka::osdep::ScopedLock;
+
+CriticalSection section;
+std::optional<Enumeration> enumeration;
+
+} // namespace
+
+void OpenEnumeration(const std::wstring& volume)
+{
+    ScopedLock lock(section);
+    enumeration = Enumeration{volume, 0};
+}
+
+void CloseEnumeration()
+{
+    ScopedLock lock(section);
+    enumeration.reset();
+}
+
+std::optional<Enumeration> OpenedEnumeration()
+{
+    ScopedLock lock(section);
+    return enumeration;
+}
+
+void AdvanceEnumeration(const Enumeration& fetched)
+{
+    ScopedLock lock(section);
+    if (enumeration && enumeration->volume == fetched.volume && enumeration->position == fetched.position)
+        enumeration->position = fetched.position + 1;
+}
+
+} // namespace fbwfsim

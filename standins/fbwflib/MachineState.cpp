@@ -1,0 +1,40 @@
+#include "MachineState.h"
+
+#include <algorithm>
+
+namespace fbwfsim {
+
+namespace {
+
+// The filter keeps a directory entry for each cached file, with its name in
+// UTF-16, and stores the data of each file in whole 4 KB pages.
+constexpr std::uint64_t kDirectoryEntryBytes = 80;
+constexpr std::uint64_t kPageBytes = 4096;
+
+std::uint32_t Saturated(std::uint64_t value)
+{
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(value, UINT32_MAX));
+}
+
+} // namespace
+
+CacheUsage UsageOf(const MachineState& machine)
+{
+    std::uint64_t directory = 0;
+    std::uint64_t data = 0;
+    for (const CachedFile& file : machine.cache) {
+        directory += kDirectoryEntryBytes + 2 * static_cast<std::uint64_t>(file.path.size());
+        data += (file.size + kPageBytes - 1) / kPageBytes * kPageBytes;
+    }
+    return {Saturated(directory), Saturated(data)};
+}
+
+std::uint64_t FreeCacheBytes(const MachineState& machine)
+{
+    const CacheUsage usage = UsageOf(machine);
+    const std::uint64_t used = std::uint64_t(usage.directoryStructure) + usage.fileData;
+    const std::uint64_t threshold = std::uint64_t(machine.current.thresholdMegabytes) * kMegabyte;
+    return used >= threshold ? 0 : threshold - used;
+}
+
+} // namespace fbwfsim

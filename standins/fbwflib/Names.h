@@ -1,0 +1,19 @@
+// How the write filter reads the names it is given.
+#pragma once
+#include <string>
+
+namespace fbwfsim {
+
+// A name argument as text: a null pointer reads as the empty name.
+std::wstring NameArgument(const wchar_t* name);
+
+// Volume, exclusion and file names are compared without regard to case.
+bool SameName(const std::wstring& left, const std::wstring& right);
+
+// A volume the filter knows: a drive letter and a colon, such as "C:" or "d:".
+bool IsDriveVolume(const std::wstring& volume);
+
+// Whether `path` is `directory` itself or lies below it.
+bool IsWithin(const std::wstring& path, const std::wstring& directory);
+
+} // namespace fbwfsim

@@ -1,0 +1,172 @@
+// The simulator's own controls: the machine (reset, restart, a program
+// writing a file) and the scripts of this process.
+#include <cstring>
+
+#include "FbwfSimControl.h"
+#include "FindEnumeration.h"
+#include "Guarded.h"
+#include "Names.h"
+#include "Scripts.h"
+#include "StateFile.h"
+#include "ThresholdNotification.h"
+#include "WriteFilter.h"
+
+namespace {
+
+using namespace fbwfsim;
+
+// For the controls that return nothing: a failure is dropped at the edge.
+template <class Body>
+void Quietly(Body body) noexcept
+{
+    Guarded([&] {
+        body();
+        return result::kSuccess;
+    });
+}
+
+const char* FunctionName(const char* function)
+{
+    return function ? function : "";
+}
+
+BytesScript Bytes(const void* bytes, std::uint32_t byteCount, std::uint32_t reportedSize)
+{
+    return {bytes ? std::string(static_cast<const char*>(bytes), byteCount) : std::string(), reportedSize};
+}
+
+// A restart or a reset ends what this process had going with the filter.
+void ForgetSessionTies()
+{
+    CloseEnumeration();
+    DropThresholdEvent();
+}
+
+} // namespace
+
+extern "C" {
+
+void __cdecl FbwfSim_SetStatePath(const wchar_t* path)
+{
+    Quietly([&] { SetStatePathOverride(path); });
+}
+
+uint32_t __cdecl FbwfSim_GetStatePath(wchar_t* buffer, uint32_t* characters)
+{
+    return Guarded([&]() -> std::uint32_t {
+        if (!characters)
+            return result::kInvalidParameter;
+        const std::wstring path = StatePath();
+        const std::uint32_t needed = static_cast<std::uint32_t>(path.size() + 1);
+        if (*characters < needed || !buffer) {
+            *characters = needed;
+            return result::kMoreData;
+        }
+        std::memcpy(buffer, path.c_str(), needed * sizeof(wchar_t));
+        *characters = needed;
+        return result::kSuccess;
+    });
+}
+
+uint32_t __cdecl FbwfSim_ResetMachine(void)
+{
+    return Guarded([] {
+        StoreMachine(FreshMachine());
+        ForgetSessionTies();
+        return result::kSuccess;
+    });
+}
+
+uint32_t __cdecl FbwfSim_Restart(void)
+{
+    return Guarded([] {
+        const std::uint32_t restarted = ChangeMachine([](MachineState& machine) {
+            Restart(machine);
+            return result::kSuccess;
+        });
+        ForgetSessionTies();
+        return restarted;
+    });
+}
+
+uint32_t __cdecl FbwfSim_CacheFile(const wchar_t* volume, const wchar_t* path, uint32_t size, uint32_t openHandles)
+{
+    return Guarded([&] {
+        std::uint64_t freeBefore = 0;
+        std::uint64_t freeAfter = 0;
+        const std::uint32_t cached = ChangeMachine([&](MachineState& machine) {
+            freeBefore = FreeCacheBytes(machine);
+            const std::uint32_t written = CacheFile(machine, NameArgument(volume), NameArgument(path), size, openHandles);
+            freeAfter = FreeCacheBytes(machine);
+            return written;
+        });
+        if (cached == result::kSuccess)
+            NotifyFreeCacheChange(freeBefore, freeAfter);
+        return cached;
+    });
+}
+
+uint32_t __cdecl FbwfSim_SetReadOnly(const wchar_t* volume, const wchar_t* path, uint32_t readOnly)
+{
+    return Guarded([&] {
+        return ChangeMachine([&](MachineState& machine) {
+            return SetReadOnly(machine, NameArgument(volume), NameArgument(path), readOnly != 0);
+        });
+    });
+}
+
+void __cdecl FbwfSim_ClearScripts(void)
+{
+    Quietly([] {
+        ClearScripts();
+        CloseEnumeration();
+    });
+}
+
+void __cdecl FbwfSim_ScriptResult(const char* function, uint32_t result)
+{
+    Quietly([&] { ScriptResult(FunctionName(function), result); });
+}
+
+void __cdecl FbwfSim_ScriptResultOnCall(const char* function, uint32_t nth, uint32_t result)
+{
+    Quietly([&] { ScriptResultOnCall(FunctionName(function), nth, result); });
+}
+
+void __cdecl FbwfSim_ScriptFlags(const char* function, uint32_t current, uint32_t next)
+{
+    Quietly([&] { ScriptFlags(FunctionName(function), {current, next}); });
+}
+
+void __cdecl FbwfSim_ScriptMemoryUsage(uint32_t currentThreshold, uint32_t nextThreshold, uint32_t directoryUsage,
+                                       uint32_t fileDataUsage)
+{
+    Quietly([&] { ScriptMemoryUsage({currentThreshold, nextThreshold, directoryUsage, fileDataUsage}); });
+}
+
+void __cdecl FbwfSim_ScriptList(const char* function, const void* bytes, uint32_t byteCount, uint32_t reportedSize)
+{
+    Quietly([&] { ScriptList(FunctionName(function), Bytes(bytes, byteCount, reportedSize)); });
+}
+
+void __cdecl FbwfSim_ScriptCacheRecord(const wchar_t* volume, const void* bytes, uint32_t byteCount,
+                                       uint32_t reportedSize)
+{
+    Quietly([&] { AppendScriptedRecord(NameArgument(volume), Bytes(bytes, byteCount, reportedSize)); });
+}
+
+uint32_t __cdecl FbwfSim_CallCount(const char* function)
+{
+    std::uint32_t count = 0;
+    Quietly([&] { count = CallCount(FunctionName(function)); });
+    return count;
+}
+
+uint32_t __cdecl FbwfSim_GetCall(const char* function, uint32_t nth, FbwfSimCall* call)
+{
+    bool found = false;
+    Quietly([&] { found = call && GetCall(FunctionName(function), nth, *call); });
+    return found ? 1 : 0;
+}
+
+} // extern "C"

@@ -1,0 +1,302 @@
+#include "StateText.h"
+
+#include <cwchar>
+#include <vector>
+
+#include "Names.h"
+
+namespace fbwfsim {
+
+namespace {
+
+constexpr const wchar_t* kVersionLine = L"version 1";
+constexpr const wchar_t* kEndLine = L"end";
+
+bool IsHighSurrogate(wchar_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool IsLowSurrogate(wchar_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+std::wstring EscapedPath(const std::wstring& path)
+{
+    std::wstring text;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const wchar_t c = path[i];
+        const bool pairStart = IsHighSurrogate(c) && i + 1 < path.size() && IsLowSurrogate(path[i + 1]);
+        if (pairStart) {
+            text += c;
+            text += path[++i];
+        } else if (c < 0x20 || c == 0x7F || c == L'%' || IsHighSurrogate(c) || IsLowSurrogate(c)) {
+            wchar_t escape[8];
+            std::swprintf(escape, 8, L"%%u%04X", static_cast<unsigned>(c));
+            text += escape;
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+int HexDigit(wchar_t c)
+{
+    if (c >= L'0' && c <= L'9')
+        return c - L'0';
+    if (c >= L'A' && c <= L'F')
+        return c - L'A' + 10;
+    if (c >= L'a' && c <= L'f')
+        return c - L'a' + 10;
+    return -1;
+}
+
+std::optional<std::wstring> UnescapedPath(const std::wstring& text)
+{
+    std::wstring path;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != L'%') {
+            path += text[i];
+            continue;
+        }
+        if (i + 6 > text.size() || text[i + 1] != L'u')
+            return std::nullopt;
+        unsigned value = 0;
+        for (std::size_t d = i + 2; d < i + 6; ++d) {
+            const int digit = HexDigit(text[d]);
+            if (digit < 0)
+                return std::nullopt;
+            value = value * 16 + static_cast<unsigned>(digit);
+        }
+        path += static_cast<wchar_t>(value);
+        i += 5;
+    }
+    if (path.empty())
+        return std::nullopt;
+    return path;
+}
+
+const wchar_t* OnOff(bool on)
+{
+    return on ? L"on" : L"off";
+}
+
+void AppendSession(std::wstring& text, const wchar_t* name, const SessionSettings& settings)
+{
+    const std::wstring prefix = std::wstring(name) + L" ";
+    text += prefix + L"filter " + OnOff(settings.filterEnabled) + L"\r\n";
+    text += prefix + L"threshold " + std::to_wstring(settings.thresholdMegabytes) + L"\r\n";
+    text += prefix + L"compression " + OnOff(settings.compression) + L"\r\n";
+    text += prefix + L"preallocation " + OnOff(settings.preAllocation) + L"\r\n";
+    for (const std::wstring& volume : settings.volumes)
+        text += prefix + L"volume " + volume + L"\r\n";
+    for (const VolumeExclusions& exclusions : settings.exclusions)
+        for (const std::wstring& path : exclusions.paths)
+            text += prefix + L"exclusion " + exclusions.volume + L" " + EscapedPath(path) + L"\r\n";
+}
+
+// Reads the words of one line from left to right; the last field of a line
+// may be the rest of it.
+class LineReader {
+public:
+    explicit LineReader(const std::wstring& line) : line(line) {}
+
+    std::optional<std::wstring> Word()
+    {
+        if (position >= line.size())
+            return std::nullopt;
+        const std::size_t space = line.find(L' ', position);
+        const std::size_t end = space == std::wstring::npos ? line.size() : space;
+        std::wstring word = line.substr(position, end - position);
+        position = space == std::wstring::npos ? line.size() : space + 1;
+        if (word.empty())
+            return std::nullopt;
+        return word;
+    }
+
+    std::optional<std::wstring> Rest()
+    {
+        if (position >= line.size())
+            return std::nullopt;
+        std::wstring rest = line.substr(position);
+        position = line.size();
+        return rest;
+    }
+
+    std::optional<std::uint32_t> Number()
+    {
+        const std::optional<std::wstring> word = Word();
+        if (!word || word->size() > 10)
+            return std::nullopt;
+        std::uint64_t value = 0;
+        for (wchar_t c : *word) {
+            if (c < L'0' || c > L'9')
+                return std::nullopt;
+            value = value * 10 + static_cast<unsigned>(c - L'0');
+        }
+        if (value > UINT32_MAX)
+            return std::nullopt;
+        return static_cast<std::uint32_t>(value);
+    }
+
+    std::optional<bool> Switch(const wchar_t* on, const wchar_t* off)
+    {
+        const std::optional<std::wstring> word = Word();
+        if (word && *word == on)
+            return true;
+        if (word && *word == off)
+            return false;
+        return std::nullopt;
+    }
+
+    std::optional<std::wstring> Volume()
+    {
+        std::optional<std::wstring> word = Word();
+        if (!word || !IsDriveVolume(*word))
+            return std::nullopt;
+        return word;
+    }
+
+    bool AtEnd() const { return position >= line.size(); }
+
+private:
+    const std::wstring& line;
+    std::size_t position = 0;
+};
+
+bool ReadSetting(LineReader& reader, SessionSettings& settings)
+{
+    const std::optional<std::wstring> setting = reader.Word();
+    if (!setting)
+        return false;
+    if (*setting == L"filter" || *setting == L"compression" || *setting == L"preallocation") {
+        const std::optional<bool> on = reader.Switch(L"on", L"off");
+        if (!on)
+            return false;
+        bool& target = *setting == L"filter"        ? settings.filterEnabled
+                       : *setting == L"compression" ? settings.compression
+                                                    : settings.preAllocation;
+        target = *on;
+        return reader.AtEnd();
+    }
+    if (*setting == L"threshold") {
+        const std::optional<std::uint32_t> megabytes = reader.Number();
+        if (!megabytes)
+            return false;
+        settings.thresholdMegabytes = *megabytes;
+        return reader.AtEnd();
+    }
+    if (*setting == L"volume") {
+        const std::optional<std::wstring> volume = reader.Volume();
+        if (!volume)
+            return false;
+        settings.volumes.push_back(*volume);
+        return reader.AtEnd();
+    }
+    if (*setting == L"exclusion") {
+        const std::optional<std::wstring> volume = reader.Volume();
+        const std::optional<std::wstring> rest = reader.Rest();
+        const std::optional<std::wstring> path = rest ? UnescapedPath(*rest) : std::nullopt;
+        if (!volume || !path)
+            return false;
+        for (VolumeExclusions& known : settings.exclusions) {
+            if (SameName(known.volume, *volume)) {
+                known.paths.push_back(*path);
+                return true;
+            }
+        }
+        settings.exclusions.push_back({*volume, {*path}});
+        return true;
+    }
+    return false;
+}
+
+bool ReadCachedFile(LineReader& reader, std::vector<CachedFile>& cache)
+{
+    CachedFile file;
+    const std::optional<std::wstring> volume = reader.Volume();
+    const std::optional<std::uint32_t> size = reader.Number();
+    const std::optional<std::uint32_t> openHandles = reader.Number();
+    const std::optional<bool> readOnly = reader.Switch(L"ro", L"rw");
+    const std::optional<std::wstring> rest = reader.Rest();
+    const std::optional<std::wstring> path = rest ? UnescapedPath(*rest) : std::nullopt;
+    if (!volume || !size || !openHandles || !readOnly || !path)
+        return false;
+    cache.push_back({*volume, *path, *size, *openHandles, *readOnly});
+    return true;
+}
+
+std::vector<std::wstring> Lines(const std::wstring& text)
+{
+    std::vector<std::wstring> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(L'\n', start);
+        if (end == std::wstring::npos)
+            end = text.size();
+        std::wstring line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == L'\r')
+            line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+} // namespace
+
+std::wstring FormatState(const MachineState& machine)
+{
+    std::wstring text = std::wstring(kVersionLine) + L"\r\n";
+    text += L"# Simulated write filter. The next session's settings become current at a restart.\r\n";
+    AppendSession(text, L"current", machine.current);
+    AppendSession(text, L"next", machine.next);
+    text += L"# cache <volume> <bytes> <open handles> <rw|ro> <path>\r\n";
+    for (const CachedFile& file : machine.cache)
+        text += L"cache " + file.volume + L" " + std::to_wstring(file.size) + L" " +
+                std::to_wstring(file.openHandles) + L" " + (file.readOnly ? L"ro " : L"rw ") +
+                EscapedPath(file.path) + L"\r\n";
+    text += std::wstring(kEndLine) + L"\r\n";
+    return text;
+}
+
+std::optional<MachineState> ParseState(const std::wstring& text)
+{
+    MachineState machine;
+    bool versionSeen = false;
+    bool endSeen = false;
+    for (const std::wstring& line : Lines(text)) {
+        if (line.empty() || line[0] == L'#')
+            continue;
+        if (endSeen)
+            return std::nullopt;
+        if (!versionSeen) {
+            if (line != kVersionLine)
+                return std::nullopt;
+            versionSeen = true;
+            continue;
+        }
+        if (line == kEndLine) {
+            endSeen = true;
+            continue;
+        }
+        LineReader reader(line);
+        const std::optional<std::wstring> kind = reader.Word();
+        bool read = false;
+        if (kind == L"current")
+            read = ReadSetting(reader, machine.current);
+        else if (kind == L"next")
+            read = ReadSetting(reader, machine.next);
+        else if (kind == L"cache")
+            read = ReadCachedFile(reader, machine.cache);
+        if (!read)
+            return std::nullopt;
+    }
+    if (!endSeen)
+        return std::nullopt;
+    return machine;
+}
+
+} // namespace fbwfsim

@@ -1,0 +1,32 @@
+// The machine as a text file people can read: a version line, one setting or
+// one cached file a line, and an end line that shows the file is complete.
+//
+//   version 1
+//   current filter on
+//   current threshold 64
+//   current compression off
+//   current preallocation off
+//   current volume C:
+//   current exclusion C: \Windows\Temp
+//   next ...
+//   cache C: 4096 1 rw \Data\report.txt
+//   end
+//
+// A cache line holds the volume, the size in bytes, the open handles, rw or
+// ro (read-only), then the path. Paths run to the end of the line; control
+// characters, '%' and broken UTF-16 in them are written as %uXXXX.
+#pragma once
+#include <optional>
+#include <string>
+
+#include "MachineState.h"
+
+namespace fbwfsim {
+
+std::wstring FormatState(const MachineState& machine);
+
+// The machine the text describes, or nothing when the text is not a complete
+// state of a version this simulator knows.
+std::optional<MachineState> ParseState(const std::wstring& text);
+
+} // namespace fbwfsim

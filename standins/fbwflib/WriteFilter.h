@@ -1,0 +1,69 @@
+// What the write filter does with each request, on a machine held in memory.
+// Each operation returns the Win32 result code a caller of the real library
+// would see; a non-zero result leaves the machine as it was.
+//
+// As on Windows Embedded, every setting takes effect in the next session:
+// enabling and disabling, protecting and unprotecting, exclusions, the cache
+// threshold, compression and pre-allocation change the next session's
+// settings only. Commit and restore act on the running session's cache.
+// The cache settings (threshold, compression, pre-allocation) can only be
+// changed while the filter is enabled for the next session. A volume counts
+// as protected in the running session only while the filter is on in it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "MachineState.h"
+
+namespace fbwfsim {
+
+namespace result {
+constexpr std::uint32_t kSuccess = 0;
+constexpr std::uint32_t kNotActive = 1;          // ERROR_INVALID_FUNCTION
+constexpr std::uint32_t kNotFound = 2;           // ERROR_FILE_NOT_FOUND
+constexpr std::uint32_t kNotInCache = 5;         // ERROR_ACCESS_DENIED
+constexpr std::uint32_t kInvalidVolume = 15;     // ERROR_INVALID_DRIVE
+constexpr std::uint32_t kNoMoreEntries = 18;     // ERROR_NO_MORE_FILES
+constexpr std::uint32_t kInvalidParameter = 87;  // ERROR_INVALID_PARAMETER
+constexpr std::uint32_t kMoreData = 234;         // ERROR_MORE_DATA
+constexpr std::uint32_t kFileCorrupt = 1392;     // ERROR_FILE_CORRUPT
+constexpr std::uint32_t kReadOnly = 6009;        // ERROR_FILE_READ_ONLY
+} // namespace result
+
+constexpr std::uint32_t kMinThresholdMegabytes = 16;
+constexpr std::uint32_t kMaxThresholdMegabytes = 1024;
+
+enum class Session { Current, Next };
+
+MachineState FreshMachine();
+void Restart(MachineState& machine);
+
+std::uint32_t SetFilter(MachineState& machine, bool enabled);
+std::uint32_t ProtectVolume(MachineState& machine, const std::wstring& volume);
+std::uint32_t UnprotectVolume(MachineState& machine, const std::wstring& volume, bool removeExclusions);
+std::uint32_t SetCacheThreshold(MachineState& machine, std::uint32_t megabytes);
+std::uint32_t SetCompression(MachineState& machine, bool enabled);
+std::uint32_t SetPreAllocation(MachineState& machine, bool enabled);
+std::uint32_t AddExclusion(MachineState& machine, const std::wstring& volume, const std::wstring& path);
+std::uint32_t RemoveExclusion(MachineState& machine, const std::wstring& volume, const std::wstring& path);
+std::uint32_t CommitFile(MachineState& machine, const std::wstring& volume, const std::wstring& path);
+std::uint32_t RestoreFile(MachineState& machine, const std::wstring& volume, const std::wstring& path);
+
+// A program writes a file: it enters the cache unless an exclusion of the
+// running session lets the write through to the volume.
+std::uint32_t CacheFile(MachineState& machine, const std::wstring& volume, const std::wstring& path,
+                        std::uint32_t size, std::uint32_t openHandles);
+std::uint32_t SetReadOnly(MachineState& machine, const std::wstring& volume, const std::wstring& path,
+                          bool readOnly);
+
+bool IsProtected(const MachineState& machine, Session session, const std::wstring& volume);
+std::vector<std::wstring> ProtectedVolumes(const MachineState& machine, Session session);
+std::uint32_t Exclusions(const MachineState& machine, Session session, const std::wstring& volume,
+                         std::vector<std::wstring>& paths);
+// The cached files of a volume for the find functions; an empty list means
+// the volume has none.
+std::uint32_t CachedFilesOf(const MachineState& machine, const std::wstring& volume,
+                            std::vector<CachedFile>& files);
+
+} // namespace fbwfsim
