@@ -24,7 +24,19 @@
 extern "C" {
 #endif
 
-/* ---- The simulated machine ---- */
+/* ---- The simulated machine ----
+ *
+ * It answers as the filter on an embedded machine does. Every setting
+ * (filter, volumes, exclusions, threshold, compression, pre-allocation)
+ * changes the next session only; a restart makes it current and empties the
+ * cache. The threshold (16 to 1024 MB, else 87), compression and
+ * pre-allocation can be set only while the filter is enabled for the next
+ * session (else 1). A volume is protected in the current session only while
+ * the filter is on in it. Commit, restore and the find functions work on the
+ * current session's cache (1 while the filter is off in it). A file written
+ * below an exclusion of the current session goes to the volume, not the
+ * cache. A corrupt state file makes every call answer 1392 until
+ * FbwfSim_ResetMachine. */
 
 /* Where the state file is; set before the first call of the process.
  * Default: the environment variable FBWFSIM_STATE, else
