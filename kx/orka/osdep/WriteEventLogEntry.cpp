@@ -1,0 +1,83 @@
+#include "kx/orka/osdep/WriteEventLogEntry.h"
+
+#include <optional>
+
+#include "kx/orka/exception/Exceptions.h"
+#include "kx/orka/osdep/AnsiToWide.h"
+#include "kx/orka/osdep/CriticalSection.h"
+#include "kx/orka/osdep/EventLogFile.h"
+#include "kx/orka/osdep/GetCommonAppDataDirectory.h"
+#include "kx/orka/osdep/path.h"
+
+namespace kx::orka::osdep {
+
+namespace {
+
+// The lock exists from load to unload; the file is closed before the lock
+// goes, as members are destroyed in reverse.
+struct ProcessEventLog {
+    CriticalSection lock;
+    std::optional<EventLogFile> log;
+    bool opening = false; // set by the thread that holds the lock
+};
+
+ProcessEventLog processLog;
+
+// <application data>\ORKA\Error Logs\<executable name up to its first dot>.html
+TaskWString LogFilePath(const char* moduleName)
+{
+    const TaskWString directory = CombinePath(GetCommonAppDataDirectory(), TaskWString(L"ORKA\\Error Logs\\"));
+    try {
+        CreateDirectoryPath(directory);
+    } catch (const exception::ObjectAlreadyExists&) {
+        // Made by someone else meanwhile; opening the file will tell.
+    }
+    TaskWString name = GetFileName(AnsiToWide(moduleName, ""));
+    const std::int32_t dot = name.Find(L'.');
+    if (dot >= 0)
+        name = name.Substr(0, static_cast<std::uint32_t>(dot));
+    return CombinePath(directory, name + TaskWString(L".html"));
+}
+
+class OpeningFlag {
+public:
+    explicit OpeningFlag(bool& flag) : flag(flag) { flag = true; }
+    ~OpeningFlag() { flag = false; }
+    OpeningFlag(const OpeningFlag&) = delete;
+    OpeningFlag& operator=(const OpeningFlag&) = delete;
+
+private:
+    bool& flag;
+};
+
+} // namespace
+
+void WriteEventLogEntry(const char* message, const char* moduleName, const char* sourceFile, std::int32_t line,
+                        std::uint32_t capacity) noexcept
+{
+    ScopedLock lock(processLog.lock);
+    // The critical section lets its owner in again: only a report raised on
+    // this thread while opening sees the flag.
+    if (processLog.opening)
+        return;
+    try {
+        if (!processLog.log) {
+            const OpeningFlag opening(processLog.opening);
+            const TaskWString path = LogFilePath(moduleName);
+            if (!path.Empty())
+                processLog.log.emplace(path, capacity, 0);
+        }
+        if (processLog.log && processLog.log->IsOpen())
+            processLog.log->Write(AbsTime::Now(), 1000, sourceFile, line, message);
+    } catch (...) {
+        // The log must never become the caller's failure.
+    }
+}
+
+void CloseEventLog() noexcept
+{
+    ScopedLock lock(processLog.lock);
+    processLog.log.reset();
+}
+
+} // namespace kx::orka::osdep
