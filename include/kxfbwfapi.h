@@ -128,9 +128,10 @@ KXFBWFAPI_IMPORT int32_t KXFBWFAPI_CALL kx_fbwf_restoreFile(KxHostString volume,
  * passed untouched, so pass arrays with a count of 0. Lists of names come
  * sorted case-insensitively and without duplicates. */
 
-/* The exported name is spelled exactly so. Outputs: filter enabled (1 or 0),
- * cache threshold in megabytes, compression and pre-allocation (1 or 0), all
- * for the session that `session` selects. */
+/* The exported name is spelled exactly so. Outputs, all for the session that
+ * `session` selects: filter enabled (1 or 0); the cache threshold as the
+ * write filter reports it, in bytes (kx_fbwf_setCacheSizeLimit takes
+ * megabytes); compression and pre-allocation (1 or 0). */
 KXFBWFAPI_IMPORT int32_t KXFBWFAPI_CALL kx_fbwf_getGlobalInfomation(const KxHostBool* session,
                                                                     KxHostBool* filterEnabled,
                                                                     uint64_t* cacheThreshold,

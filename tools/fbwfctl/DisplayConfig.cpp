@@ -89,14 +89,23 @@ void WriteTable(TextSink& sink, const Table& table)
     sink.Write(text);
 }
 
+// The write filter reports the threshold in bytes; it is set in megabytes.
+std::wstring Threshold(std::uint64_t bytes)
+{
+    constexpr std::uint64_t kMegabyte = 1024 * 1024;
+    if (bytes % kMegabyte == 0)
+        return GroupedNumber(bytes / kMegabyte) + L" MB";
+    return GroupedNumber(bytes) + L" bytes";
+}
+
 void WriteText(TextSink& sink, const SessionConfig& current, const SessionConfig& next)
 {
     auto state = [](bool on, const wchar_t* yes, const wchar_t* no) { return std::wstring(on ? yes : no); };
     Table settings({{L"Setting"}, {L"Current session"}, {L"Next session"}});
     settings.AddRow({L"Filter", state(current.settings.filterEnabled, L"enabled", L"disabled"),
                      state(next.settings.filterEnabled, L"enabled", L"disabled")});
-    settings.AddRow({L"Cache threshold", std::to_wstring(current.settings.cacheThreshold) + L" MB",
-                     std::to_wstring(next.settings.cacheThreshold) + L" MB"});
+    settings.AddRow({L"Cache threshold", Threshold(current.settings.cacheThreshold),
+                     Threshold(next.settings.cacheThreshold)});
     settings.AddRow({L"Compression", state(current.settings.compression, L"on", L"off"),
                      state(next.settings.compression, L"on", L"off")});
     settings.AddRow({L"Pre-allocation", state(current.settings.preallocation, L"on", L"off"),
@@ -126,7 +135,7 @@ void WriteSessionJson(JsonWriter& json, const SessionConfig& config)
 {
     json.BeginObject();
     json.Key(L"filterEnabled").Bool(config.settings.filterEnabled);
-    json.Key(L"cacheThresholdMB").Number(config.settings.cacheThreshold);
+    json.Key(L"cacheThresholdBytes").Number(config.settings.cacheThreshold);
     json.Key(L"compression").Bool(config.settings.compression);
     json.Key(L"preallocation").Bool(config.settings.preallocation);
     json.Key(L"volumes").BeginArray();

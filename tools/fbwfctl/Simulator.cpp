@@ -1,31 +1,12 @@
 #include "Simulator.h"
 
 #include <windows.h>
-#include <shlobj.h>
 
 #include "ToolError.h"
 
 namespace fbwfctl {
 
 namespace {
-
-std::wstring EnvironmentValue(const wchar_t* name)
-{
-    const DWORD length = GetEnvironmentVariableW(name, nullptr, 0);
-    if (length == 0)
-        return {};
-    std::wstring value(length, L'\0');
-    value.resize(GetEnvironmentVariableW(name, &value[0], length));
-    return value;
-}
-
-std::wstring DefaultStatePath()
-{
-    wchar_t folder[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, folder)))
-        return {};
-    return std::wstring(folder) + L"\\Velmora\\FbwfSimulator\\state.txt";
-}
 
 // What the simulator's Win32 results mean for its controls.
 std::wstring Meaning(std::uint32_t result)
@@ -63,29 +44,34 @@ Simulator::Simulator()
         return;
     }
     auto find = [library](const char* name) { return GetProcAddress(library, name); };
-    setStatePath = reinterpret_cast<decltype(setStatePath)>(find("FbwfSim_SetStatePath"));
+    getStatePath = reinterpret_cast<decltype(getStatePath)>(find("FbwfSim_GetStatePath"));
     resetMachine = reinterpret_cast<decltype(resetMachine)>(find("FbwfSim_ResetMachine"));
     restart = reinterpret_cast<decltype(restart)>(find("FbwfSim_Restart"));
     cacheFile = reinterpret_cast<decltype(cacheFile)>(find("FbwfSim_CacheFile"));
     setReadOnly = reinterpret_cast<decltype(setReadOnly)>(find("FbwfSim_SetReadOnly"));
-    if (!setStatePath || !resetMachine || !restart || !cacheFile || !setReadOnly) {
+    if (!getStatePath || !resetMachine || !restart || !cacheFile || !setReadOnly) {
         reason = L"the loaded fbwflib.dll is a real write filter, not the simulator.";
         return;
     }
-    // Handing the simulator the path it would pick anyway makes the path
-    // that "sim state" reports the one in use, whatever the defaults become.
-    statePath = EnvironmentValue(L"FBWFSIM_STATE");
-    fromEnvironment = !statePath.empty();
-    if (!fromEnvironment)
-        statePath = DefaultStatePath();
-    if (!statePath.empty())
-        setStatePath(statePath.c_str());
 }
 
 void Simulator::RequireAvailable() const
 {
     if (!Available())
         throw Unavailable(L"the sim commands are only available with the write-filter simulator: " + reason);
+}
+
+std::wstring Simulator::StatePath()
+{
+    RequireAvailable();
+    std::uint32_t characters = 0;
+    std::uint32_t result = getStatePath(nullptr, &characters);
+    std::wstring path(characters, L'\0');
+    if (result == ERROR_MORE_DATA)
+        result = getStatePath(&path[0], &characters);
+    Check(L"FbwfSim_GetStatePath", result);
+    path.resize(characters > 0 ? characters - 1 : 0);
+    return path;
 }
 
 void Simulator::ResetMachine()

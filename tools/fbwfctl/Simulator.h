@@ -12,9 +12,7 @@ namespace fbwfctl {
 
 class Simulator {
 public:
-    // Looks for the controls in the loaded fbwflib.dll. When they are there,
-    // the simulator's state file is fixed at once (see StatePath), before any
-    // write-filter call of this process.
+    // Looks for the controls in the loaded fbwflib.dll.
     Simulator();
 
     bool Available() const { return reason.empty(); }
@@ -27,17 +25,14 @@ public:
                    std::uint32_t openHandles);
     void SetReadOnly(const std::wstring& volume, const std::wstring& path, bool readOnly);
 
-    // The simulated machine's state file: FBWFSIM_STATE when set, else the
-    // simulator's default under the common application-data folder.
-    const std::wstring& StatePath() const { return statePath; }
-    bool StatePathFromEnvironment() const { return fromEnvironment; }
+    // The file that holds the simulated machine: FBWFSIM_STATE when set,
+    // else the simulator's default under the common application-data folder.
+    std::wstring StatePath();
 
 private:
     std::wstring reason;
-    std::wstring statePath;
-    bool fromEnvironment = false;
 
-    decltype(&FbwfSim_SetStatePath) setStatePath = nullptr;
+    decltype(&FbwfSim_GetStatePath) getStatePath = nullptr;
     decltype(&FbwfSim_ResetMachine) resetMachine = nullptr;
     decltype(&FbwfSim_Restart) restart = nullptr;
     decltype(&FbwfSim_CacheFile) cacheFile = nullptr;

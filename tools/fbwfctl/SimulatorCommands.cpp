@@ -9,21 +9,15 @@ namespace fbwfctl {
 
 void RunSimState(CommandContext& context)
 {
-    Simulator& simulator = *context.simulator;
-    simulator.RequireAvailable();
-    const std::wstring& path = simulator.StatePath();
+    const std::wstring path = context.simulator->StatePath();
     if (context.json) {
         JsonWriter json;
-        json.BeginObject().Key(L"ok").Bool(true).Key(L"statePath").String(path);
-        json.Key(L"fromEnvironment").Bool(simulator.StatePathFromEnvironment()).EndObject();
+        json.BeginObject().Key(L"ok").Bool(true).Key(L"statePath").String(path).EndObject();
         context.output.out.Write(json.Text());
         return;
     }
-    context.output.out.Write(
-        L"The simulated machine keeps its state in " + path + L"\n" +
-        (simulator.StatePathFromEnvironment()
-             ? L"(from FBWFSIM_STATE).\n"
-             : L"(the default; set FBWFSIM_STATE to the path of another file to use that one).\n"));
+    context.output.out.Write(L"The simulated machine keeps its state in " + path +
+                             L"\nSet FBWFSIM_STATE to the path of a file to keep another machine there.\n");
 }
 
 void RunSimReset(CommandContext& context)
@@ -47,8 +41,8 @@ void RunSimCache(CommandContext& context)
     const std::uint32_t handles =
         context.arguments.size() > 3 ? NumberArgument(context, 3, L"HANDLES", 0xFFFFFFFFu) : 0;
     context.simulator->CacheFile(volume, path, size, handles);
-    ReportDone(context, L"Cached " + path + L" on " + volume + L": " + GroupedNumber(size) + L" bytes, " +
-                            GroupedNumber(handles) + (handles == 1 ? L" open handle." : L" open handles."));
+    ReportDone(context, L"Cached " + path + L" on " + volume + L" (" + GroupedNumber(size) + L" bytes, " +
+                            GroupedNumber(handles) + (handles == 1 ? L" open handle)." : L" open handles)."));
 }
 
 void RunSimReadOnly(CommandContext& context)

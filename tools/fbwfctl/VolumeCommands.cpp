@@ -51,7 +51,7 @@ void RunCommit(CommandContext& context)
     const std::wstring& volume = context.arguments[0];
     const std::wstring& path = context.arguments[1];
     context.api->CommitFile(volume, path);
-    ReportDone(context, L"Committed " + OnVolume(path, volume) + L": its cached changes are on the volume now.");
+    ReportDone(context, L"Committed " + OnVolume(path, volume) + L" to the volume.");
 }
 
 void RunRestore(CommandContext& context)
@@ -59,7 +59,7 @@ void RunRestore(CommandContext& context)
     const std::wstring& volume = context.arguments[0];
     const std::wstring& path = context.arguments[1];
     context.api->RestoreFile(volume, path);
-    ReportDone(context, L"Restored " + OnVolume(path, volume) + L": its cached changes are discarded.");
+    ReportDone(context, L"Discarded the cached changes of " + OnVolume(path, volume) + L".");
 }
 
 } // namespace fbwfctl

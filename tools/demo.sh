@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# A short scripted session of fbwfctl under Wine, on a fresh simulated machine:
+# protect a volume, keep an exclusion, restart, let files land in the overlay
+# cache, commit one, restore another, and make one mistake.
+set -eu
+build=${1:-build}
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin="$(cd "$build" && pwd)/bin"
+run_wine="$root/tools/wine-run.sh"
+
+# The simulated machine lives in a scratch file, seen from Wine as Z:\...
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/kx-demo.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+export FBWFSIM_STATE="Z:${scratch//\//\\}\\state.txt"
+
+# One Wine server for the whole session keeps each command quick; it leaves
+# by itself a few seconds after the last command.
+export WINEPREFIX="$(cd "$build" && pwd)/wineprefix" WINEARCH=win32 WINEDEBUG=-all
+"$root/tools/wine-prefix.sh" "$WINEPREFIX"
+wineserver -p5 >/dev/null 2>&1 || true
+
+say() {
+  printf '\n'
+  printf '# %s\n' "$@"
+}
+
+# Prints the command as a person would type it, then runs it. Lines that
+# Wine itself may print are dropped; the tool's own output is kept in order.
+fbwfctl() {
+  local shown=() word
+  for word in "$@"; do
+    case $word in
+      '') shown+=('""') ;;
+      *' '*) shown+=("\"$word\"") ;;
+      *) shown+=("$word") ;;
+    esac
+  done
+  printf '$ fbwfctl %s\n' "${shown[*]}"
+  local rc=0
+  "$run_wine" "$bin/fbwfctl.exe" "$@" >"$scratch/output" 2>&1 || rc=$?
+  grep -vE '^(wine:|[0-9a-f]{4}:(fixme|err|warn|trace):)' "$scratch/output" || true
+  if [ "$rc" -ne 0 ]; then
+    printf '(exit code %s)\n' "$rc"
+  fi
+}
+
+cat <<'TEXT'
+fbwfctl.exe is a host program: it manages the File-Based Write Filter through
+the sixteen exports of kxfbwfapi.dll, passing host handles as any program of
+the runtime would. This machine has no write filter, so the stand-in
+fbwflib.dll simulates one; the session below starts from a fresh machine.
+TEXT
+
+say "Where the simulated machine keeps its state (a scratch file for this demo)."
+fbwfctl sim state
+
+say "Protect C: and let writes below C:\\Logs through to the disk, then switch the" \
+    "filter on. Like every setting, these apply from the next session on."
+fbwfctl addvolume C:
+fbwfctl addexclusion C: '\Logs'
+fbwfctl enable
+fbwfctl displayconfig
+
+say "Restart the machine: the next-session settings become current."
+fbwfctl sim restart
+
+say "Programs now write to C:, and the filter keeps their changes in its overlay" \
+    "cache in memory. The simulator plays the programs."
+fbwfctl sim cache C: '\Data\report.txt' 24576 1
+fbwfctl sim cache C: '\Data\settings.ini' 512
+fbwfctl sim cache C: '\Windows\Temp\setup.log' 8192 2
+fbwfctl displayconfig
+fbwfctl overlaydetail
+
+say "Keep the report: commit it to the disk. Drop the changed settings: restore them."
+fbwfctl commit C: '\Data\report.txt'
+fbwfctl restore C: '\Data\settings.ini'
+fbwfctl overlaydetail
+
+say "A mistake: the settings are no longer in the cache. The tool shows the" \
+    "library's status and description, and exits with 1."
+fbwfctl restore C: '\Data\settings.ini'
+
+say "Scripts ask for JSON; failures come as JSON too."
+fbwfctl restore C: '\Data\settings.ini' --json
+
+printf '\nThat is all. "tools/wine-run.sh %s/fbwfctl.exe help" lists every command.\n' "$build/bin"
