@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Packs dist/kxfbwfapi-<version>.zip from a build: the DLL, its C header,
+# fbwfctl.exe, the usage text, and the two stand-ins in a folder of their own.
+set -eu
+build=${1:-build}
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin="$(cd "$build" && pwd)/bin"
+
+version=$(sed -n 's/^project(kxfbwfapi VERSION \([0-9][0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+if [ -z "$version" ]; then
+  echo "dist: cannot read the version from CMakeLists.txt" >&2
+  exit 1
+fi
+# The DLL's version resource must tell users the same version as the zip.
+if ! strings -el "$bin/kxfbwfapi.dll" | grep -qx "$version.0"; then
+  echo "dist: kxfbwfapi.dll does not carry version $version.0 in dll/version.rc" >&2
+  exit 1
+fi
+
+name=kxfbwfapi-$version
+standins=standins-without-write-filter
+stage=$(mktemp -d "${TMPDIR:-/tmp}/kx-dist.XXXXXX")
+trap 'rm -rf "$stage"' EXIT
+mkdir -p "$stage/$name/include" "$stage/$name/$standins"
+
+cp "$bin/kxfbwfapi.dll" "$bin/fbwfctl.exe" "$stage/$name/"
+cp "$root/include/kxfbwfapi.h" "$stage/$name/include/"
+cp "$root/tools/fbwfctl/USAGE.txt" "$stage/$name/"
+cp "$bin/fbwflib.dll" "$bin/vara.dll" "$stage/$name/$standins/"
+cat >"$stage/$name/$standins/README.txt" <<'TEXT'
+Stand-ins for machines without the File-Based Write Filter: a simulated
+fbwflib.dll and a stand-in vara.dll host runtime. They are for trying
+kxfbwfapi.dll and fbwfctl.exe, not for production: copy both next to
+fbwfctl.exe on a machine without Windows Embedded. Never copy them onto a
+machine with the real write filter or the real runtime.
+TEXT
+# Text files in the package use Windows line ends.
+for text in "$stage/$name/USAGE.txt" "$stage/$name/$standins/README.txt"; do
+  sed -i 's/\r*$/\r/' "$text"
+done
+
+# Fixed file times make the same sources give the same zip.
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)}
+mkdir -p "$root/dist"
+rm -f "$root/dist/$name.zip"
+(cd "$stage" && find "$name" -exec touch -d "@$epoch" {} + &&
+  find "$name" -type f | LC_ALL=C sort | zip -q -X "$root/dist/$name.zip" -@)
+echo "dist/$name.zip:"
+unzip -l "$root/dist/$name.zip" | sed -n '4,$p' | sed '/^---/,$d' | awk '{print "  " $4}'
