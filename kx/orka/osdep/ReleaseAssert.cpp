@@ -1,21 +1,146 @@
-// Interim report: derives the status only. The full report reads the
-// registry settings and shows a box or writes the event log.
 #include "kx/orka/osdep/ReleaseAssert.h"
 
+#include <windows.h>
+
+#include <cstdio>
+#include <process.h>
+
 #include "kx/orka/exception/Exception.h"
+#include "kx/orka/osdep/RegKey.h"
+#include "kx/orka/osdep/WriteEventLogEntry.h"
 
 namespace kx::orka::osdep {
 
-std::int32_t ReportUnexpectedException(const std::exception& caught, const char*, std::int32_t) noexcept
+namespace {
+
+enum ReportMode : std::uint32_t { ReportNothing = 0, ShowBox = 1, WriteLog = 2 };
+
+constexpr std::uint32_t kDefaultLogCapacity = 1000;
+
+struct ReportSettings {
+    std::uint32_t mode = ReportNothing;
+    std::uint32_t logCapacity = kDefaultLogCapacity;
+};
+
+// Read on every report, so a change takes effect with the next one. A value
+// that is missing or not a four-byte REG_DWORD leaves its default.
+ReportSettings ReadSettings() noexcept
 {
+    ReportSettings settings;
+    try {
+        const RegKey key(1, TaskWString(L"Common\\ORKA Shared"), true, false);
+        settings.mode = key.GetDWORD(L"ShowReleaseAsserts");
+        if (settings.mode == WriteLog)
+            settings.logCapacity = key.GetDWORD(L"ReleaseAssertLogFileSize");
+    } catch (...) {
+        // Whatever was read before the failure stands.
+    }
+    return settings;
+}
+
+const char* OrUnknown(const char* text)
+{
+    return text ? text : "???";
+}
+
+// snprintf into a fixed buffer: longer texts are cut, never overrun.
+template <std::size_t N, class... Args>
+void FormatInto(char (&buffer)[N], const char* format, Args... args)
+{
+    std::snprintf(buffer, N, format, args...);
+    buffer[N - 1] = '\0';
+}
+
+struct BoxArguments {
+    HWND owner;
+    const char* text;
+    const char* caption;
+    UINT style;
+};
+
+unsigned __stdcall RunMessageBox(void* arguments)
+{
+    const BoxArguments& box = *static_cast<const BoxArguments*>(arguments);
+    return static_cast<unsigned>(MessageBoxA(box.owner, box.text, box.caption, box.style));
+}
+
+class ThreadHandle {
+public:
+    explicit ThreadHandle(HANDLE handle) : handle(handle) {}
+    ~ThreadHandle()
+    {
+        if (handle)
+            CloseHandle(handle);
+    }
+    ThreadHandle(const ThreadHandle&) = delete;
+    ThreadHandle& operator=(const ThreadHandle&) = delete;
+    HANDLE Get() const noexcept { return handle; }
+
+private:
+    HANDLE handle;
+};
+
+} // namespace
+
+std::int32_t ReportUnexpectedException(const std::exception& caught, const char* file, std::int32_t line) noexcept
+{
+    char text[1024];
+    if (const auto* own = dynamic_cast<const exception::Exception*>(&caught)) {
+        FormatInto(text,
+                   "\n        Unexpected kx::orka::exception caught \n"
+                   "        Thrown From File: %s\n"
+                   "        Thrown From Line:%lu\n\n"
+                   "        Description: %s\n",
+                   OrUnknown(own->GetFile()), static_cast<unsigned long>(own->GetLine()), OrUnknown(own->what()));
+    } else {
+        FormatInto(text, "\n        Unexpected std::exception caught \n        Description: %s\n",
+                   OrUnknown(caught.what()));
+    }
+    ReleaseAssert(text, file, line);
     return exception::GetErrorCodeOf(caught);
 }
 
-void ReleaseAssert(const char*, const char*, std::int32_t) noexcept {}
-
-int MessageBoxOnThread(HWND__*, const char*, const char*, unsigned int) noexcept
+void ReleaseAssert(const char* message, const char* file, std::int32_t line) noexcept
 {
-    return 0;
+    const ReportSettings settings = ReadSettings();
+    if (settings.mode != ShowBox && settings.mode != WriteLog)
+        return;
+
+    // The executable's path, not this library's; a path longer than the
+    // buffer is cut (older systems leave it unterminated then).
+    char module[MAX_PATH];
+    const bool named = GetModuleFileNameA(nullptr, module, MAX_PATH) != 0;
+    module[MAX_PATH - 1] = '\0';
+
+    if (settings.mode == ShowBox) {
+        char text[1000];
+        FormatInto(text,
+                   "An unexpected condition occurred. Contact Velmora with this information.\n"
+                   "    Module: %s:\n"
+                   "    File: %s\n"
+                   "    Line: %d\n\n"
+                   "    Message: %s\n",
+                   named ? module : "<unknown>", OrUnknown(file), static_cast<int>(line), OrUnknown(message));
+        MessageBoxOnThread(nullptr, text, "Unexpected Program Condition!",
+                           MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL | MB_SERVICE_NOTIFICATION);
+    } else if (named) {
+        WriteEventLogEntry(OrUnknown(message), module, OrUnknown(file), line, settings.logCapacity);
+    }
+}
+
+// The box runs on a thread of its own, so the caller's thread shows no window
+// and pumps no messages of its own while the box is up.
+int MessageBoxOnThread(HWND__* owner, const char* text, const char* caption, unsigned int style) noexcept
+{
+    BoxArguments arguments{owner, text, caption, style};
+    const ThreadHandle thread(
+        reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &RunMessageBox, &arguments, 0, nullptr)));
+    if (!thread.Get())
+        return 0;
+    WaitForSingleObject(thread.Get(), INFINITE);
+    DWORD exitCode = 0;
+    GetExitCodeThread(thread.Get(), &exitCode);
+    return static_cast<int>(exitCode);
 }
 
 } // namespace kx::orka::osdep
