@@ -265,7 +265,11 @@ std::uint32_t __stdcall FbwfFindFirst(const wchar_t* volume, FilterCacheDetail* 
             return enumerable;
         }
         OpenEnumeration(name);
-        return FetchRecord(record, size);
+        // Only a record fetched or a size asked for leaves the enumeration open.
+        const std::uint32_t fetched = FetchRecord(record, size);
+        if (fetched != result::kSuccess && fetched != result::kMoreData)
+            CloseEnumeration();
+        return fetched;
     });
 }
 

@@ -9,13 +9,24 @@ std::wstring NameArgument(const wchar_t* name)
     return name ? std::wstring(name) : std::wstring();
 }
 
+namespace {
+
+std::wstring Upper(const std::wstring& name)
+{
+    std::wstring upper(name.size(), L'\0');
+    if (!name.empty())
+        LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, name.data(), static_cast<int>(name.size()), &upper[0],
+                     static_cast<int>(upper.size()));
+    return upper;
+}
+
+} // namespace
+
 bool SameName(const std::wstring& left, const std::wstring& right)
 {
-    if (left.size() != right.size())
-        return false;
-    // The invariant locale: a name must match the same way on every machine.
-    return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, left.data(), static_cast<int>(left.size()),
-                          right.data(), static_cast<int>(right.size())) == CSTR_EQUAL;
+    // Character by character in upper case, as a file system compares names:
+    // no character is ignored, none weighs like another.
+    return left.size() == right.size() && Upper(left) == Upper(right);
 }
 
 bool IsDriveVolume(const std::wstring& volume)

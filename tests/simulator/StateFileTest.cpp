@@ -1,0 +1,234 @@
+// The machine's file: one machine for every process, a readable text that a
+// crash cannot leave half written, and a clear answer when it is damaged.
+#include "SimulatorTesting.h"
+
+#include <shlobj.h>
+
+#include "support/TestSupport.h"
+
+using namespace simtest;
+using testsupport::ProgramDirectory;
+using testsupport::ReadFileBytes;
+using testsupport::RunProcess;
+using testsupport::ScratchDirectory;
+using testsupport::WriteFileBytes;
+
+namespace {
+
+using Names = std::vector<std::wstring>;
+
+std::wstring Quoted(const std::wstring& text)
+{
+    return L"\"" + text + L"\"";
+}
+
+DWORD RunPeer(const std::wstring& arguments)
+{
+    return RunProcess(Quoted(ProgramDirectory() + L"\\fbwfsim_peer.exe") + L" " + Quoted(StatePath()) + L" " +
+                      arguments);
+}
+
+bool FileExists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Sets an environment variable for the scope's life.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const wchar_t* name, const wchar_t* value) : name(name)
+    {
+        wchar_t old[MAX_PATH * 2];
+        const DWORD length = GetEnvironmentVariableW(name, old, MAX_PATH * 2);
+        had = length > 0 && length < MAX_PATH * 2;
+        if (had)
+            previous = old;
+        SetEnvironmentVariableW(name, value);
+    }
+    ~ScopedEnvironment() { SetEnvironmentVariableW(name, had ? previous.c_str() : nullptr); }
+
+private:
+    const wchar_t* name;
+    std::wstring previous;
+    bool had = false;
+};
+
+// Points the simulator at another state file for the scope's life.
+class ScopedStatePath {
+public:
+    explicit ScopedStatePath(const std::wstring& path) { FbwfSim_SetStatePath(path.c_str()); }
+    ~ScopedStatePath() { FbwfSim_SetStatePath(nullptr); }
+};
+
+} // namespace
+
+TEST_CASE_FIXTURE(RunningMachine, "separate processes see one machine")
+{
+    CHECK(RunPeer(L"protect F:") == 0);
+    CHECK(RunPeer(L"cache C: \"\\From Peer.txt\" 321 2") == 0);
+    CHECK(RunPeer(L"cache E: \\x 1 0") == 15);
+
+    CHECK(VolumeList(0) == Names{L"C:", L"D:", L"F:"});
+    CHECK(CachedRecords(L"C:") == std::vector<Record>{{321, 2, L"\\From Peer.txt"}});
+}
+
+TEST_CASE_FIXTURE(RunningMachine, "processes changing the machine at once lose none of their changes")
+{
+    const wchar_t* startName = L"kx-fbwfsim-peers-start";
+    HANDLE start = CreateEventW(nullptr, TRUE, FALSE, startName);
+    REQUIRE(start);
+    const std::uint32_t perPeer = 25;
+    PROCESS_INFORMATION peers[2] = {};
+    for (int p = 0; p < 2; ++p) {
+        std::wstring line = Quoted(ProgramDirectory() + L"\\fbwfsim_peer.exe") + L" " + Quoted(StatePath()) +
+                            L" exclusions C: \\peer" + std::to_wstring(p) + L"-" + L" " +
+                            std::to_wstring(perPeer) + L" " + startName;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        REQUIRE(CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &peers[p]));
+    }
+    SetEvent(start);
+    for (PROCESS_INFORMATION& peer : peers) {
+        REQUIRE(WaitForSingleObject(peer.hProcess, 120000) == WAIT_OBJECT_0);
+        DWORD code = 1;
+        GetExitCodeProcess(peer.hProcess, &code);
+        CHECK(code == 0);
+        CloseHandle(peer.hThread);
+        CloseHandle(peer.hProcess);
+    }
+    CloseHandle(start);
+    CHECK(ExclusionList(L"C:", 0).size() == 2 * perPeer);
+}
+
+TEST_CASE_FIXTURE(FreshMachine, "a damaged state file is reported at every call and left as it is until a reset")
+{
+    const std::string damaged[] = {
+        "garbage",
+        "",
+        "version 2\r\nend\r\n",
+        "version 1\r\ncurrent filter on\r\n",                // cut short: no end line
+        "version 1\r\ncurrent threshold lots\r\nend\r\n",
+        "version 1\r\nnext volume 1:\r\nend\r\n",
+        "version 1\r\nnext filter maybe\r\nend\r\n",
+        "version 1\r\ncache C: 10 1 rw\r\nend\r\n",          // no path
+        "version 1\r\ncache C: 10 1 rw \\a%u00\r\nend\r\n",  // broken escape
+        "version 1\r\nend\r\nnext filter on\r\n",            // after the end
+        "version 1\r\nnext exclusion C: \xff\xfe\r\nend\r\n", // not UTF-8
+    };
+    const std::wstring path = StatePath();
+    for (const std::string& text : damaged) {
+        CAPTURE(text);
+        WriteFileBytes(path, text);
+        std::uint32_t flag = 0;
+        std::uint32_t size = 0;
+        CHECK(FbwfEnableFilter() == 1392);
+        CHECK(FbwfIsFilterEnabled(&flag, &flag) == 1392);
+        CHECK(FbwfGetVolumeList(0, nullptr, &size) == 1392);
+        CHECK(FbwfFindFirst(L"C:", nullptr, &size) == 1392);
+        CHECK(FbwfCommitFile(L"C:", L"\\a") == 1392);
+        CHECK(FbwfSim_CacheFile(L"C:", L"\\a", 1, 0) == 1392);
+        CHECK(FbwfSim_Restart() == 1392);
+        CHECK(ReadFileBytes(path) == text);
+
+        REQUIRE(FbwfSim_ResetMachine() == 0);
+        CHECK(ReadFlags(FbwfIsFilterEnabled) == Flags{0, 0});
+    }
+}
+
+TEST_CASE_FIXTURE(FreshMachine, "the state file is text a person can write")
+{
+    WriteFileBytes(StatePath(), "version 1\n"
+                                "# written by hand\n"
+                                "next filter on\n"
+                                "next volume C:\n"
+                                "next exclusion C: \\Program Files\\App\n"
+                                "end\n");
+    CHECK(ReadFlags(FbwfIsFilterEnabled) == Flags{0, 1});
+    CHECK(ExclusionList(L"C:", 0) == Names{L"\\Program Files\\App"});
+}
+
+TEST_CASE_FIXTURE(RunningMachine, "paths come back from the file exactly as given")
+{
+    const std::wstring paths[] = {
+        L"\\100% sure",
+        L"\\two\nlines\r",
+        L" \\spaces around ",
+        L"\\caf\u00e9\\\u65e5\u672c",
+        std::wstring(L"\\lone ") + wchar_t(0xD800) + L" surrogate",
+        L"\\%u0041",
+    };
+    for (const std::wstring& path : paths) {
+        REQUIRE(FbwfAddExclusion(L"C:", path.c_str()) == 0);
+        REQUIRE(FbwfSim_CacheFile(L"D:", path.c_str(), 1, 0) == 0);
+    }
+    const Names listed = ExclusionList(L"C:", 0);
+    CHECK(listed == Names(std::begin(paths), std::end(paths)));
+    const std::vector<Record> cached = CachedRecords(L"D:");
+    REQUIRE(cached.size() == std::size(paths));
+    for (std::size_t i = 0; i < cached.size(); ++i)
+        CHECK(cached[i].name == paths[i]);
+}
+
+TEST_CASE_FIXTURE(FreshMachine, "a write that cannot replace the state leaves the old state whole")
+{
+    REQUIRE(FbwfProtectVolume(L"C:") == 0);
+    const std::wstring path = StatePath();
+    const std::string before = ReadFileBytes(path);
+
+    // Another program holds the state open: it lets others write into the
+    // file but not replace it. A state rewritten in place would get through.
+    HANDLE holder = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    REQUIRE(holder != INVALID_HANDLE_VALUE);
+    CHECK(FbwfProtectVolume(L"D:") != 0);
+    CloseHandle(holder);
+
+    CHECK(ReadFileBytes(path) == before);
+    CHECK_FALSE(FileExists(path + L".new"));
+    CHECK(VolumeList(0) == Names{L"C:"});
+    CHECK(FbwfProtectVolume(L"D:") == 0);
+}
+
+TEST_CASE_FIXTURE(FreshMachine, "a new state left half written by a crash is ignored and replaced")
+{
+    REQUIRE(FbwfProtectVolume(L"C:") == 0);
+    const std::wstring path = StatePath();
+    WriteFileBytes(path + L".new", "version 1\r\nnext vol");
+
+    CHECK(VolumeList(0) == Names{L"C:"});
+    REQUIRE(FbwfProtectVolume(L"D:") == 0);
+    CHECK_FALSE(FileExists(path + L".new"));
+    CHECK(VolumeList(0) == Names{L"C:", L"D:"});
+}
+
+TEST_CASE("where the state lives: the path set, else FBWFSIM_STATE read at each call, else the shared folder")
+{
+    ScratchDirectory scratch;
+    const std::wstring fromEnvironment = scratch.File(L"from-environment.txt");
+    const std::wstring fromCall = scratch.File(L"from-call.txt");
+    ScopedEnvironment environment(L"FBWFSIM_STATE", fromEnvironment.c_str());
+    {
+        ScopedStatePath set(fromCall);
+        CHECK(StatePath() == fromCall);
+        REQUIRE(FbwfProtectVolume(L"C:") == 0);
+        CHECK(FileExists(fromCall));
+        CHECK_FALSE(FileExists(fromEnvironment));
+    }
+    CHECK(StatePath() == fromEnvironment);
+    REQUIRE(FbwfProtectVolume(L"D:") == 0);
+    CHECK(VolumeList(0) == std::vector<std::wstring>{L"D:"});
+
+    SetEnvironmentVariableW(L"FBWFSIM_STATE", nullptr);
+    wchar_t shared[MAX_PATH];
+    REQUIRE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, shared)));
+    const std::wstring folder = std::wstring(shared) + L"\\Velmora\\FbwfSimulator";
+    const std::wstring defaultPath = folder + L"\\state.txt";
+    DeleteFileW(defaultPath.c_str());
+    RemoveDirectoryW(folder.c_str());
+    CHECK(StatePath() == defaultPath);
+    REQUIRE(FbwfProtectVolume(L"E:") == 0);
+    CHECK(FileExists(defaultPath));
+    CHECK(VolumeList(0) == std::vector<std::wstring>{L"E:"});
+    DeleteFileW(defaultPath.c_str());
+}
