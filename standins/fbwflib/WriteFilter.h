@@ -2,7 +2,7 @@
 // Each operation returns the Win32 result code a caller of the real library
 // would see; a non-zero result leaves the machine as it was.
 //
-// As on Windows Embedded, every setting takes effect in the next session:
+// As with the real filter, every setting takes effect in the next session:
 // enabling and disabling, protecting and unprotecting, exclusions, the cache
 // threshold, compression and pre-allocation change the next session's
 // settings only. Commit and restore act on the running session's cache.
