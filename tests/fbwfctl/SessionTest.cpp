@@ -1,0 +1,166 @@
+// A whole write-filter session through fbwfctl.exe, read back as JSON.
+#include <doctest/doctest.h>
+
+#include "fbwfctl/ToolRunner.h"
+
+using fbwfctltest::RunFbwfctl;
+using fbwfctltest::SimulatedMachine;
+using fbwfctltest::ToolRun;
+
+namespace {
+
+constexpr std::int64_t kMegabyte = 1024 * 1024;
+
+// Runs a command that must succeed and returns its JSON document.
+json::Value Ok(std::vector<std::wstring> words)
+{
+    words.push_back(L"--json");
+    const ToolRun run = RunFbwfctl(words);
+    INFO("stdout: " << run.out << "\nstderr: " << run.err);
+    REQUIRE(run.exitCode == 0);
+    const json::Value document = run.Json();
+    REQUIRE(document["ok"].boolean);
+    return document;
+}
+
+std::vector<std::string> Exclusions(const json::Value& volume)
+{
+    std::vector<std::string> paths;
+    for (const json::Value& path : volume["exclusions"].array)
+        paths.push_back(path.string);
+    return paths;
+}
+
+} // namespace
+
+TEST_CASE("a session: protect, enable, restart, cache, commit, restore, undo")
+{
+    SimulatedMachine machine;
+
+    // Commands in any case and with a leading slash, as on Windows.
+    Ok({L"/AddVolume", L"C:"});
+    Ok({L"addvolume", L"d:"});
+    Ok({L"addexclusion", L"C:", L"\\Logs"});
+    Ok({L"ADDEXCLUSION", L"C:", L"\\Data\\Keep"});
+    Ok({L"addexclusion", L"d:", L"\\Temp"});
+    Ok({L"enable"});
+    Ok({L"setthreshold", L"128"});
+    Ok({L"setcompression", L"1"});
+    Ok({L"setpreallocation", L"1"});
+
+    const json::Value before = Ok({L"displayconfig"});
+    CHECK_FALSE(before["current"]["filterEnabled"].boolean);
+    CHECK(before["current"]["cacheThresholdBytes"].number == 64 * kMegabyte);
+    CHECK(before["current"]["volumes"].Size() == 0);
+    const json::Value& next = before["next"];
+    CHECK(next["filterEnabled"].boolean);
+    CHECK(next["cacheThresholdBytes"].number == 128 * kMegabyte);
+    CHECK(next["compression"].boolean);
+    CHECK(next["preallocation"].boolean);
+    REQUIRE(next["volumes"].Size() == 2);
+    CHECK(next["volumes"][0]["volume"].string == "C:");
+    CHECK(Exclusions(next["volumes"][0]) == std::vector<std::string>{"\\Data\\Keep", "\\Logs"});
+    CHECK(next["volumes"][1]["volume"].string == "d:");
+    CHECK(Exclusions(next["volumes"][1]) == std::vector<std::string>{"\\Temp"});
+
+    Ok({L"sim", L"restart"});
+    const json::Value after = Ok({L"displayconfig"});
+    CHECK(after["current"]["filterEnabled"].boolean);
+    CHECK(after["current"]["cacheThresholdBytes"].number == 128 * kMegabyte);
+    REQUIRE(after["current"]["volumes"].Size() == 2);
+    CHECK(Exclusions(after["current"]["volumes"][0]) == std::vector<std::string>{"\\Data\\Keep", "\\Logs"});
+
+    Ok({L"sim", L"cache", L"d:", L"\\b.bin", L"4294967295", L"3"});
+    Ok({L"sim", L"cache", L"C:", L"\\Data\\a.txt", L"4096", L"1"});
+    Ok({L"sim", L"cache", L"C:", L"\\Data\\new.txt", L"100"});
+    const json::Value overlay = Ok({L"overlaydetail"});
+    CHECK(overlay["memoryUsage"]["fileData"].number > 0);
+    REQUIRE(overlay["fileCount"].number == 3);
+    const json::Value& files = overlay["files"];
+    REQUIRE(files.Size() == 3);
+    // By volume, then in the order the write filter lists them.
+    CHECK(files[0]["volume"].string == "C:");
+    CHECK(files[0]["path"].string == "\\Data\\a.txt");
+    CHECK(files[0]["size"].number == 4096);
+    CHECK(files[0]["openHandles"].number == 1);
+    CHECK(files[1]["path"].string == "\\Data\\new.txt");
+    CHECK(files[1]["openHandles"].number == 0);
+    CHECK(files[2]["volume"].string == "d:");
+    CHECK(files[2]["size"].number == 4294967295LL);
+    CHECK(files[2]["openHandles"].number == 3);
+
+    Ok({L"commit", L"C:", L"\\Data\\a.txt"});
+    Ok({L"restore", L"C:", L"\\Data\\new.txt"});
+    Ok({L"restore", L"d:", L"\\b.bin"});
+    const json::Value emptied = Ok({L"overlaydetail"});
+    CHECK(emptied["fileCount"].number == 0);
+    CHECK(emptied["files"].Size() == 0);
+
+    // Undo everything for the next session; the current one keeps its state.
+    Ok({L"removeexclusion", L"C:", L"\\Logs"});
+    Ok({L"removevolume", L"d:"});
+    Ok({L"removevolume", L"C:", L"1"});
+    Ok({L"setcompression", L"0"});
+    Ok({L"setpreallocation", L"0"});
+    Ok({L"disable"});
+    const json::Value undone = Ok({L"displayconfig"});
+    CHECK_FALSE(undone["next"]["filterEnabled"].boolean);
+    CHECK_FALSE(undone["next"]["compression"].boolean);
+    CHECK_FALSE(undone["next"]["preallocation"].boolean);
+    CHECK(undone["next"]["volumes"].Size() == 0);
+    CHECK(undone["current"]["volumes"].Size() == 2);
+
+    // Protected again, d: still has its exclusion; C:, removed with 1, not.
+    Ok({L"enable"});
+    Ok({L"addvolume", L"C:"});
+    Ok({L"addvolume", L"d:"});
+    const json::Value again = Ok({L"displayconfig"});
+    REQUIRE(again["next"]["volumes"].Size() == 2);
+    CHECK(again["next"]["volumes"][0]["exclusions"].Size() == 0);
+    CHECK(Exclusions(again["next"]["volumes"][1]) == std::vector<std::string>{"\\Temp"});
+}
+
+TEST_CASE("texts with quotes, tabs and accents come back intact in JSON")
+{
+    SimulatedMachine machine;
+    Ok({L"addvolume", L"C:"});
+    Ok({L"enable"});
+    Ok({L"sim", L"restart"});
+    const std::wstring path = L"\\Caf\u00e9 \"menu\"\tv2\\a\\b.txt";
+    Ok({L"sim", L"cache", L"C:", path, L"10"});
+    const json::Value files = Ok({L"overlaydetail"})["files"];
+    REQUIRE(files.Size() == 1);
+    CHECK(files[0]["path"].string == fbwfctltest::Utf8(path));
+}
+
+TEST_CASE("the tables line their columns up")
+{
+    SimulatedMachine machine;
+    Ok({L"addvolume", L"C:"});
+    Ok({L"enable"});
+    Ok({L"sim", L"restart"});
+    Ok({L"sim", L"cache", L"C:", L"\\a", L"5", L"1"});
+    Ok({L"sim", L"cache", L"C:", L"\\longer\\name.txt", L"123456", L"12"});
+
+    const ToolRun run = RunFbwfctl({L"overlaydetail"});
+    REQUIRE(run.exitCode == 0);
+    // Header, rule, then the two rows: paths start under "File", sizes end
+    // under the end of "Size (bytes)".
+    const std::string& out = run.out;
+    const std::size_t header = out.find("Volume  File");
+    REQUIRE(header != std::string::npos);
+    auto line = [&](std::size_t index) {
+        std::size_t begin = header;
+        for (std::size_t i = 0; i < index; ++i)
+            begin = out.find('\n', begin) + 1;
+        return out.substr(begin, out.find('\n', begin) - begin);
+    };
+    const std::string headerLine = line(0), first = line(2), second = line(3);
+    const std::size_t fileColumn = headerLine.find("File");
+    CHECK(first.find("\\a") == fileColumn);
+    CHECK(second.find("\\longer\\name.txt") == fileColumn);
+    const std::size_t sizeEnd = headerLine.find("Size (bytes)") + std::string("Size (bytes)").size();
+    CHECK(first.substr(sizeEnd - 1, 1) == "5");
+    CHECK(second.substr(sizeEnd - 3, 3) == "456");
+    CHECK(out.find("2 files") != std::string::npos);
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Runs fbwfctl.exe as a child process, as a script would, with its standard
+// output and error captured through pipes.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "fbwfctl/JsonReader.h"
+#include "support/TestSupport.h"
+
+namespace fbwfctltest {
+
+struct ToolRun {
+    DWORD exitCode = 0;
+    std::string out; // UTF-8 unless written to a console, which it never is here
+    std::string err;
+
+    // The --json document on standard output.
+    json::Value Json() const { return json::Parse(out); }
+};
+
+// Runs <folder>\fbwfctl.exe with the words as its arguments, in `folder`.
+ToolRun RunFbwfctl(const std::vector<std::wstring>& words,
+                   const std::wstring& folder = testsupport::ProgramDirectory());
+
+// A fresh simulated machine for the scope's life: FBWFSIM_STATE points at a
+// file in a scratch folder, and the children started meanwhile inherit it.
+class SimulatedMachine {
+public:
+    SimulatedMachine();
+    ~SimulatedMachine();
+    SimulatedMachine(const SimulatedMachine&) = delete;
+    SimulatedMachine& operator=(const SimulatedMachine&) = delete;
+
+    const std::wstring& StatePath() const { return statePath; }
+    const testsupport::ScratchDirectory& Folder() const { return folder; }
+
+private:
+    testsupport::ScratchDirectory folder;
+    std::wstring statePath;
+    std::wstring previous;
+};
+
+std::string Utf8(const std::wstring& text);
+
+} // namespace fbwfctltest
