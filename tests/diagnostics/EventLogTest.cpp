@@ -285,7 +285,7 @@ TEST_CASE("damaged files are repaired from their sound rows")
     };
     const std::wstring path = scratch.File(L"damaged.html");
     for (const auto& c : cases) {
-        CAPTURE(c.damage);
+        CAPTURE(std::string(c.damage));
         testsupport::WriteFileBytes(path, c.bytes);
         {
             EventLogFile log(path.c_str(), 3, 0);

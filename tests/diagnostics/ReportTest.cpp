@@ -74,7 +74,7 @@ TEST_CASE("ShowReleaseAsserts decides whether a report reaches the event log")
         {"2", REG_DWORD, Dword(2)},
     };
     for (const Setting& setting : settings) {
-        CAPTURE(setting.name);
+        CAPTURE(std::string(setting.name));
         ScratchAppData appData;
         std::unique_ptr<ScopedRegistryValue> value;
         if (setting.type != REG_NONE)
@@ -112,7 +112,7 @@ TEST_CASE("ReleaseAssertLogFileSize sizes a new log when it is a four-byte DWORD
     };
     ScopedRegistryValue mode(kShared, L"ShowReleaseAsserts", 2);
     for (const auto& size : sizes) {
-        CAPTURE(size.name);
+        CAPTURE(std::string(size.name));
         ScratchAppData appData;
         ScopedRegistryValue value(kShared, L"ReleaseAssertLogFileSize", size.type, size.data.data(),
                                   DWORD(size.data.size()));
