@@ -192,10 +192,15 @@ TEST_CASE("a report far longer than its buffers is cut, not overrun")
 
 TEST_CASE("a message box runs on a thread of its own and hands back its result")
 {
-    // Without a display the box cannot be shown and returns at once; the
-    // result is what MessageBoxA itself gives on this machine.
+    // Without a display the box cannot be shown: MessageBoxA fails at once and
+    // leaves its error in the last error of the thread that called it.
+    SetLastError(0xBEEF);
     const int direct = MessageBoxA(nullptr, "text", "caption", MB_OK);
+    REQUIRE(GetLastError() != 0xBEEF);
+
+    SetLastError(0xBEEF);
     CHECK(MessageBoxOnThread(nullptr, "text", "caption", MB_OK) == direct);
+    CHECK(GetLastError() == 0xBEEF); // the failing call ran on another thread
 }
 
 namespace {

@@ -213,45 +213,50 @@ bool EventLogFile::RingIsIntact(const Stored& stored)
     return true;
 }
 
+// Where the entries of the stored file lie: `entries` rows of `slots`, the
+// oldest in row oldest + 1, going round. Sound counters give the ring; without
+// them every row that fits in the file is a candidate, the highlighted one, if
+// any, marking the newest, and blank rows are passed over.
+EventLogFile::StoredRing EventLogFile::FindRing(const Stored& stored)
+{
+    StoredRing ring;
+    if (stored.sound) {
+        ring.slots = stored.capacity;
+        ring.entries = stored.count;
+        ring.oldest = ring.entries == 0 ? 0 : (stored.newest - 1 + ring.slots - (ring.entries - 1)) % ring.slots;
+        return ring;
+    }
+    const long room = stored.length - static_cast<long>(kFirstRowOffset);
+    ring.slots = room < static_cast<long>(kRowBytes) ? 0 : static_cast<std::uint32_t>(room / kRowBytes);
+    if (ring.slots > kMaxCapacity)
+        ring.slots = kMaxCapacity;
+    ring.entries = ring.slots;
+    ring.skipBlank = true;
+    RowReader reader(file, ring.slots);
+    for (std::uint32_t i = 1; i <= ring.slots; ++i) {
+        const char* row = reader.Row(i);
+        RowOpening opening;
+        if (row && IsSoundRow(row, opening) && opening == RowOpening::Newest)
+            ring.oldest = i % ring.slots;
+    }
+    return ring;
+}
+
 // Keeps the most recent sound entries that the new capacity holds, oldest
-// first. Sound counters give the ring's order; without them the highlighted
-// row, if any, marks the newest entry among the rows that fit in the file.
+// first, and lays the file out anew around them.
 void EventLogFile::Rebuild(const Stored& stored)
 {
-    std::uint32_t slots, entries, oldest;
-    bool skipBlank;
-    if (stored.sound) {
-        slots = stored.capacity;
-        entries = stored.count;
-        oldest = entries == 0 ? 0 : (stored.newest - 1 + slots - (entries - 1)) % slots;
-        skipBlank = false;
-    } else {
-        const long room = stored.length - static_cast<long>(kFirstRowOffset);
-        slots = room < static_cast<long>(kRowBytes) ? 0 : static_cast<std::uint32_t>(room / kRowBytes);
-        if (slots > kMaxCapacity)
-            slots = kMaxCapacity;
-        entries = slots;
-        RowReader scan(file, slots);
-        std::uint32_t highlighted = 0;
-        for (std::uint32_t i = 1; i <= slots; ++i) {
-            const char* row = scan.Row(i);
-            RowOpening opening;
-            if (row && IsSoundRow(row, opening) && opening == RowOpening::Newest)
-                highlighted = i;
-        }
-        oldest = highlighted % (slots ? slots : 1);
-        skipBlank = true;
-    }
+    const StoredRing ring = FindRing(stored);
 
     // Walk from the newest entry back, keeping sound rows until full.
-    const std::uint32_t room = capacity < entries ? capacity : entries;
+    const std::uint32_t room = capacity < ring.entries ? capacity : ring.entries;
     TaskBlock<char> keptRows(static_cast<std::size_t>(room) * kRowBytes + 1);
     std::uint32_t kept = 0;
-    RowReader reader(file, slots);
-    for (std::uint32_t k = entries; k-- > 0 && kept < room;) {
-        const char* row = reader.Row((oldest + k) % slots + 1);
+    RowReader reader(file, ring.slots);
+    for (std::uint32_t k = ring.entries; k-- > 0 && kept < room;) {
+        const char* row = reader.Row((ring.oldest + k) % ring.slots + 1);
         RowOpening opening;
-        if (!row || !IsSoundRow(row, opening) || (skipBlank && IsBlankRow(row)))
+        if (!row || !IsSoundRow(row, opening) || (ring.skipBlank && IsBlankRow(row)))
             continue;
         ++kept;
         std::memcpy(keptRows.Get() + static_cast<std::size_t>(room - kept) * kRowBytes, row, kRowBytes);

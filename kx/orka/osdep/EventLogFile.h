@@ -31,8 +31,15 @@ public:
 
 private:
     struct Stored;
+    struct StoredRing {
+        std::uint32_t slots = 0;
+        std::uint32_t entries = 0;
+        std::uint32_t oldest = 0;
+        bool skipBlank = false;
+    };
 
     bool ReadStored(Stored& stored);
+    StoredRing FindRing(const Stored& stored);
     bool RingIsIntact(const Stored& stored);
     void Rebuild(const Stored& stored);
     void Initialise();
