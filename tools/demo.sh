@@ -72,7 +72,8 @@ fbwfctl sim cache C: '\Windows\Temp\setup.log' 8192 2
 fbwfctl displayconfig
 fbwfctl overlaydetail
 
-say "Keep the report: commit it to the disk. Drop the changed settings: restore them."
+say "Keep the report: commit it to the disk. Drop the changed settings: restore" \
+    "them."
 fbwfctl commit C: '\Data\report.txt'
 fbwfctl restore C: '\Data\settings.ini'
 fbwfctl overlaydetail
@@ -84,4 +85,4 @@ fbwfctl restore C: '\Data\settings.ini'
 say "Scripts ask for JSON; failures come as JSON too."
 fbwfctl restore C: '\Data\settings.ini' --json
 
-printf '\nThat is all. "tools/wine-run.sh %s/fbwfctl.exe help" lists every command.\n' "$build/bin"
+printf '\nThat is all. Every command: tools/wine-run.sh %s/fbwfctl.exe help\n' "$build/bin"

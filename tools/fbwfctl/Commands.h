@@ -22,7 +22,7 @@ struct CommandContext {
     Simulator* simulator; // likewise
 };
 
-enum class CommandGroup { Filter, Volumes, Information, Simulator, Help };
+enum class CommandGroup { Filter, Volumes, Information, Simulator };
 
 struct CommandSpec {
     const wchar_t* name;      // lower case; "sim cache" for the simulator group

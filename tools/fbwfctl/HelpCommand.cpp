@@ -1,6 +1,4 @@
 // help: every command from the table, grouped, or one command's usage.
-#include <algorithm>
-
 #include "CommandLine.h"
 #include "Commands.h"
 #include "ToolError.h"
@@ -8,6 +6,8 @@
 namespace fbwfctl {
 
 namespace {
+
+constexpr std::size_t kSynopsisWidth = 27;
 
 struct GroupTitle {
     CommandGroup group;
@@ -18,7 +18,7 @@ const GroupTitle kGroups[] = {
     {CommandGroup::Filter, L"Filter and overlay cache (changes apply from the next session on)"},
     {CommandGroup::Volumes, L"Volumes, exclusions and cached files"},
     {CommandGroup::Information, L"Information"},
-    {CommandGroup::Simulator, L"Simulator (only with the stand-in fbwflib.dll, on machines without the write filter)"},
+    {CommandGroup::Simulator, L"Simulator: only with the stand-in fbwflib.dll (no real write filter)"},
 };
 
 // The usage line without the program name.
@@ -29,9 +29,6 @@ std::wstring Synopsis(const CommandSpec& spec)
 
 std::wstring Overview()
 {
-    std::size_t width = 0;
-    for (const CommandSpec& spec : AllCommands())
-        width = std::max(width, Synopsis(spec).size());
     std::wstring text = L"fbwfctl manages the File-Based Write Filter through kxfbwfapi.dll.\n\n"
                         L"usage: fbwfctl COMMAND [ARGUMENTS] [--json]\n"
                         L"A command may also be written with a slash (/addvolume), in any case.\n";
@@ -40,17 +37,22 @@ std::wstring Overview()
         for (const CommandSpec& spec : AllCommands()) {
             if (spec.group != group.group)
                 continue;
+            // A long synopsis gets its summary on the next line, so that
+            // every line fits an 80-column console.
             const std::wstring usage = Synopsis(spec);
-            text += L"  " + usage + std::wstring(width - usage.size() + 2, L' ') + spec.summary + L"\n";
+            if (usage.size() > kSynopsisWidth)
+                text += L"  " + usage + L"\n" + std::wstring(kSynopsisWidth + 4, L' ') + spec.summary + L"\n";
+            else
+                text += L"  " + usage + std::wstring(kSynopsisWidth - usage.size() + 2, L' ') + spec.summary + L"\n";
         }
     }
     text += L"\nOptions\n"
             L"  --json   print one JSON document on standard output, also on failure\n"
             L"  --help   show a command's usage\n"
-            L"  --       end of options: later words are arguments even if they look like options\n"
-            L"\nExit codes: 0 done; 1 the write filter refused (the message gives the library's status\n"
-            L"and description); 2 the command line is wrong; 3 a module is missing or the command\n"
-            L"does not apply on this machine.\n";
+            L"  --       end of options: later words are arguments, whatever they look like\n"
+            L"\nExit codes: 0 done; 1 the write filter refused (the message gives the\n"
+            L"library's status and description); 2 the command line is wrong; 3 a module\n"
+            L"is missing or the command does not apply on this machine.\n";
     return text;
 }
 

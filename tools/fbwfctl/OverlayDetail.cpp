@@ -14,15 +14,17 @@ constexpr std::size_t kRowsPerBatch = 1000;
 
 std::wstring Count(std::size_t done, std::size_t total)
 {
-    return L"Writing file " + GroupedNumber(done) + L" of " + GroupedNumber(total) + L"…";
+    return L"Writing file " + GroupedNumber(done) + L" of " + GroupedNumber(total) + L"...";
 }
 
 void WriteText(CommandContext& context, const CacheUsage& usage, const std::vector<CachedFile>& files,
                Progress& progress)
 {
     TextSink& out = context.output.out;
-    out.Write(L"Cache memory in use: " + GroupedNumber(usage.directoryStructure) +
-              L" bytes for directory structures, " + GroupedNumber(usage.fileData) + L" bytes for file data.\n\n");
+    Table memory({{L"Cache memory in use"}, {L"Bytes", Align::Right}});
+    memory.AddRow({L"File data", GroupedNumber(usage.fileData)});
+    memory.AddRow({L"Directory structures", GroupedNumber(usage.directoryStructure)});
+    out.Write(memory.RenderHeader() + memory.RenderRow(0) + memory.RenderRow(1) + L"\n");
     if (files.empty()) {
         out.Write(L"The overlay cache holds no files.\n");
         return;
@@ -45,7 +47,7 @@ void WriteText(CommandContext& context, const CacheUsage& usage, const std::vect
     out.Write(batch);
     progress.Clear();
     out.Write(L"\n" + GroupedNumber(files.size()) + (files.size() == 1 ? L" file, " : L" files, ") +
-              GroupedNumber(total) + L" bytes in the cache.\n");
+              GroupedNumber(total) + L" bytes in all.\n");
 }
 
 void WriteJson(CommandContext& context, const CacheUsage& usage, const std::vector<CachedFile>& files,
@@ -82,7 +84,7 @@ void RunOverlayDetail(CommandContext& context)
     std::vector<CachedFile> files;
     {
         Progress reading(err, err.IsConsole());
-        reading.Show(L"Reading the overlay cache…");
+        reading.Show(L"Reading the overlay cache...");
         usage = context.api->GetCacheUsage();
         files = context.api->GetCachedFiles();
     }

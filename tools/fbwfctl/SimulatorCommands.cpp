@@ -23,14 +23,13 @@ void RunSimState(CommandContext& context)
 void RunSimReset(CommandContext& context)
 {
     context.simulator->ResetMachine();
-    ReportDone(context, L"The simulated machine starts over: filter disabled, no volume protected, empty cache.");
+    ReportDone(context, L"A fresh simulated machine: filter disabled, no volume protected, empty cache.");
 }
 
 void RunSimRestart(CommandContext& context)
 {
     context.simulator->Restart();
-    ReportDone(context, L"The simulated machine restarted: the next-session settings are current now and the "
-                        L"overlay cache is empty.");
+    ReportDone(context, L"Restarted: the next-session settings are current now, the cache is empty.");
 }
 
 void RunSimCache(CommandContext& context)
