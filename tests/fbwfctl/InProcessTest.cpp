@@ -2,6 +2,8 @@
 // controls can watch the host runtime's handles and script the write filter.
 #include <doctest/doctest.h>
 
+#include <cstring>
+
 #include "Dispatcher.h"
 #include "FbwfSimControl.h"
 #include "VaraControl.h"
@@ -67,4 +69,45 @@ TEST_CASE("a failure the export did not expect is shown with its status alone")
     const json::Value error = json::Parse(fbwfctltest::Utf8(json.out))["error"];
     CHECK(error["status"].number == -311042);
     CHECK(error["description"].type == json::Value::Type::Null);
+}
+
+TEST_CASE("a listing longer than one batch of rows loses and repeats no row")
+{
+    fbwfctltest::SimulatedMachine machine;
+    for (const auto& words : std::vector<std::vector<std::wstring>>{
+             {L"addvolume", L"C:"}, {L"enable"}, {L"sim", L"restart"}})
+        REQUIRE(Run(words).exitCode == 0);
+    // Rows go out in batches of 1000; 2001 files cross two boundaries. The
+    // records are scripted: the machine's state file would make it slow.
+    constexpr int kFiles = 2001;
+    FbwfSim_ClearScripts();
+    for (int i = 0; i < kFiles; ++i) {
+        wchar_t name[16];
+        swprintf(name, 16, L"\\f%05d.txt", i);
+        const std::uint32_t nameBytes = static_cast<std::uint32_t>(wcslen(name) * sizeof(wchar_t));
+        std::vector<std::uint8_t> record(12 + nameBytes);
+        const std::uint32_t header[3] = {static_cast<std::uint32_t>(i), 0, nameBytes};
+        std::memcpy(record.data(), header, 12);
+        std::memcpy(record.data() + 12, name, nameBytes);
+        const std::uint32_t size = static_cast<std::uint32_t>(record.size());
+        FbwfSim_ScriptCacheRecord(L"C:", record.data(), size, size);
+    }
+
+    const Result json = Run({L"overlaydetail", L"--json"});
+    REQUIRE(json.exitCode == 0);
+    const json::Value files = json::Parse(fbwfctltest::Utf8(json.out))["files"];
+    REQUIRE(files.Size() == kFiles);
+    for (int i = 0; i < kFiles; ++i)
+        if (files[static_cast<std::size_t>(i)]["size"].number != i)
+            FAIL("file " << i << " out of place");
+
+    const Result text = Run({L"overlaydetail"});
+    REQUIRE(text.exitCode == 0);
+    std::size_t rows = 0;
+    for (std::size_t at = text.out.find(L"\nC:  "); at != std::wstring::npos; at = text.out.find(L"\nC:  ", at + 1))
+        ++rows;
+    CHECK(rows == kFiles);
+    CHECK(text.out.find(L"\\f01000.txt") != std::wstring::npos);
+    CHECK(text.out.find(L"2,001 files") != std::wstring::npos);
+    FbwfSim_ClearScripts();
 }
