@@ -12,7 +12,7 @@ if [ -z "$version" ]; then
   exit 1
 fi
 # The DLL's version resource must tell users the same version as the zip.
-if ! strings -el "$bin/kxfbwfapi.dll" | grep -qx "$version.0"; then
+if ! i686-w64-mingw32-strings -el "$bin/kxfbwfapi.dll" | grep -qx "$version.0"; then
   echo "dist: kxfbwfapi.dll does not carry version $version.0 in dll/version.rc" >&2
   exit 1
 fi
@@ -44,6 +44,7 @@ epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || d
 mkdir -p "$root/dist"
 rm -f "$root/dist/$name.zip"
 (cd "$stage" && find "$name" -exec touch -d "@$epoch" {} + &&
-  find "$name" -type f | LC_ALL=C sort | zip -q -X "$root/dist/$name.zip" -@)
+  find "$name" -type f | LC_ALL=C sort >"$stage/files" &&
+  zip -q -X "$root/dist/$name.zip" -@ <"$stage/files")
 echo "dist/$name.zip:"
-unzip -l "$root/dist/$name.zip" | sed -n '4,$p' | sed '/^---/,$d' | awk '{print "  " $4}'
+sed 's/^/  /' "$stage/files"
