@@ -5,6 +5,7 @@
 namespace fbwfctl {
 
 const wchar_t* const kGeneralUsage = L"fbwfctl COMMAND [ARGUMENTS] [--json]   (\"fbwfctl help\" lists the commands)";
+const wchar_t* const kSimUsage = L"fbwfctl sim state|reset|restart|cache|readonly [ARGUMENTS]";
 
 namespace {
 
@@ -81,8 +82,7 @@ Invocation ParseCommandLine(const std::vector<std::wstring>& words)
         invocation.command = L"help";
     if (invocation.command == L"sim") {
         if (positional.size() < 2)
-            throw UsageError(L"sim needs one of state, reset, restart, cache or readonly.",
-                             L"fbwfctl sim state|reset|restart|cache|readonly [ARGUMENTS]");
+            throw UsageError(L"sim needs one of state, reset, restart, cache or readonly.", kSimUsage);
         invocation.command += L" " + CommandWord(positional[1]);
         used = 2;
     }

@@ -18,7 +18,8 @@ Invocation ParseCommandLine(const std::vector<std::wstring>& words);
 // Whether --json appears, even on a command line that does not parse.
 bool WantsJson(const std::vector<std::wstring>& words);
 
-// The usage of fbwfctl as a whole.
+// The usage of fbwfctl as a whole, and of its sim group.
 extern const wchar_t* const kGeneralUsage;
+extern const wchar_t* const kSimUsage;
 
 } // namespace fbwfctl

@@ -15,6 +15,8 @@ namespace {
 const CommandSpec& LookUp(const Invocation& invocation)
 {
     const CommandSpec* spec = FindCommand(invocation.command);
+    if (!spec && invocation.command.compare(0, 4, L"sim ") == 0)
+        throw UsageError(L"unknown sim command \"" + invocation.command.substr(4) + L"\".", kSimUsage);
     if (!spec)
         throw UsageError(L"unknown command \"" + invocation.command + L"\".", kGeneralUsage);
     return *spec;

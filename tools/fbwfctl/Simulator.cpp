@@ -49,10 +49,8 @@ Simulator::Simulator()
     restart = reinterpret_cast<decltype(restart)>(find("FbwfSim_Restart"));
     cacheFile = reinterpret_cast<decltype(cacheFile)>(find("FbwfSim_CacheFile"));
     setReadOnly = reinterpret_cast<decltype(setReadOnly)>(find("FbwfSim_SetReadOnly"));
-    if (!getStatePath || !resetMachine || !restart || !cacheFile || !setReadOnly) {
+    if (!getStatePath || !resetMachine || !restart || !cacheFile || !setReadOnly)
         reason = L"the loaded fbwflib.dll is a real write filter, not the simulator.";
-        return;
-    }
 }
 
 void Simulator::RequireAvailable() const
