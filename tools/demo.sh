@@ -13,12 +13,6 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/kx-demo.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 export FBWFSIM_STATE="Z:${scratch//\//\\}\\state.txt"
 
-# One Wine server for the whole session keeps each command quick; it leaves
-# by itself a few seconds after the last command.
-export WINEPREFIX="$(cd "$build" && pwd)/wineprefix" WINEARCH=win32 WINEDEBUG=-all
-"$root/tools/wine-prefix.sh" "$WINEPREFIX"
-wineserver -p5 >/dev/null 2>&1 || true
-
 say() {
   printf '\n'
   printf '# %s\n' "$@"
