@@ -80,3 +80,5 @@ say "Scripts ask for JSON; failures come as JSON too."
 fbwfctl restore C: '\Data\settings.ini' --json
 
 printf '\nThat is all. Every command: tools/wine-run.sh %s/fbwfctl.exe help\n' "$build/bin"
+# Let Wine's server wind down, so that a test run can start its own right away.
+WINEPREFIX="$(cd "$build" && pwd)/wineprefix" wineserver -w >/dev/null 2>&1 || true
