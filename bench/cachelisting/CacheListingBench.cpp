@@ -179,7 +179,7 @@ double TimeQuery(Query query, int names)
     std::wstring list;
     // Scrambled order and mixed case, so that the sorting has work to do.
     for (int i = 0; i < names; ++i) {
-        const int n = static_cast<int>((static_cast<std::uint32_t>(i) * 2654435761u) % static_cast<std::uint32_t>(names));
+        const int n = static_cast<int>(static_cast<std::uint64_t>(i) * 7919 % static_cast<std::uint64_t>(names));
         std::wstring name = FileName(n);
         if (n % 2)
             name[1] = L'p';

@@ -304,3 +304,23 @@ const std::vector<ExportCall>& EveryExport()
 }
 
 } // namespace exports
+
+namespace doctest {
+
+String StringMaker<std::vector<std::string>>::convert(const std::vector<std::string>& texts)
+{
+    std::string shown = "{";
+    for (const std::string& text : texts)
+        shown += (shown.size() > 1 ? ", \"" : "\"") + text + "\"";
+    return (shown + "}").c_str();
+}
+
+String StringMaker<std::vector<std::uint64_t>>::convert(const std::vector<std::uint64_t>& values)
+{
+    std::string shown = "{";
+    for (std::uint64_t value : values)
+        shown += (shown.size() > 1 ? ", " : "") + std::to_string(value);
+    return (shown + "}").c_str();
+}
+
+} // namespace doctest

@@ -3,6 +3,8 @@
 // runtime by path, calls the sixteen exports through cdecl pointers, and
 // builds its string and array handles with the runtime's own functions so
 // that the library can resize them.
+#include <doctest/doctest.h>
+
 #include <windows.h>
 
 #include <cstdint>
@@ -150,3 +152,15 @@ const std::vector<ExportCall>& EveryExport();
 std::wstring ProgramPath();
 
 } // namespace exports
+
+// Lists in failure messages.
+namespace doctest {
+template <>
+struct StringMaker<std::vector<std::string>> {
+    static String convert(const std::vector<std::string>& texts);
+};
+template <>
+struct StringMaker<std::vector<std::uint64_t>> {
+    static String convert(const std::vector<std::uint64_t>& values);
+};
+} // namespace doctest

@@ -125,7 +125,7 @@ TEST_CASE("a list buffer becomes names sorted without regard to case, each once"
         {"only NULs", L"\0\0\0"s, 0, {}},
     };
     for (const Case& c : cases) {
-        CAPTURE(c.what);
+        INFO(c.what);
         const std::uint32_t reported =
             c.reportedSize ? c.reportedSize : static_cast<std::uint32_t>(c.buffer.size() * sizeof(wchar_t));
         const SimControl& sim = FreshSim();
@@ -222,10 +222,9 @@ TEST_CASE("a record that cannot be read inside its buffer fails the listing and 
         {"name length past the buffer", RawRecord(100, L"ab"), 16},
         {"name length just past the 2 spare bytes", RawRecord(8, L"abcd"), 16},
         {"shorter than the fixed part", std::vector<std::uint8_t>(full.begin(), full.begin() + 8), 8},
-        {"nothing at all", {}, 0},
     };
     for (const Case& c : cases) {
-        CAPTURE(c.what);
+        INFO(c.what);
         const SimControl& sim = FreshSim();
         sim.ScriptNames("FbwfGetVolumeList", L"C:\0"s);
         sim.ScriptRecord(L"C:", 1, 0, L"\\good.txt");

@@ -155,7 +155,7 @@ std::string Description(std::int32_t status, const Row& row, std::uint32_t resul
 
 void Check(const Row& row, std::uint32_t result, Outcome expected)
 {
-    CAPTURE(row.call);
+    INFO(row.call);
     CAPTURE(result);
     const SimControl& sim = FreshSim();
     if (row.prepare)
