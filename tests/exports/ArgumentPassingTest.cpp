@@ -66,7 +66,7 @@ TEST_CASE("volume and path arrive as UTF-16; a null handle or a count of 0 as an
 {
     for (const TextExport& entry : kTextExports) {
         for (const TextCase& c : kTextCases) {
-            INFO(entry.name);
+            INFO(std::string(entry.name));
             CAPTURE(c.volume.bytes);
             const SimControl& sim = FreshSim();
             sim.ScriptResult(entry.function, 0);
@@ -187,7 +187,7 @@ TEST_CASE("a missing flag, selector or output pointer is an invalid argument, fo
         {"getEntriesInCache, no count", [](Handle e) { HostArray a(HostArray::Strings), b(HostArray::Strings), c(HostArray::Numbers), d(HostArray::Numbers); return Api().getEntriesInCache(nullptr, a.Get(), b.Get(), c.Get(), d.Get(), e); }, true, "FbwfGetVolumeList"},
     };
     for (const Case& c : cases) {
-        INFO(c.call);
+        INFO(std::string(c.call));
         const SimControl& sim = FreshSim();
         HostString error(kSentinel);
         CHECK(c.invoke(error.Get()) == kInvalidArgument);

@@ -141,7 +141,7 @@ const SimControl& FreshSim()
 FbwfSimCall SimControl::Call(const char* function, std::uint32_t nth) const
 {
     FbwfSimCall call{};
-    INFO(function << " call " << nth);
+    INFO(std::string(function) << " call " << nth);
     CHECK(GetCall(function, nth, &call) != 0);
     return call;
 }

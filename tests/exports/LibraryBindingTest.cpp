@@ -54,7 +54,7 @@ void EveryExportFails(std::int32_t status, const std::string& description)
 {
     for (int round = 0; round < 2; ++round) {
         for (const ExportCall& call : EveryExport()) {
-            INFO(call.name);
+            INFO(std::string(call.name));
             HostString error(kSentinel);
             CHECK(call.invoke(error.Get()) == status);
             CHECK(error.Text() == description);

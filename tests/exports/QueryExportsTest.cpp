@@ -125,7 +125,7 @@ TEST_CASE("a list buffer becomes names sorted without regard to case, each once"
         {"only NULs", L"\0\0\0"s, 0, {}},
     };
     for (const Case& c : cases) {
-        INFO(c.what);
+        INFO(std::string(c.what));
         const std::uint32_t reported =
             c.reportedSize ? c.reportedSize : static_cast<std::uint32_t>(c.buffer.size() * sizeof(wchar_t));
         const SimControl& sim = FreshSim();
@@ -224,7 +224,7 @@ TEST_CASE("a record that cannot be read inside its buffer fails the listing and 
         {"shorter than the fixed part", std::vector<std::uint8_t>(full.begin(), full.begin() + 8), 8},
     };
     for (const Case& c : cases) {
-        INFO(c.what);
+        INFO(std::string(c.what));
         const SimControl& sim = FreshSim();
         sim.ScriptNames("FbwfGetVolumeList", L"C:\0"s);
         sim.ScriptRecord(L"C:", 1, 0, L"\\good.txt");

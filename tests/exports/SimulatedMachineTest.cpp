@@ -225,7 +225,7 @@ TEST_CASE("mistakes a user can make come back with their status and description"
          {-311041, "The given volume is not valid or not protected by FBWF."}},
     };
     for (const Case& c : cases) {
-        INFO(c.mistake);
+        INFO(std::string(c.mistake));
         CHECK(c.outcome == c.expected);
     }
 

@@ -1,12 +1,15 @@
 // What each export returns, and what its error handle holds, for every result
 // its write-filter call can give: the description is written only for the
-// failures the export expects; any other failure keeps the caller's text.
+// failures the export expects; any other failure keeps the caller's text and
+// is reported, naming the export's line, in the event log.
 #include <doctest/doctest.h>
 
 #include <map>
 #include <string>
 
+#include "diagnostics/EventLogView.h"
 #include "exports/ExportsHarness.h"
+#include "support/TestSupport.h"
 
 using namespace exports;
 using namespace std::string_literals;
@@ -66,6 +69,7 @@ using Prepare = void (*)(const SimControl& sim);
 struct Row {
     const char* call;         // the export, and how it is called
     const char* function;     // the write-filter function whose result is scripted
+    int line;                 // what a report of the export names
     Call invoke;
     const char* invalidDetail; // what follows "Invalid argument(s): " for 87
     Outcome outcomes[9];
@@ -100,47 +104,47 @@ const char* const kInvalidOperation = "invalid FBWF operation argument";
 
 // Results:             0    1                   2                   5                8                      15                   19                      87                       6009
 const Row kRows[] = {
-    {"enable", "FbwfEnableFilter", [](Handle e) { return Api().enable(e); }, kInvalidOperation,
+    {"enable", "FbwfEnableFilter", 301, [](Handle e) { return Api().enable(e); }, kInvalidOperation,
      {Ok, R(kNotEnabled), R(kFileNotFound), R(kNotInCache), R(kNotEnoughMemory), R(kNotValidVolume), R(kWriteProtected), R(kInvalidArgument), R(kReadOnly)}, nullptr},
-    {"disable", "FbwfDisableFilter", [](Handle e) { return Api().disable(e); }, kInvalidOperation,
+    {"disable", "FbwfDisableFilter", 316, [](Handle e) { return Api().disable(e); }, kInvalidOperation,
      {Ok, R(kNotEnabled), R(kFileNotFound), R(kNotInCache), R(kNotEnoughMemory), R(kNotValidVolume), R(kWriteProtected), R(kInvalidArgument), R(kReadOnly)}, nullptr},
-    {"setCacheSizeLimit", "FbwfSetCacheThreshold", [](Handle e) { return Api().setCacheSizeLimit(64, e); }, "size limit value is out of range",
+    {"setCacheSizeLimit", "FbwfSetCacheThreshold", 467, [](Handle e) { return Api().setCacheSizeLimit(64, e); }, "size limit value is out of range",
      {Ok, W(kNotEnabled), R(kFileNotFound), R(kNotInCache), R(kNotEnoughMemory), R(kNotValidVolume), R(kWriteProtected), W(kInvalidArgument), R(kReadOnly)}, nullptr},
-    {"setCacheCompress(1)", "FbwfEnableCompression", [](Handle e) { return Api().setCacheCompress(&kOne, e); }, kInvalidOperation,
+    {"setCacheCompress(1)", "FbwfEnableCompression", 487, [](Handle e) { return Api().setCacheCompress(&kOne, e); }, kInvalidOperation,
      {Ok, W(kNotEnabled), R(kFileNotFound), R(kNotInCache), R(kNotEnoughMemory), R(kNotValidVolume), R(kWriteProtected), R(kInvalidArgument), R(kReadOnly)}, nullptr},
-    {"setCacheCompress(0)", "FbwfDisableCompression", [](Handle e) { return Api().setCacheCompress(&kZero, e); }, kInvalidOperation,
+    {"setCacheCompress(0)", "FbwfDisableCompression", 487, [](Handle e) { return Api().setCacheCompress(&kZero, e); }, kInvalidOperation,
      {Ok, W(kNotEnabled), R(kFileNotFound), R(kNotInCache), R(kNotEnoughMemory), R(kNotValidVolume), R(kWriteProtected), R(kInvalidArgument), R(kReadOnly)}, nullptr},
-    {"setCachePreallocate(1)", "FbwfEnableCachePreAllocation", [](Handle e) { return Api().setCachePreallocate(&kOne, e); }, kInvalidOperation,
+    {"setCachePreallocate(1)", "FbwfEnableCachePreAllocation", 507, [](Handle e) { return Api().setCachePreallocate(&kOne, e); }, kInvalidOperation,
      {Ok, W(kNotEnabled), R(kFileNotFound), R(kNotInCache), R(kNotEnoughMemory), R(kNotValidVolume), R(kWriteProtected), R(kInvalidArgument), R(kReadOnly)}, nullptr},
-    {"setCachePreallocate(0)", "FbwfDisableCachePreAllocation", [](Handle e) { return Api().setCachePreallocate(&kZero, e); }, kInvalidOperation,
+    {"setCachePreallocate(0)", "FbwfDisableCachePreAllocation", 507, [](Handle e) { return Api().setCachePreallocate(&kZero, e); }, kInvalidOperation,
      {Ok, W(kNotEnabled), R(kFileNotFound), R(kNotInCache), R(kNotEnoughMemory), R(kNotValidVolume), R(kWriteProtected), R(kInvalidArgument), R(kReadOnly)}, nullptr},
-    {"addVolume", "FbwfProtectVolume", [](Handle e) { HostString v("C:"); return Api().addVolume(v.Get(), e); }, kEmptyVolume,
+    {"addVolume", "FbwfProtectVolume", 336, [](Handle e) { HostString v("C:"); return Api().addVolume(v.Get(), e); }, kEmptyVolume,
      {Ok, W(kNotEnabled), R(kFileNotFound), R(kNotInCache), R(kNotEnoughMemory), W(kNotValidVolume), R(kWriteProtected), W(kInvalidArgument), R(kReadOnly)}, nullptr},
-    {"removeVolume", "FbwfUnprotectVolume", [](Handle e) { HostString v("C:"); return Api().removeVolume(v.Get(), &kOne, e); }, kEmptyVolume,
+    {"removeVolume", "FbwfUnprotectVolume", 357, [](Handle e) { HostString v("C:"); return Api().removeVolume(v.Get(), &kOne, e); }, kEmptyVolume,
      {Ok, W(kNotEnabled), R(kFileNotFound), R(kNotInCache), R(kNotEnoughMemory), W(kNotValidVolume), R(kWriteProtected), W(kInvalidArgument), R(kReadOnly)}, nullptr},
-    {"commitFile", "FbwfCommitFile", [](Handle e) { HostString v("C:"), p("\\a.txt"); return Api().commitFile(v.Get(), p.Get(), e); }, kEmptyVolumeOrPath,
+    {"commitFile", "FbwfCommitFile", 380, [](Handle e) { HostString v("C:"), p("\\a.txt"); return Api().commitFile(v.Get(), p.Get(), e); }, kEmptyVolumeOrPath,
      {Ok, W(kUncommitable), W(kFileNotFound), R(kNotInCache), R(kNotEnoughMemory), W(kNotValidVolume), R(kWriteProtected), W(kInvalidArgument), R(kReadOnly)}, nullptr},
-    {"restoreFile", "FbwfRestoreFile", [](Handle e) { HostString v("C:"), p("\\a.txt"); return Api().restoreFile(v.Get(), p.Get(), e); }, kEmptyVolumeOrPath,
+    {"restoreFile", "FbwfRestoreFile", 404, [](Handle e) { HostString v("C:"), p("\\a.txt"); return Api().restoreFile(v.Get(), p.Get(), e); }, kEmptyVolumeOrPath,
      {Ok, W(kUnrestoreable), W(kFileNotFound), W(kNotInCache), R(kNotEnoughMemory), W(kNotValidVolume), R(kWriteProtected), W(kInvalidArgument), W(kReadOnly)}, nullptr},
-    {"addExclusivePath", "FbwfAddExclusion", [](Handle e) { HostString v("C:"), p("\\temp"); return Api().addExclusivePath(v.Get(), p.Get(), e); }, kEmptyVolumeOrPath,
+    {"addExclusivePath", "FbwfAddExclusion", 426, [](Handle e) { HostString v("C:"), p("\\temp"); return Api().addExclusivePath(v.Get(), p.Get(), e); }, kEmptyVolumeOrPath,
      {Ok, W(kNotEnabled), R(kFileNotFound), R(kNotInCache), R(kNotEnoughMemory), W(kNotValidVolume), R(kWriteProtected), W(kInvalidArgument), R(kReadOnly)}, nullptr},
-    {"removeExclusivePath", "FbwfRemoveExclusion", [](Handle e) { HostString v("C:"), p("\\temp"); return Api().removeExclusivePath(v.Get(), p.Get(), e); }, kEmptyVolumeOrPath,
+    {"removeExclusivePath", "FbwfRemoveExclusion", 449, [](Handle e) { HostString v("C:"), p("\\temp"); return Api().removeExclusivePath(v.Get(), p.Get(), e); }, kEmptyVolumeOrPath,
      {Ok, W(kNotEnabled), W(kExclusionNotFound), R(kNotInCache), R(kNotEnoughMemory), W(kNotValidVolume), R(kWriteProtected), W(kInvalidArgument), R(kReadOnly)}, nullptr},
-    {"getGlobalInfomation", "FbwfIsFilterEnabled", [](Handle e) { std::uint8_t a, c, d; std::uint64_t b; return Api().getGlobalInfomation(&kOne, &a, &b, &c, &d, e); }, kInvalidOperation,
+    {"getGlobalInfomation", "FbwfIsFilterEnabled", 555, [](Handle e) { std::uint8_t a, c, d; std::uint64_t b; return Api().getGlobalInfomation(&kOne, &a, &b, &c, &d, e); }, kInvalidOperation,
      {Ok, R(kNotEnabled), R(kFileNotFound), R(kNotInCache), R(kNotEnoughMemory), R(kNotValidVolume), R(kWriteProtected), W(kInvalidArgument), R(kReadOnly)}, nullptr},
-    {"getProtectedVolumes", "FbwfGetVolumeList", [](Handle e) { HostArray a(HostArray::Strings); return Api().getProtectedVolumes(&kOne, a.Get(), e); }, "null buffer to store volume list",
+    {"getProtectedVolumes", "FbwfGetVolumeList", 577, [](Handle e) { HostArray a(HostArray::Strings); return Api().getProtectedVolumes(&kOne, a.Get(), e); }, "null buffer to store volume list",
      {Ok, R(kNotEnabled), R(kFileNotFound), R(kNotInCache), R(kNotEnoughMemory), R(kNotValidVolume), R(kWriteProtected), W(kInvalidArgument), R(kReadOnly)}, nullptr},
-    {"getExclusionsOfVolume", "FbwfGetExclusionList", [](Handle e) { HostString v("C:"); HostArray a(HostArray::Strings); return Api().getExclusionsOfVolume(&kOne, v.Get(), a.Get(), e); }, kInvalidOperation,
+    {"getExclusionsOfVolume", "FbwfGetExclusionList", 600, [](Handle e) { HostString v("C:"); HostArray a(HostArray::Strings); return Api().getExclusionsOfVolume(&kOne, v.Get(), a.Get(), e); }, kInvalidOperation,
      {Ok, R(kNotEnabled), R(kFileNotFound), R(kNotInCache), R(kNotEnoughMemory), W(kNotValidVolume), R(kWriteProtected), W(kInvalidArgument), R(kReadOnly)}, nullptr},
-    {"getCacheUsage", "FbwfGetMemoryUsage", [](Handle e) { std::uint64_t a, b; return Api().getCacheUsage(&a, &b, e); }, kInvalidOperation,
+    {"getCacheUsage", "FbwfGetMemoryUsage", 622, [](Handle e) { std::uint64_t a, b; return Api().getCacheUsage(&a, &b, e); }, kInvalidOperation,
      {Ok, R(kNotEnabled), R(kFileNotFound), R(kNotInCache), R(kNotEnoughMemory), R(kNotValidVolume), R(kWriteProtected), W(kInvalidArgument), R(kReadOnly)}, nullptr},
-    {"getEntriesInCache, volume list", "FbwfGetVolumeList", ListCache, "null buffer to store volume list",
+    {"getEntriesInCache, volume list", "FbwfGetVolumeList", 672, ListCache, "null buffer to store volume list",
      {Ok, W(kNotEnabled), W(kFileNotFound), R(kNotInCache), R(kNotEnoughMemory), W(kNotValidVolume), R(kWriteProtected), W(kInvalidArgument), R(kReadOnly)}, nullptr},
     // A find answering 0 to the size query leaves a record too short to read.
     // 2 from the first find means an empty cache.
-    {"getEntriesInCache, first entry", "FbwfFindFirst", ListCache, "null buffer to store cache item",
+    {"getEntriesInCache, first entry", "FbwfFindFirst", 672, ListCache, "null buffer to store cache item",
      {W(kFindEntryFailure), W(kNotEnabled), Ok, R(kNotInCache), R(kNotEnoughMemory), W(kNotValidVolume), R(kWriteProtected), W(kInvalidArgument), R(kReadOnly)}, OneProtectedVolume},
-    {"getEntriesInCache, next entry", "FbwfFindNext", ListCache, "null buffer to store cache item",
+    {"getEntriesInCache, next entry", "FbwfFindNext", 672, ListCache, "null buffer to store cache item",
      {W(kFindEntryFailure), W(kFindEntryFailure), W(kFileNotFound), R(kNotInCache), R(kNotEnoughMemory), W(kNotValidVolume), R(kWriteProtected), W(kInvalidArgument), R(kReadOnly)}, OneCachedFile},
 };
 
@@ -153,24 +157,68 @@ std::string Description(std::int32_t status, const Row& row, std::uint32_t resul
     return kDescriptions.at(status);
 }
 
+// The library's event log. It stays open until the library is unloaded, so
+// its folder lasts as long as this process, and goes after the library.
+class ReportLog {
+public:
+    ReportLog() : file(folder.Path() + L"\\ORKA\\Error Logs\\export_tests.html") {}
+    ~ReportLog() { FreeLibrary(GetModuleHandleW(L"kxfbwfapi.dll")); }
+    ReportLog(const ReportLog&) = delete;
+    ReportLog& operator=(const ReportLog&) = delete;
+
+    const std::wstring& Folder() const { return folder.Path(); }
+
+    long Count() const
+    {
+        const std::string bytes = testsupport::ReadFileBytes(file);
+        return bytes.empty() ? 0 : logview::Counter(bytes, 0);
+    }
+
+    // Source file and line of the newest report.
+    std::string Newest() const
+    {
+        const std::string bytes = testsupport::ReadFileBytes(file);
+        const std::string row = bytes.substr(logview::RowOffset(static_cast<std::size_t>(logview::Counter(bytes, 18))),
+                                             logview::kRow);
+        return logview::Trimmed(row.substr(127, 255)) + ":" + logview::Trimmed(row.substr(404, 6));
+    }
+
+private:
+    testsupport::ScratchDirectory folder;
+    std::wstring file;
+};
+
+const ReportLog& Reports()
+{
+    static const ReportLog log;
+    return log;
+}
+
 void Check(const Row& row, std::uint32_t result, Outcome expected)
 {
-    INFO(row.call);
+    INFO(std::string(row.call));
     CAPTURE(result);
     const SimControl& sim = FreshSim();
     if (row.prepare)
         row.prepare(sim);
     sim.ScriptResult(row.function, result);
     HostString error(kSentinel);
+    const long reports = Reports().Count();
     CHECK(row.invoke(error.Get()) == expected.status);
     CHECK(sim.CallCount(row.function) > 0);
     CHECK(error.Text() == (expected.written ? Description(expected.status, row, result) : std::string(kSentinel)));
+    const bool reported = expected.status != 0 && !expected.written;
+    CHECK(Reports().Count() == reports + (reported ? 1 : 0));
+    if (reported)
+        CHECK(Reports().Newest() == "kx\\strata\\fbwf\\exportablesFbwfApi:" + std::to_string(row.line));
 }
 
 } // namespace
 
 TEST_CASE("each export's status and error text for every result of its write-filter call")
 {
+    testsupport::ScopedRegistryValue logFolder(L"Common\\Installer", L"KXPUBAPPDATADIR", Reports().Folder().c_str());
+    testsupport::ScopedRegistryValue logReports(L"Common\\ORKA Shared", L"ShowReleaseAsserts", 2);
     for (const Row& row : kRows) {
         for (std::size_t i = 0; i < std::size(kMappedResults); ++i)
             Check(row, kMappedResults[i], row.outcomes[i]);
