@@ -139,6 +139,24 @@ TEST_CASE("a list buffer becomes names sorted without regard to case, each once"
     }
 }
 
+TEST_CASE("a list too large to hold is an allocation failure, reported, with status 2")
+{
+    for (std::uint32_t reported : {0xFFFFFFF0u, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
+        CAPTURE(reported);
+        const SimControl& sim = FreshSim();
+        sim.ScriptNames("FbwfGetVolumeList", L"C:\0"s, reported);
+        sim.ScriptNames("FbwfGetExclusionList", L"\\temp\0"s, reported);
+        const std::uint8_t current = 1;
+        HostArray names(HostArray::Strings);
+        HostString volume("C:"), error(kSentinel);
+        CHECK(Api().getProtectedVolumes(&current, names.Get(), error.Get()) == 2);
+        CHECK(Api().getExclusionsOfVolume(&current, volume.Get(), names.Get(), error.Get()) == 2);
+        CHECK(error.Text() == kSentinel);
+        CHECK(names.Count() == 0);
+        CHECK(sim.CallCount("FbwfGetVolumeList") == 1); // never fetched
+    }
+}
+
 TEST_CASE("a list overwrites the caller's array, which an empty list leaves as it was")
 {
     const std::uint8_t current = 1;

@@ -1,8 +1,8 @@
 #include "kx/strata/fbwf/FilterLists.h"
 
+#include <cstdint>
 #include <cstring>
 
-#include "kx/orka/SafeInteger.h"
 #include "kx/orka/TaskMemory.h"
 #include "kx/strata/fbwf/ThrowIfFbwfError.h"
 #include "kx/strata/util/FbwfLibHolder.h"
@@ -15,9 +15,14 @@ constexpr std::uint32_t kMoreData = 234; // ERROR_MORE_DATA
 
 // A buffer for a list of `size` bytes. It covers every byte the filter may
 // write, an odd last byte included, while only whole characters are split.
+// A list too large for the address space is an allocation failure like any
+// other that is too large to hold.
 orka::TaskBlock<wchar_t> ListBuffer(std::uint32_t size)
 {
-    const std::uint32_t bytes = (orka::SafeInteger(size / 2 + 1) * orka::SafeInteger(2)).Value();
+    const std::uint64_t wanted = (std::uint64_t(size) / 2 + 1) * 2;
+    if (wanted > SIZE_MAX)
+        throw orka::BadAllocation();
+    const std::size_t bytes = static_cast<std::size_t>(wanted);
     orka::TaskBlock<wchar_t> buffer(bytes);
     std::memset(buffer.Get(), 0, bytes); // a short answer never reads as stale names
     return buffer;
