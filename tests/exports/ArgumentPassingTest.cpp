@@ -5,7 +5,10 @@
 
 #include <string>
 
+#include "exports/BindingWatch.h"
+#include "exports/ChildCase.h"
 #include "exports/ExportsHarness.h"
+#include "support/TestSupport.h"
 
 using namespace exports;
 using namespace std::string_literals;
@@ -95,6 +98,28 @@ TEST_CASE("volume and path arrive as UTF-16; a null handle or a count of 0 as an
         CHECK(std::wstring(sim.Call("FbwfUnprotectVolume").text1) == c.volumeSeen);
         CHECK(std::wstring(sim.Call("FbwfGetExclusionList").text1) == c.volumeSeen);
     }
+}
+
+TEST_CASE("child: empty texts as pointers" * doctest::skip())
+{
+    WatchTheBinding();
+    for (const Text::Kind kind : {Text::None, Text::Empty}) {
+        CAPTURE(int(kind));
+        const SimControl& sim = FreshSim();
+        sim.ScriptResult("FbwfCommitFile", 0);
+        const Argument volume({kind, ""}), path({kind, ""});
+        HostString error(kSentinel);
+        CHECK(Api().commitFile(volume.Get(), path.Get(), error.Get()) == 0);
+        REQUIRE(sim.CallCount("FbwfCommitFile") == 1);
+        CHECK_FALSE(LastCommitTexts().volumeNull);
+        CHECK_FALSE(LastCommitTexts().pathNull);
+    }
+    MarkChildCaseDone();
+}
+
+TEST_CASE("a null or empty text handle reaches the write filter as a pointer to an empty string")
+{
+    CHECK(RunChildCase(testsupport::ProgramDirectory(), "child: empty texts as pointers"));
 }
 
 TEST_CASE("a host boolean is true only for the byte 1")

@@ -1,100 +1,23 @@
-// Exports called from several threads at once. The library's first call
-// builds its binding to the write filter; each child process below watches
-// that binding through the library's own GetProcAddress, which it replaces
-// before the first call, and so sees every lookup and every find call.
+// Exports called from several threads at once, each case in a fresh process
+// that watches the library's binding to the write filter.
 #include <doctest/doctest.h>
 
 #include <windows.h>
 
 #include <process.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "exports/BindingWatch.h"
 #include "exports/ChildCase.h"
 #include "exports/ExportsHarness.h"
-#include "exports/ImportPatch.h"
 #include "support/TestSupport.h"
 
 using namespace exports;
 using namespace std::string_literals;
 
 namespace {
-
-using FindFirstFn = std::uint32_t(__stdcall*)(const wchar_t* volume, void* record, std::uint32_t* size);
-using FindNextFn = std::uint32_t(__stdcall*)(void* record, std::uint32_t* size);
-using FindCloseFn = std::uint32_t(__stdcall*)();
-
-volatile LONG enableFilterLookups = 0;
-FindFirstFn realFindFirst;
-FindNextFn realFindNext;
-FindCloseFn realFindClose;
-
-// The thread whose enumeration is open, and how often another thread's find
-// call came while it was.
-volatile LONG enumerationOwner = 0;
-volatile LONG interleavedCalls = 0;
-
-void ClaimEnumeration()
-{
-    const LONG me = static_cast<LONG>(GetCurrentThreadId());
-    const LONG owner = InterlockedCompareExchange(&enumerationOwner, me, 0);
-    if (owner != 0 && owner != me)
-        InterlockedIncrement(&interleavedCalls);
-}
-
-std::uint32_t __stdcall WatchedFindFirst(const wchar_t* volume, void* record, std::uint32_t* size)
-{
-    ClaimEnumeration();
-    Sleep(0); // let another listing in, if nothing keeps it out
-    return realFindFirst(volume, record, size);
-}
-
-std::uint32_t __stdcall WatchedFindNext(void* record, std::uint32_t* size)
-{
-    ClaimEnumeration();
-    Sleep(0);
-    return realFindNext(record, size);
-}
-
-std::uint32_t __stdcall WatchedFindClose()
-{
-    ClaimEnumeration();
-    InterlockedExchange(&enumerationOwner, 0);
-    return realFindClose();
-}
-
-FARPROC WINAPI WatchingGetProcAddress(HMODULE module, LPCSTR name)
-{
-    const FARPROC real = GetProcAddress(module, name);
-    if (!HIWORD(reinterpret_cast<ULONG_PTR>(name)))
-        return real;
-    if (std::strcmp(name, "FbwfEnableFilter") == 0) {
-        InterlockedIncrement(&enableFilterLookups);
-        Sleep(200); // a first call still building when the second thread arrives
-    }
-    if (std::strcmp(name, "FbwfFindFirst") == 0) {
-        realFindFirst = reinterpret_cast<FindFirstFn>(real);
-        return reinterpret_cast<FARPROC>(&WatchedFindFirst);
-    }
-    if (std::strcmp(name, "FbwfFindNext") == 0) {
-        realFindNext = reinterpret_cast<FindNextFn>(real);
-        return reinterpret_cast<FARPROC>(&WatchedFindNext);
-    }
-    if (std::strcmp(name, "FbwfFindClose") == 0) {
-        realFindClose = reinterpret_cast<FindCloseFn>(real);
-        return reinterpret_cast<FARPROC>(&WatchedFindClose);
-    }
-    return real;
-}
-
-void WatchTheBinding()
-{
-    Api();
-    REQUIRE(ReplaceImport(GetModuleHandleW(L"kxfbwfapi.dll"), "kernel32.dll", "GetProcAddress",
-                          reinterpret_cast<void*>(&WatchingGetProcAddress)) != nullptr);
-}
 
 // Threads released together by one event.
 class Race {
@@ -162,7 +85,7 @@ TEST_CASE("child: first calls of two threads at once" * doctest::skip())
     });
     race.Run();
     CHECK(failedCalls == 0);
-    CHECK(enableFilterLookups == 1);
+    CHECK(EnableFilterLookups() == 1);
     CHECK(sim.CallCount("FbwfEnableFilter") == 1);
     CHECK(sim.CallCount("FbwfDisableFilter") == 1);
     MarkChildCaseDone();
@@ -188,7 +111,7 @@ TEST_CASE("child: cache listings of several threads at once" * doctest::skip())
         });
     race.Run();
     CHECK(failedCalls == 0);
-    CHECK(interleavedCalls == 0);
+    CHECK(InterleavedFindCalls() == 0);
     CHECK(sim.CallCount("FbwfFindClose") == 3 * kListings * 2);
     MarkChildCaseDone();
 }
