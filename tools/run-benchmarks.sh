@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Runs every benchmark program of the build under Wine; each prints its figures.
+set -eu
+build=${1:-build}
+root=$(cd "$(dirname "$0")/.." && pwd)
+for bench in "$build"/bin/*_bench.exe; do
+  echo "== $(basename "$bench" .exe)"
+  "$root/tools/wine-run.sh" "$bench"
+  echo
+done
