@@ -35,38 +35,38 @@ void SplitList(const wchar_t* buffer, std::uint32_t size, NameSet& names)
         SplitMultiString(buffer, buffer + characters - 1, names);
 }
 
+// The list protocol: a size query, then the fetch of the reported size.
+// A list that grows in between makes the fetch fail, and that is reported.
+template <class Query>
+void ReadNameList(FbwfResultKind kind, void* sizeQueryBuffer, NameSet& names, Query query)
+{
+    std::uint32_t size = 0;
+    const std::uint32_t result = query(sizeQueryBuffer, &size);
+    if (result == 0)
+        return;
+    if (result != kMoreData)
+        ThrowIfFbwfError(result, kind);
+    const std::uint32_t reported = size;
+    orka::TaskBlock<wchar_t> buffer = ListBuffer(reported);
+    ThrowIfFbwfError(query(buffer.Get(), &size), kind);
+    SplitList(buffer.Get(), reported, names);
+}
+
 } // namespace
 
 void ReadVolumeList(NameSet& volumes, std::uint32_t currentSession)
 {
-    std::uint32_t size = 0;
-    std::uint32_t result = util::GetFbwfLibHolder().FbwfGetVolumeList(currentSession, nullptr, &size);
-    if (result == 0)
-        return;
-    if (result != kMoreData)
-        ThrowIfFbwfError(result, FbwfResultKind::GetVolumeList);
-    const std::uint32_t reported = size;
-    orka::TaskBlock<wchar_t> buffer = ListBuffer(reported);
-    result = util::GetFbwfLibHolder().FbwfGetVolumeList(currentSession, buffer.Get(), &size);
-    ThrowIfFbwfError(result, FbwfResultKind::GetVolumeList);
-    SplitList(buffer.Get(), reported, volumes);
+    ReadNameList(FbwfResultKind::GetVolumeList, nullptr, volumes, [&](void* buffer, std::uint32_t* size) {
+        return util::GetFbwfLibHolder().FbwfGetVolumeList(currentSession, buffer, size);
+    });
 }
 
 void ReadExclusionList(const orka::TaskWString& volume, NameSet& exclusions, std::uint32_t currentSession)
 {
-    std::uint32_t size = 0;
-    std::uint32_t scratch = 0;
-    std::uint32_t result =
-        util::GetFbwfLibHolder().FbwfGetExclusionList(volume.CStr(), currentSession, &scratch, &size);
-    if (result == 0)
-        return;
-    if (result != kMoreData)
-        ThrowIfFbwfError(result, FbwfResultKind::GetExclusionList);
-    const std::uint32_t reported = size;
-    orka::TaskBlock<wchar_t> buffer = ListBuffer(reported);
-    result = util::GetFbwfLibHolder().FbwfGetExclusionList(volume.CStr(), currentSession, buffer.Get(), &size);
-    ThrowIfFbwfError(result, FbwfResultKind::GetExclusionList);
-    SplitList(buffer.Get(), reported, exclusions);
+    std::uint32_t scratch = 0; // the size query's buffer: a zero word, not null
+    ReadNameList(FbwfResultKind::GetExclusionList, &scratch, exclusions, [&](void* buffer, std::uint32_t* size) {
+        return util::GetFbwfLibHolder().FbwfGetExclusionList(volume.CStr(), currentSession, buffer, size);
+    });
 }
 
 } // namespace kx::strata::fbwf
