@@ -11,8 +11,10 @@ setup:
 configure: setup
 	@cmake -S . -B $(BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 
+# The compiler's output goes to a log; it is shown when the build fails.
 build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
+	@echo "Building into $(BUILD)/ (log: $(BUILD)/build.log)"
+	@cmake --build $(BUILD) -j $(JOBS) > $(BUILD)/build.log 2>&1 || { cat $(BUILD)/build.log; exit 1; }
 
 test: build
 	@bash tools/run-tests.sh $(BUILD)
