@@ -1,10 +1,10 @@
 #include "hostlink/HostImport.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "hostlink/FatalExit.h"
 #include "hostlink/HostLink.h"
+#include "kx/orka/FormatText.h"
 
 namespace hostlink {
 
@@ -46,7 +46,7 @@ FARPROC ReclaimUnloadedEntry(HostImport& import, HMODULE host, std::uint32_t key
 [[noreturn]] void CannotResolve(const char* name)
 {
     char text[512];
-    std::snprintf(text, sizeof text,
+    kx::orka::FormatInto(text,
                   "dirudizu.vaz was unable to locate a suitable location to resolve \"%s\". This may happen when "
                   "too many instances of Quillon have been loaded into the same process.",
                   name);

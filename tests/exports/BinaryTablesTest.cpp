@@ -152,7 +152,7 @@ const std::map<std::string, std::set<std::string>> kAllowedImports = {
      {"CoTaskMemAlloc", "CoTaskMemFree", "CoTaskMemRealloc"}},
     {"msvcrt.dll",
      {"__mb_cur_max", "_amsg_exit", "_beginthreadex", "_close", "_errno", "_initterm", "_iob", "_localtime64",
-      "_lock", "_lseek", "_read", "_unlock", "_wmkdir", "_write", "_wsopen", "abort", "atoi", "calloc", "fputc",
+      "_lock", "_lseek", "_read", "_snprintf", "_unlock", "_wmkdir", "_write", "_wsopen", "abort", "atoi", "calloc", "fputc",
       "fputs", "free", "fwrite", "iswalpha", "localeconv", "malloc", "memchr", "memcmp", "memcpy", "memmove",
       "memset", "realloc", "setlocale", "strchr", "strcmp", "strerror", "strlen", "strncmp", "vfprintf",
       "wcsftime", "wcslen"}},

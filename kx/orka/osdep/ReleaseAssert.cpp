@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <process.h>
 
+#include "kx/orka/FormatText.h"
 #include "kx/orka/exception/Exception.h"
 #include "kx/orka/osdep/RegKey.h"
 #include "kx/orka/osdep/WriteEventLogEntry.h"
@@ -41,14 +41,6 @@ ReportSettings ReadSettings() noexcept
 const char* OrUnknown(const char* text)
 {
     return text ? text : "???";
-}
-
-// snprintf into a fixed buffer: longer texts are cut, never overrun.
-template <std::size_t N, class... Args>
-void FormatInto(char (&buffer)[N], const char* format, Args... args)
-{
-    std::snprintf(buffer, N, format, args...);
-    buffer[N - 1] = '\0';
 }
 
 struct BoxArguments {

@@ -1,16 +1,14 @@
 #include "kx/orka/qn/QNErrorException.h"
 
-#include <cstdio>
-
 #include "hostlink/HostFunctions.h"
+#include "kx/orka/FormatText.h"
 
 namespace kx::orka::qn {
 
 TaskString QNErrorPrefix(std::int32_t code)
 {
     char prefix[48];
-    std::snprintf(prefix, sizeof prefix, "Error Code: %d (%08x): ", static_cast<int>(code),
-                  static_cast<unsigned>(code));
+    FormatInto(prefix, "Error Code: %d (%08x): ", static_cast<int>(code), static_cast<unsigned>(code));
     return TaskString(prefix);
 }
 
