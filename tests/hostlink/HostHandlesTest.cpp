@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "VaraControl.h"
+#include "kx/orka/exception/Exceptions.h"
 #include "kx/orka/qn/QNErrorException.h"
 #include "kx/strata/fbwf/HostHandles.h"
 
@@ -105,6 +106,9 @@ TEST_CASE_FIXTURE(RuntimeFixture, "a text read from a handle is converted from t
     const HostStrHandle text = NewText(std::string("caf\xE9\0x", 6));
     CHECK(ReadHostString(empty) == TaskWString(L""));
     CHECK(ReadHostString(text) == TaskWString(L"caf\u00E9\0x", L"caf\u00E9\0x" + 6));
+    (*text)->count = -6; // a damaged handle is refused, never read as empty
+    CHECK_THROWS_AS(ReadHostString(text), kx::orka::exception::InvalidArgument2);
+    (*text)->count = 6;
     Free(empty);
     Free(text);
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "kx/orka/SafeInteger.h"
+#include "kx/orka/exception/Exceptions.h"
 #include "kx/orka/osdep/AnsiToWide.h"
 #include "kx/orka/osdep/WideToAnsi.h"
 #include "kx/orka/qn/ThrowIfQNError.h"
@@ -62,8 +63,12 @@ void StoreHostNumber(HostArrayHandle array, std::int32_t i, std::uint64_t value)
 
 orka::TaskWString ReadHostString(HostStrHandle handle)
 {
-    if (!handle || !*handle || (*handle)->count <= 0)
+    if (!handle || !*handle || (*handle)->count == 0)
         return orka::TaskWString();
+    // A damaged handle: its text cannot be told, and guessing one (an empty
+    // volume name, say) would make the call act on something else.
+    if ((*handle)->count < 0)
+        throw orka::exception::InvalidArgument2("negative byte count in a host string");
     return orka::osdep::AnsiToWide(BlockBytes(*handle), static_cast<std::uint32_t>((*handle)->count), "");
 }
 
