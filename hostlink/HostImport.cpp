@@ -1,6 +1,5 @@
 #include "hostlink/HostImport.h"
 
-#include <cstring>
 
 #include "hostlink/FatalExit.h"
 #include "hostlink/HostLink.h"
