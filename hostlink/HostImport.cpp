@@ -1,6 +1,5 @@
 #include "hostlink/HostImport.h"
 
-
 #include "hostlink/FatalExit.h"
 #include "hostlink/HostLink.h"
 #include "kx/orka/FormatText.h"
