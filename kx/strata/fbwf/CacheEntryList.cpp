@@ -1,5 +1,7 @@
 #include "kx/strata/fbwf/CacheEntryList.h"
 
+#include <winerror.h>
+
 #include "kx/orka/SafeInteger.h"
 #include "kx/strata/exception/FbwfExceptions.h"
 #include "kx/strata/fbwf/ThrowIfFbwfError.h"
@@ -11,11 +13,6 @@ namespace {
 
 using util::FilterCacheDetail;
 using util::GetFbwfLibHolder;
-
-constexpr std::uint32_t kFileNotFound = 2;        // ERROR_FILE_NOT_FOUND
-constexpr std::uint32_t kNoMoreFiles = 18;        // ERROR_NO_MORE_FILES
-constexpr std::uint32_t kInsufficientBuffer = 122; // ERROR_INSUFFICIENT_BUFFER
-constexpr std::uint32_t kMoreData = 234;          // ERROR_MORE_DATA
 
 // The filter keeps the enumeration open until FbwfFindClose.
 class Enumeration {
@@ -43,7 +40,7 @@ Record RecordBuffer(std::uint32_t reportedSize)
 
 bool IsSizeAnswer(std::uint32_t result)
 {
-    return result == kMoreData || result == kInsufficientBuffer;
+    return result == ERROR_MORE_DATA || result == ERROR_INSUFFICIENT_BUFFER;
 }
 
 // A record is read only inside its buffer: one too short for its fixed part,
@@ -68,14 +65,14 @@ void CollectCacheEntries(CacheEntryList& entries, const orka::TaskWString& volum
     std::uint32_t size = 0;
     std::uint32_t result = GetFbwfLibHolder().FbwfFindFirst(volume.CStr(), &scratch, &size);
     Enumeration enumeration(GetFbwfLibHolder().FbwfFindClose);
-    if (result == kFileNotFound)
+    if (result == ERROR_FILE_NOT_FOUND)
         return;
     if (!IsSizeAnswer(result))
         ThrowIfFbwfError(result, FbwfResultKind::FindFirstCacheEntry);
 
     Record first = RecordBuffer(size);
     result = GetFbwfLibHolder().FbwfFindFirst(volume.CStr(), first.block.Get(), &size);
-    if (result == kFileNotFound)
+    if (result == ERROR_FILE_NOT_FOUND)
         return;
     ThrowIfFbwfError(result, FbwfResultKind::FindFirstCacheEntry);
     entries.push_back(EntryOf(first, volume));
@@ -83,13 +80,13 @@ void CollectCacheEntries(CacheEntryList& entries, const orka::TaskWString& volum
     for (;;) {
         size = 0;
         result = GetFbwfLibHolder().FbwfFindNext(&scratch, &size);
-        if (result == kNoMoreFiles)
+        if (result == ERROR_NO_MORE_FILES)
             return;
         if (!IsSizeAnswer(result))
             ThrowIfFbwfError(result, FbwfResultKind::FindNextCacheEntry);
         Record next = RecordBuffer(size);
         result = GetFbwfLibHolder().FbwfFindNext(next.block.Get(), &size);
-        if (result == kNoMoreFiles)
+        if (result == ERROR_NO_MORE_FILES)
             return;
         ThrowIfFbwfError(result, FbwfResultKind::FindNextCacheEntry);
         entries.push_back(EntryOf(next, volume));
