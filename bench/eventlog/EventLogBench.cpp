@@ -73,7 +73,7 @@ int main(int argc, char** argv)
     DeleteFileW(path.c_str());
 
     const double times = PerSecond(rounds, [&](int) {
-        AbsTimeToString(now, nullptr, nullptr, 3, 1, false, nullptr, kUserDecimalSeparator);
+        AbsTimeToString(now, nullptr, nullptr, 3, TimeZoneRule::LocalByRuntime, false, nullptr, kUserDecimalSeparator);
     });
 
     std::printf("event log, capacity 1000, %d entries\n", rounds);

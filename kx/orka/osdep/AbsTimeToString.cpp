@@ -149,9 +149,9 @@ std::tm CalendarFromRuntime(AbsTime time, Rounding rounding)
     return fields;
 }
 
-std::tm CalendarTime(AbsTime time, std::int32_t timeZone, bool fractionShown)
+std::tm CalendarTime(AbsTime time, TimeZoneRule timeZone, bool fractionShown)
 {
-    switch (static_cast<TimeZoneRule>(timeZone)) {
+    switch (timeZone) {
     case TimeZoneRule::Utc: return CalendarFromFileTime(time, false);
     case TimeZoneRule::LocalByFileTime: return CalendarFromFileTime(time, true);
     default: return CalendarFromRuntime(time, fractionShown ? Rounding::TowardZero : Rounding::NearestEven);
@@ -179,7 +179,7 @@ TaskWString FormatFields(const TaskWString& format, const std::tm& fields)
 } // namespace
 
 TaskWString AbsTimeToString(AbsTime time, const wchar_t* dateFormat, const wchar_t* timeFormat,
-                            std::uint32_t fractionDigits, std::int32_t timeZone, bool timeFirst,
+                            std::uint32_t fractionDigits, TimeZoneRule timeZone, bool timeFirst,
                             const wchar_t* suffix, std::int32_t decimalSeparator)
 {
     if (fractionDigits > kMaxFractionDigits)

@@ -140,7 +140,8 @@ TaskString TimeText(AbsTime time)
     if (time.IsMissing())
         return TaskString();
     try {
-        return WideToAnsi(AbsTimeToString(time, nullptr, nullptr, 3, 1, false, nullptr, kUserDecimalSeparator), "");
+        return WideToAnsi(AbsTimeToString(time, nullptr, nullptr, 3, TimeZoneRule::LocalByRuntime, false, nullptr,
+                                           kUserDecimalSeparator), "");
     } catch (const std::exception&) {
         return TaskString();
     }

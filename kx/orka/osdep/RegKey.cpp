@@ -17,26 +17,28 @@ constexpr REGSAM kReadWriteAccess = kReadOnlyAccess | KEY_SET_VALUE | KEY_CREATE
 constexpr REGSAM kView32 = 0x0200; // KEY_WOW64_32KEY
 constexpr REGSAM kView64 = 0x0100; // KEY_WOW64_64KEY
 
+using Root = RegKey::Root;
+
 // An unknown selector gives no root, and the system refuses the open.
-HKEY RootOf(int selector)
+HKEY RootOf(Root selector)
 {
     switch (selector) {
-    case 0: return HKEY_CURRENT_USER;
-    case 1:
-    case 4:
-    case 5: return HKEY_LOCAL_MACHINE;
-    case 2: return HKEY_CLASSES_ROOT;
-    case 3: return HKEY_USERS;
+    case Root::CurrentUser: return HKEY_CURRENT_USER;
+    case Root::LocalMachine:
+    case Root::LocalMachine32:
+    case Root::LocalMachine64: return HKEY_LOCAL_MACHINE;
+    case Root::ClassesRoot: return HKEY_CLASSES_ROOT;
+    case Root::Users: return HKEY_USERS;
     default: return nullptr;
     }
 }
 
-REGSAM AccessFor(int selector, bool readOnly, bool create)
+REGSAM AccessFor(Root selector, bool readOnly, bool create)
 {
     REGSAM access = readOnly && !create ? kReadOnlyAccess : kReadWriteAccess;
-    if (selector == 4)
+    if (selector == Root::LocalMachine32)
         access |= kView32;
-    else if (selector == 5)
+    else if (selector == Root::LocalMachine64)
         access |= kView64;
     return access;
 }
@@ -88,7 +90,7 @@ RegKey::KeyHandle::~KeyHandle()
         RegCloseKey(key);
 }
 
-RegKey::RegKey(int root, const TaskWString& subKey, bool readOnly, bool create, const wchar_t* prefix,
+RegKey::RegKey(Root root, const TaskWString& subKey, bool readOnly, bool create, const wchar_t* prefix,
                const wchar_t* machine)
 {
     HKEY rootKey = RootOf(root);

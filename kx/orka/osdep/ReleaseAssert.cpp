@@ -28,7 +28,7 @@ ReportSettings ReadSettings() noexcept
 {
     ReportSettings settings;
     try {
-        const RegKey key(1, TaskWString(L"Common\\ORKA Shared"), true, false);
+        const RegKey key(RegKey::Root::LocalMachine, TaskWString(L"Common\\ORKA Shared"), true, false);
         settings.mode = key.GetDWORD(L"ShowReleaseAsserts");
         if (settings.mode == WriteLog)
             settings.logCapacity = key.GetDWORD(L"ReleaseAssertLogFileSize");
