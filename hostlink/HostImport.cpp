@@ -1,8 +1,9 @@
 #include "hostlink/HostImport.h"
 
+#include <cstdio>
+
 #include "hostlink/FatalExit.h"
 #include "hostlink/HostLink.h"
-#include "kx/orka/FormatText.h"
 
 namespace hostlink {
 
@@ -43,11 +44,14 @@ FARPROC ReclaimUnloadedEntry(HostImport& import, HMODULE host, std::uint32_t key
 
 [[noreturn]] void CannotResolve(const char* name)
 {
+    // The host link lies beneath the library's text helpers: the system's
+    // formatter, cut to the buffer and terminated.
     char text[512];
-    kx::orka::FormatInto(text,
-                  "dirudizu.vaz was unable to locate a suitable location to resolve \"%s\". This may happen when "
-                  "too many instances of Quillon have been loaded into the same process.",
-                  name);
+    _snprintf(text, sizeof text - 1,
+              "dirudizu.vaz was unable to locate a suitable location to resolve \"%s\". This may happen when "
+              "too many instances of Quillon have been loaded into the same process.",
+              name);
+    text[sizeof text - 1] = '\0';
     FatalExit(text);
 }
 
