@@ -1,22 +1,23 @@
 // How a host names its runtime module, or the thread-local slot that holds it.
+#include "kxfbwfapi.h"
+
 #include <windows.h>
 
 #include "hostlink/HostLink.h"
-#include "hostlink/HostLinkExports.h"
 
 extern "C" {
 
-void __cdecl SetVARAModuleHook(HMODULE) {}
+void __cdecl SetVARAModuleHook(void*) {}
 
-void __cdecl SetVARAModule(HMODULE module)
+void __cdecl SetVARAModule(void* module)
 {
-    hostlink::StoreHostModule(module);
+    hostlink::StoreHostModule(static_cast<HMODULE>(module));
     SetVARAModuleHook(module);
 }
 
-void __cdecl SetQNRTTLSIndexHook(DWORD) {}
+void __cdecl SetQNRTTLSIndexHook(std::uint32_t) {}
 
-void __cdecl SetQNRTTLSIndex(DWORD index)
+void __cdecl SetQNRTTLSIndex(std::uint32_t index)
 {
     hostlink::StoreHostTlsIndex(index);
     SetQNRTTLSIndexHook(index);

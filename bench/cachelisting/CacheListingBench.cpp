@@ -10,25 +10,20 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "kxfbwfapi.h"
 #include "standins/fbwflib/FbwfSimControl.h"
 
 namespace {
 
-struct Block {
-    std::int32_t count;
-};
-using Handle = Block**;
-
 struct Functions {
-    Handle(__cdecl* newHandle)(std::uint32_t size);
-    std::int32_t(__cdecl* freeHandle)(Handle handle);
-    std::int32_t(__cdecl* getEntriesInCache)(std::int32_t* count, Handle volumes, Handle fileNames,
-                                             Handle cacheSizes, Handle openHandleCounts, Handle error);
-    std::int32_t(__cdecl* getProtectedVolumes)(const std::uint8_t* session, Handle volumes, Handle error);
-    std::int32_t(__cdecl* getExclusionsOfVolume)(const std::uint8_t* session, Handle volume, Handle exclusions,
-                                                 Handle error);
+    void**(__cdecl* newHandle)(std::uint32_t size);
+    std::int32_t(__cdecl* freeHandle)(void* handle);
+    decltype(&kx_fbwf_getEntriesInCache) getEntriesInCache;
+    decltype(&kx_fbwf_getProtectedVolumes) getProtectedVolumes;
+    decltype(&kx_fbwf_getExclusionsOfVolume) getExclusionsOfVolume;
     decltype(FbwfSim_ClearScripts)* clearScripts;
     decltype(FbwfSim_ScriptList)* scriptList;
     decltype(FbwfSim_ScriptCacheRecord)* scriptCacheRecord;
@@ -95,23 +90,24 @@ private:
     LARGE_INTEGER start;
 };
 
-// An array handle and its string elements, released afterwards.
-class HostArray {
+// A handle with an empty block (count 0), released afterwards with the
+// string handles that an array of strings holds by then.
+template <class Handle>
+class HostHandle {
 public:
-    explicit HostArray(bool strings) : strings(strings), handle(Api().newHandle(4)) {}
-    ~HostArray()
+    HostHandle() : handle(reinterpret_cast<Handle>(Api().newHandle(4))) {}
+    ~HostHandle()
     {
-        if (strings)
+        if constexpr (std::is_same_v<Handle, KxHostStringArray>)
             for (std::int32_t i = 0; i < (*handle)->count; ++i)
-                Api().freeHandle(reinterpret_cast<Handle*>(*handle + 1)[i]);
+                Api().freeHandle((*handle)->elements[i]);
         Api().freeHandle(handle);
     }
-    HostArray(const HostArray&) = delete;
-    HostArray& operator=(const HostArray&) = delete;
+    HostHandle(const HostHandle&) = delete;
+    HostHandle& operator=(const HostHandle&) = delete;
     Handle Get() const { return handle; }
 
 private:
-    bool strings;
     Handle handle;
 };
 
@@ -155,7 +151,9 @@ double TimeListing(int entries, int volumes)
     double best = 1e300;
     for (int run = 0; run < runs; ++run) {
         ScriptCache(entries, volumes); // also forgets the previous run's call records
-        HostArray names(true), files(true), sizes(false), handles(false), error(false);
+        HostHandle<KxHostStringArray> names, files;
+        HostHandle<KxHostNumberArray> sizes, handles;
+        HostHandle<KxHostString> error;
         std::int32_t count = 0;
         const Clock clock;
         const std::int32_t status =
@@ -192,7 +190,8 @@ double TimeQuery(Query query, int names)
     const std::uint8_t current = 1;
     double best = 1e300;
     for (int run = 0; run < runs; ++run) {
-        HostArray result(true), error(false), volume(false);
+        HostHandle<KxHostStringArray> result;
+        HostHandle<KxHostString> error, volume;
         const Clock clock;
         const std::int32_t status = query == Query::Volumes
                                         ? Api().getProtectedVolumes(&current, result.Get(), error.Get())

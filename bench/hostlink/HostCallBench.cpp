@@ -10,7 +10,7 @@
 
 #include "VaraControl.h"
 #include "hostlink/HostFunctions.h"
-#include "hostlink/HostLinkExports.h"
+#include "kxfbwfapi.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ constexpr int kCallsPerRun = 2000000;
 constexpr int kRuns = 7;
 constexpr std::int32_t kUnknownCode = 999; // no text: no handle is made
 
-using ErrorTextFunction = std::uint8_t(__cdecl*)(std::int32_t, hostlink::HostHandle*);
+using ErrorTextFunction = decltype(&KxStub_HxGetOneErrorCode);
 
 double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to)
 {
@@ -36,7 +36,7 @@ double NanosecondsPerCall(ErrorTextFunction volatile& function)
         unsigned answers = 0;
         QueryPerformanceCounter(&start);
         for (int i = 0; i < kCallsPerRun; ++i) {
-            hostlink::HostHandle text = nullptr;
+            KxHostString text = nullptr;
             answers += function(kUnknownCode, &text);
         }
         QueryPerformanceCounter(&stop);

@@ -147,7 +147,7 @@ TEST_CASE("a list too large to hold is an allocation failure, reported, with sta
         sim.ScriptNames("FbwfGetVolumeList", L"C:\0"s, reported);
         sim.ScriptNames("FbwfGetExclusionList", L"\\temp\0"s, reported);
         const std::uint8_t current = 1;
-        HostArray names(HostArray::Strings);
+        HostStringArray names;
         HostString volume("C:"), error(kSentinel);
         CHECK(Api().getProtectedVolumes(&current, names.Get(), error.Get()) == 2);
         CHECK(Api().getExclusionsOfVolume(&current, volume.Get(), names.Get(), error.Get()) == 2);
@@ -161,7 +161,7 @@ TEST_CASE("a list overwrites the caller's array, which an empty list leaves as i
 {
     const std::uint8_t current = 1;
     const SimControl& sim = FreshSim();
-    HostArray volumes(HostArray::Strings);
+    HostStringArray volumes;
     volumes.Fill({"old 1", "old 2", "old 3"});
     HostString error(kSentinel);
 

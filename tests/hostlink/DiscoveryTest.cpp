@@ -63,7 +63,7 @@ unsigned __stdcall CallErrorTexts(void* argument)
     TlsSetValue(thread.tlsIndex, thread.runtime);
     WaitForSingleObject(thread.start, INFINITE);
     for (int i = 0; i < thread.calls; ++i) {
-        hostlink::HostHandle text = nullptr;
+        KxHostString text = nullptr;
         if (hostlink::HxGetOneErrorCode(999, &text) != 0 || text)
             thread.allAnsweredFalse = false;
     }

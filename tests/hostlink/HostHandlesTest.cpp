@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "VaraControl.h"
@@ -13,6 +14,12 @@ using kx::orka::TaskWString;
 using kx::orka::qn::QNErrorException;
 using namespace kx::strata::fbwf;
 
+// Strings, arrays of strings and arrays of numbers are distinct handle types:
+// one passed for another does not compile.
+static_assert(!std::is_convertible_v<HostStringArrayHandle, HostStrHandle>);
+static_assert(!std::is_convertible_v<HostNumberArrayHandle, HostStringArrayHandle>);
+static_assert(!std::is_convertible_v<HostStrHandle, HostNumberArrayHandle>);
+
 namespace {
 
 // The runtime's handles seen from a test: made and read without host calls.
@@ -21,39 +28,42 @@ HostStrHandle NewText(const std::string& text)
     return reinterpret_cast<HostStrHandle>(VaraTest_NewString(text.data(), static_cast<std::int32_t>(text.size())));
 }
 
-std::int32_t CountOf(hostlink::HostHandle handle)
+template <class Handle>
+std::int32_t CountOf(Handle handle)
 {
     return (*handle)->count;
 }
 
 std::string TextOf(HostStrHandle handle)
 {
-    const char* bytes = reinterpret_cast<const char*>(*handle + 1);
+    const char* bytes = (*handle)->text;
     return std::string(bytes, bytes + CountOf(handle));
 }
 
-std::int32_t SizeOf(hostlink::HostHandle handle)
+template <class Handle>
+std::int32_t SizeOf(Handle handle)
 {
     return VaraTest_HandleSize(reinterpret_cast<VaraHandle>(handle));
 }
 
-void Free(hostlink::HostHandle handle)
+template <class Handle>
+void Free(Handle handle)
 {
     REQUIRE(VaraTest_FreeHandle(reinterpret_cast<VaraHandle>(handle)) == 0);
 }
 
 // An array of string handles holding `texts`.
-HostArrayHandle NewTextArray(const std::vector<std::string>& texts)
+HostStringArrayHandle NewTextArray(const std::vector<std::string>& texts)
 {
     const auto count = static_cast<std::int32_t>(texts.size());
-    auto array = reinterpret_cast<HostArrayHandle>(VaraTest_NewHandle(4 + 4 * texts.size()));
+    auto array = reinterpret_cast<HostStringArrayHandle>(VaraTest_NewHandle(4 + 4 * texts.size()));
     (*array)->count = count;
     for (std::int32_t i = 0; i < count; ++i)
         *StringElement(array, i) = NewText(texts[i]);
     return array;
 }
 
-void FreeTextArray(HostArrayHandle array)
+void FreeTextArray(HostStringArrayHandle array)
 {
     for (std::int32_t i = 0; i < CountOf(array); ++i)
         Free(*StringElement(array, i));
@@ -134,7 +144,7 @@ TEST_CASE_FIXTURE(RuntimeFixture, "a written text replaces the handle's count an
 
 TEST_CASE_FIXTURE(RuntimeFixture, "resizing an array of string handles")
 {
-    HostArrayHandle array = NewTextArray({"zero", "one", "two"});
+    HostStringArrayHandle array = NewTextArray({"zero", "one", "two"});
     const HostStrHandle zero = *StringElement(array, 0);
     const HostStrHandle one = *StringElement(array, 1);
     const HostStrHandle two = *StringElement(array, 2);
@@ -190,13 +200,13 @@ TEST_CASE_FIXTURE(RuntimeFixture, "resizing an array of string handles")
 
 TEST_CASE_FIXTURE(RuntimeFixture, "a null array variable gets a new block")
 {
-    HostArrayHandle strings = nullptr;
+    HostStringArrayHandle strings = nullptr;
     ResizeHostStringArray(0, &strings);
     REQUIRE(strings != nullptr);
     CHECK(CountOf(strings) == 0);
     CHECK(SizeOf(strings) == 4);
 
-    HostArrayHandle numbers = nullptr;
+    HostNumberArrayHandle numbers = nullptr;
     ResizeHostNumberArray(2, &numbers);
     REQUIRE(numbers != nullptr);
     CHECK(CountOf(numbers) == 2);
@@ -208,7 +218,7 @@ TEST_CASE_FIXTURE(RuntimeFixture, "a null array variable gets a new block")
 
 TEST_CASE_FIXTURE(RuntimeFixture, "8-byte numbers are packed right after the count")
 {
-    HostArrayHandle numbers = nullptr;
+    HostNumberArrayHandle numbers = nullptr;
     ResizeHostNumberArray(3, &numbers);
     for (std::int32_t i = 0; i < 3; ++i)
         StoreHostNumber(numbers, i, 0x1111111111111111ull * static_cast<std::uint64_t>(i + 1));
@@ -232,29 +242,29 @@ TEST_CASE_FIXTURE(RuntimeFixture, "8-byte numbers are packed right after the cou
 
 TEST_CASE_FIXTURE(RuntimeFixture, "the runtime's failures become host errors")
 {
-    HostArrayHandle array = NewTextArray({"zero", "one"});
+    HostStringArrayHandle array = NewTextArray({"zero", "one"});
     const std::string file = "kx/orka/qn/ThrowIfQNError";
     struct Row {
         const char* what;
         VaraFunction failing;
         std::int32_t code;
-        void (*action)(HostArrayHandle&);
+        void (*action)(HostStringArrayHandle&);
         Failure expected;
     };
     const Row rows[] = {
         {"no new handle", VaraNewHandleClr, 0,
-         [](HostArrayHandle&) {
-             HostArrayHandle fresh = nullptr;
+         [](HostStringArrayHandle&) {
+             HostNumberArrayHandle fresh = nullptr;
              ResizeHostNumberArray(1, &fresh);
          },
          {2, "Error Code: 2 (00000002): Out of memory.", 75, file}},
-        {"no resize", VaraSetHandleSizeClr, 3, [](HostArrayHandle& a) { ResizeHostStringArray(4, &a); },
+        {"no resize", VaraSetHandleSizeClr, 3, [](HostStringArrayHandle& a) { ResizeHostStringArray(4, &a); },
          {3, "Error Code: 3 (00000003): Invalid handle.", 75, file}},
-        {"no release", VaraFreeHandle, -7, [](HostArrayHandle& a) { ResizeHostStringArray(1, &a); },
+        {"no release", VaraFreeHandle, -7, [](HostStringArrayHandle& a) { ResizeHostStringArray(1, &a); },
          {-7, "Error Code: -7 (fffffff9): Unknown error code or error text unavailable.", 75, file}},
-        {"no text", VaraArrayResize, 1, [](HostArrayHandle& a) { WriteHostBytes("x", 1, StringElement(a, 0)); },
+        {"no text", VaraArrayResize, 1, [](HostStringArrayHandle& a) { WriteHostBytes("x", 1, StringElement(a, 0)); },
          {1, "Error Code: 1 (00000001): Invalid argument.", 75, file}},
-        {"negative size", VaraFunctionCount, 0, [](HostArrayHandle& a) { ResizeHostStringArray(-1, &a); },
+        {"negative size", VaraFunctionCount, 0, [](HostStringArrayHandle& a) { ResizeHostStringArray(-1, &a); },
          {1, "Error Code: 1 (00000001): Invalid new_size for array.", 61, file}},
     };
     for (const Row& row : rows) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "hostlink/HostFunctions.h"
 #include "kx/orka/SafeInteger.h"
 #include "kx/orka/exception/Exceptions.h"
 #include "kx/orka/osdep/AnsiToWide.h"
@@ -17,9 +18,11 @@ using orka::SafeInteger;
 constexpr std::int32_t kByteArrayType = 5;
 constexpr std::int32_t kHostOutOfMemory = 2;
 
-char* BlockBytes(hostlink::HostBlock* block)
+// The bytes after a block's count.
+template <class Block>
+char* BlockBytes(Block* block)
 {
-    return reinterpret_cast<char*>(block + 1);
+    return reinterpret_cast<char*>(&block->count + 1);
 }
 
 void CheckCount(std::int32_t count)
@@ -28,17 +31,19 @@ void CheckCount(std::int32_t count)
         orka::qn::ThrowIfQNError(1, "Invalid new_size for array.");
 }
 
-std::int32_t CountOf(HostArrayHandle array)
+template <class ArrayHandle>
+std::int32_t CountOf(ArrayHandle array)
 {
     return array ? (*array)->count : -1;
 }
 
 // Gives the variable a block of `bytes`; returns the element count it had
 // (0 for a new block).
-std::int32_t SizeArrayBlock(std::uint32_t bytes, HostArrayHandle* variable)
+template <class ArrayHandle>
+std::int32_t SizeArrayBlock(std::uint32_t bytes, ArrayHandle* variable)
 {
     if (!*variable) {
-        HostArrayHandle created = hostlink::HxNewHandleClr(bytes);
+        const auto created = static_cast<ArrayHandle>(hostlink::HxNewHandleClr(bytes));
         if (!created)
             orka::qn::ThrowIfQNError(kHostOutOfMemory);
         *variable = created;
@@ -51,12 +56,12 @@ std::int32_t SizeArrayBlock(std::uint32_t bytes, HostArrayHandle* variable)
 
 } // namespace
 
-HostStrHandle* StringElement(HostArrayHandle array, std::int32_t i)
+HostStrHandle* StringElement(HostStringArrayHandle array, std::int32_t i)
 {
     return reinterpret_cast<HostStrHandle*>(BlockBytes(*array)) + i;
 }
 
-void StoreHostNumber(HostArrayHandle array, std::int32_t i, std::uint64_t value)
+void StoreHostNumber(HostNumberArrayHandle array, std::int32_t i, std::uint64_t value)
 {
     std::memcpy(BlockBytes(*array) + 8 * i, &value, sizeof value);
 }
@@ -76,7 +81,7 @@ void WriteHostBytes(const char* bytes, std::uint32_t length, HostStrHandle* vari
 {
     orka::qn::ThrowIfQNError(
         hostlink::HxArrayResize(kByteArrayType, 1, variable, static_cast<std::int32_t>(length)));
-    hostlink::HostBlock* block = **variable;
+    KxHostStringBlock* block = **variable;
     block->count = static_cast<std::int32_t>(length);
     if (length)
         std::memcpy(BlockBytes(block), bytes, length);
@@ -88,7 +93,7 @@ void WriteHostString(const orka::TaskWString& text, HostStrHandle* variable)
     WriteHostBytes(ansi.Begin(), ansi.Length(), variable);
 }
 
-void ResizeHostStringArray(std::int32_t count, HostArrayHandle* variable)
+void ResizeHostStringArray(std::int32_t count, HostStringArrayHandle* variable)
 {
     CheckCount(count);
     std::int32_t old = CountOf(*variable);
@@ -107,7 +112,7 @@ void ResizeHostStringArray(std::int32_t count, HostArrayHandle* variable)
     (**variable)->count = count;
 }
 
-void ResizeHostNumberArray(std::int32_t count, HostArrayHandle* variable)
+void ResizeHostNumberArray(std::int32_t count, HostNumberArrayHandle* variable)
 {
     CheckCount(count);
     std::int32_t old = CountOf(*variable);
@@ -121,7 +126,7 @@ void ResizeHostNumberArray(std::int32_t count, HostArrayHandle* variable)
     (**variable)->count = count;
 }
 
-void WriteHostStringArray(NameSet names, HostArrayHandle* variable)
+void WriteHostStringArray(NameSet names, HostStringArrayHandle* variable)
 {
     ResizeHostStringArray(static_cast<std::int32_t>(names.size()), variable);
     std::int32_t i = 0;

@@ -1,7 +1,10 @@
 // The sixteen write-filter exports. Each runs its body in one try block
 // (RunExport): the body throws, the export's catch list turns the failures it
 // expects into a status and a description, and whatever else arrives is
-// reported as unexpected with the export's own line.
+// reported as unexpected with the export's own line. The definitions are
+// checked against their declarations in the public header.
+#include "kxfbwfapi.h"
+
 #include <cstdint>
 
 #include "kx/orka/exception/Exceptions.h"
@@ -61,7 +64,7 @@ std::uint8_t SelectedFlag(std::uint32_t current, std::uint32_t next, std::uint32
     return (currentSession ? current : next) == 1 ? 1 : 0;
 }
 
-void RequireResultHandle(HostArrayHandle handle)
+void RequireResultHandle(const void* handle)
 {
     // A result written into a null handle would be lost and never freed.
     RequireArgument(handle, "null handle to store results");
@@ -88,7 +91,7 @@ void SwitchSetting(const std::uint8_t* flag, NoArgumentCall on, NoArgumentCall o
 }
 
 // An empty list leaves the caller's array as it was.
-void WriteNames(const NameSet& names, HostArrayHandle array)
+void WriteNames(const NameSet& names, HostStringArrayHandle array)
 {
     if (names.empty())
         return;
@@ -178,12 +181,12 @@ std::int32_t __cdecl kx_fbwf_removeExclusivePath(HostStrHandle volume, HostStrHa
     });
 }
 
-// Only the low 16 bits of the argument word are the size limit.
-std::int32_t __cdecl kx_fbwf_setCacheSizeLimit(std::uint32_t sizeLimitWord, HostStrHandle error)
+// The host passes the limit in a whole argument word, of which only the low
+// 16 bits are read.
+std::int32_t __cdecl kx_fbwf_setCacheSizeLimit(std::uint16_t sizeLimit, HostStrHandle error)
 {
     return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotEnabled, InvalidArgument2, FBWFUnknownError>(
         kSetCacheSizeLimitLine, error, [&] {
-            const std::uint32_t sizeLimit = sizeLimitWord & 0xFFFFu;
             ThrowIfFbwfError(GetFbwfLibHolder().FbwfSetCacheThreshold(sizeLimit), Kind::SetCacheThreshold);
         });
 }
@@ -238,7 +241,7 @@ std::int32_t __cdecl kx_fbwf_getGlobalInfomation(const std::uint8_t* session, st
         });
 }
 
-std::int32_t __cdecl kx_fbwf_getProtectedVolumes(const std::uint8_t* session, HostArrayHandle volumes,
+std::int32_t __cdecl kx_fbwf_getProtectedVolumes(const std::uint8_t* session, HostStringArrayHandle volumes,
                                                  HostStrHandle error)
 {
     return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, InvalidArgument2, FBWFUnknownError>(
@@ -251,7 +254,7 @@ std::int32_t __cdecl kx_fbwf_getProtectedVolumes(const std::uint8_t* session, Ho
 }
 
 std::int32_t __cdecl kx_fbwf_getExclusionsOfVolume(const std::uint8_t* session, HostStrHandle volume,
-                                                   HostArrayHandle exclusions, HostStrHandle error)
+                                                   HostStringArrayHandle exclusions, HostStrHandle error)
 {
     return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotValidVolume, InvalidArgument2, FBWFUnknownError>(
         kGetExclusionsOfVolumeLine, error, [&] {
@@ -277,9 +280,9 @@ std::int32_t __cdecl kx_fbwf_getCacheUsage(std::uint64_t* directoryUsage, std::u
         });
 }
 
-std::int32_t __cdecl kx_fbwf_getEntriesInCache(std::int32_t* count, HostArrayHandle volumes,
-                                               HostArrayHandle fileNames, HostArrayHandle cacheSizes,
-                                               HostArrayHandle openHandleCounts, HostStrHandle error)
+std::int32_t __cdecl kx_fbwf_getEntriesInCache(std::int32_t* count, HostStringArrayHandle volumes,
+                                               HostStringArrayHandle fileNames, HostNumberArrayHandle cacheSizes,
+                                               HostNumberArrayHandle openHandleCounts, HostStrHandle error)
 {
     return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotValidVolume, FBWFNotEnabled, FBWFFileNotFound,
                      InvalidArgument2, FBWFFindEntryFailure, FBWFUnknownError>(kGetEntriesInCacheLine, error, [&] {
