@@ -10,6 +10,7 @@ using namespace simtest;
 using testsupport::ProgramDirectory;
 using testsupport::ReadFileBytes;
 using testsupport::RunProcess;
+using testsupport::ScopedEnvironment;
 using testsupport::ScratchDirectory;
 using testsupport::WriteFileBytes;
 
@@ -32,26 +33,6 @@ bool FileExists(const std::wstring& path)
 {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
-
-// Sets an environment variable for the scope's life.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const wchar_t* name, const wchar_t* value) : name(name)
-    {
-        wchar_t old[MAX_PATH * 2];
-        const DWORD length = GetEnvironmentVariableW(name, old, MAX_PATH * 2);
-        had = length > 0 && length < MAX_PATH * 2;
-        if (had)
-            previous = old;
-        SetEnvironmentVariableW(name, value);
-    }
-    ~ScopedEnvironment() { SetEnvironmentVariableW(name, had ? previous.c_str() : nullptr); }
-
-private:
-    const wchar_t* name;
-    std::wstring previous;
-    bool had = false;
-};
 
 // Points the simulator at another state file for the scope's life.
 class ScopedStatePath {
