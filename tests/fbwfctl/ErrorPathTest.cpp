@@ -180,3 +180,35 @@ TEST_CASE("without fbwflib.dll the exports fail to load it and the sim commands 
     CHECK(bare.exitCode == 3);
     CHECK(Contains(bare.err, "cannot load the host runtime vara.dll"));
 }
+
+TEST_CASE("the tool loads its modules from its own folder, never from the current folder or PATH")
+{
+    struct Case {
+        const wchar_t* module;
+        const char* complaint;
+    };
+    const Case cases[] = {
+        {L"vara.dll", "cannot load the host runtime vara.dll"},
+        {L"kxfbwfapi.dll", "cannot load kxfbwfapi.dll"},
+    };
+    const std::wstring bin = testsupport::ProgramDirectory();
+    for (const Case& c : cases) {
+        CAPTURE(fbwfctltest::Utf8(c.module));
+        const testsupport::ScratchDirectory tool;
+        for (const wchar_t* file : {L"fbwfctl.exe", L"kxfbwfapi.dll", L"vara.dll"})
+            if (std::wstring(file) != c.module)
+                REQUIRE(CopyFileW((bin + L"\\" + file).c_str(), tool.File(file).c_str(), FALSE));
+        const testsupport::ScratchDirectory planted;
+        REQUIRE(CopyFileW((bin + L"\\" + c.module).c_str(), planted.File(c.module).c_str(), FALSE));
+
+        const ToolRun fromCurrent = RunFbwfctl({L"displayconfig"}, tool.Path(), planted.Path());
+        CHECK(fromCurrent.exitCode == 3);
+        CHECK(Contains(fromCurrent.err, c.complaint));
+
+        const std::wstring path = planted.Path() + L";" + testsupport::EnvironmentVariable(L"PATH");
+        const testsupport::ScopedEnvironment searched(L"PATH", path.c_str());
+        const ToolRun fromPath = RunFbwfctl({L"displayconfig"}, tool.Path());
+        CHECK(fromPath.exitCode == 3);
+        CHECK(Contains(fromPath.err, c.complaint));
+    }
+}
