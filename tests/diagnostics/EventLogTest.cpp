@@ -372,3 +372,37 @@ TEST_CASE("a seeded batch of random damage never breaks the log")
             CHECK(after.Entries().back() == "after");
     }
 }
+
+TEST_CASE("a log path that names anything but a file of the log's own is refused, and nothing is written")
+{
+    testsupport::ScratchDirectory scratch;
+    // A sound log of the same capacity would be adopted and written into.
+    const std::wstring log = scratch.File(L"log.html");
+    const std::wstring other = scratch.File(L"other.txt");
+    const std::string logBytes = HealthyLog(scratch);
+    const std::string otherBytes = "somebody's data\n";
+    testsupport::WriteFileBytes(log, logBytes);
+    testsupport::WriteFileBytes(other, otherBytes);
+    REQUIRE(CreateHardLinkW(scratch.File(L"to-log.html").c_str(), log.c_str(), nullptr));
+    REQUIRE(CreateHardLinkW(scratch.File(L"to-other.html").c_str(), other.c_str(), nullptr));
+    REQUIRE(CreateDirectoryW(scratch.File(L"folder.html").c_str(), nullptr));
+
+    const struct {
+        const char* kind;
+        std::wstring path;
+    } cases[] = {
+        {"a second name of a log", scratch.File(L"to-log.html")},
+        {"a second name of another file", scratch.File(L"to-other.html")},
+        {"a file that has a second name", log},
+        {"a device", scratch.File(L"NUL.html")},
+        {"a folder", scratch.File(L"folder.html")},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(std::string(c.kind));
+        EventLogFile refused(c.path.c_str(), 3, 0);
+        CHECK_FALSE(refused.IsOpen());
+        CHECK_FALSE(refused.Write(Moment(), 1000, "m", 1, "lost"));
+    }
+    CHECK(testsupport::ReadFileBytes(log) == logBytes);
+    CHECK(testsupport::ReadFileBytes(other) == otherBytes);
+}
