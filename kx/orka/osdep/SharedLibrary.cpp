@@ -42,7 +42,7 @@ TaskWString ExecutableFolder()
         const DWORD length = GetModuleFileNameW(nullptr, path.Data(), size);
         if (length == 0)
             return TaskWString();
-        if (length < size) { // a cut path fills the buffer
+        if (length < size) { // else the path was cut to the buffer's size
             const std::int32_t separator = path.Substr(0, length).FindLast(L"\\", 1);
             return separator < 0 ? TaskWString() : path.Substr(0, static_cast<std::uint32_t>(separator));
         }
