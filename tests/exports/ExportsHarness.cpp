@@ -310,8 +310,12 @@ namespace doctest {
 String StringMaker<std::vector<std::string>>::convert(const std::vector<std::string>& texts)
 {
     std::string shown = "{";
-    for (const std::string& text : texts)
-        shown += (shown.size() > 1 ? ", \"" : "\"") + text + "\"";
+    for (const std::string& text : texts) {
+        shown += shown.size() > 1 ? ", \"" : "\"";
+        for (char c : text)
+            shown += c ? std::string(1, c) : std::string("\\0"); // a NUL would end the message
+        shown += "\"";
+    }
     return (shown + "}").c_str();
 }
 

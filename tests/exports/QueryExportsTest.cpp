@@ -198,23 +198,37 @@ TEST_CASE("cached files of every protected volume, in volume order, with 64-bit 
     CHECK(sim.CallCount("FbwfFindClose") == 2);
 }
 
-TEST_CASE("each record is asked for its size first, then fetched into a buffer 2 bytes larger")
+TEST_CASE("each record is asked for its size first, then fetched with the size reported")
 {
     const SimControl& sim = FreshSim();
     sim.ScriptNames("FbwfGetVolumeList", L"C:\0"s);
-    // Both records report 2 bytes less than they hold: only the 2 spare
-    // bytes give room for the whole name.
     const std::vector<std::uint8_t> first = RawRecord(8, L"abcd"), second = RawRecord(4, L"xy");
-    ScriptRaw(sim, first, static_cast<std::uint32_t>(first.size()) - 2);
-    ScriptRaw(sim, second, static_cast<std::uint32_t>(second.size()) - 2);
+    ScriptRaw(sim, first, static_cast<std::uint32_t>(first.size()));
+    ScriptRaw(sim, second, static_cast<std::uint32_t>(second.size()));
     CacheListing listing;
     CHECK(listing.Run() == 0);
     CHECK(listing.fileNames.Texts() == Texts{"abcd", "xy"});
     CHECK(sim.Call("FbwfFindFirst", 1).sizeIn == 0);
-    CHECK(sim.Call("FbwfFindFirst", 2).sizeIn == first.size() - 2);
+    CHECK(sim.Call("FbwfFindFirst", 2).sizeIn == first.size());
     CHECK(sim.Call("FbwfFindNext", 1).sizeIn == 0);
-    CHECK(sim.Call("FbwfFindNext", 2).sizeIn == second.size() - 2);
+    CHECK(sim.Call("FbwfFindNext", 2).sizeIn == second.size());
     CHECK(sim.Call("FbwfFindFirst", 1).bufferNull == 0); // the size query gets a scratch record
+}
+
+TEST_CASE("a record the filter fills only in part reads as zeros past what was written, never as old memory")
+{
+    const SimControl& sim = FreshSim();
+    sim.ScriptNames("FbwfGetVolumeList", L"C:\0"s);
+    // The second record's buffer is released before the third, of the same
+    // size, is fetched; the third record's name is only half written.
+    const std::vector<std::uint8_t> full = RawRecord(8, L"ZZZZ");
+    const std::vector<std::uint8_t> halfWritten = RawRecord(8, L"ab");
+    sim.ScriptRecord(L"C:", 1, 0, L"\\first.txt");
+    ScriptRaw(sim, full, static_cast<std::uint32_t>(full.size()));
+    ScriptRaw(sim, halfWritten, static_cast<std::uint32_t>(full.size()));
+    CacheListing listing;
+    CHECK(listing.Run() == 0);
+    CHECK(listing.fileNames.Texts() == Texts{"\\first.txt", "ZZZZ", "ab\0\0"s});
 }
 
 TEST_CASE("a name length is taken in whole characters")
@@ -239,6 +253,8 @@ TEST_CASE("a record that cannot be read inside its buffer fails the listing and 
     const Case cases[] = {
         {"name length past the buffer", RawRecord(100, L"ab"), 16},
         {"name length just past the 2 spare bytes", RawRecord(8, L"abcd"), 16},
+        {"name running into the 2 spare bytes", RawRecord(8, L"abcd"), 18},
+        {"name running past what was written, into the spare bytes", RawRecord(8, L"abc"), 18},
         {"shorter than the fixed part", std::vector<std::uint8_t>(full.begin(), full.begin() + 8), 8},
     };
     for (const Case& c : cases) {
