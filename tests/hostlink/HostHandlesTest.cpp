@@ -102,14 +102,31 @@ Failure FailureOf(Action action)
 TEST_CASE_FIXTURE(RuntimeFixture, "a text read from a handle is converted from the ANSI code page")
 {
     CHECK(ReadHostString(nullptr) == TaskWString(L""));
-    const HostStrHandle empty = NewText("");
-    const HostStrHandle text = NewText(std::string("caf\xE9\0x", 6));
-    CHECK(ReadHostString(empty) == TaskWString(L""));
-    CHECK(ReadHostString(text) == TaskWString(L"caf\u00E9\0x", L"caf\u00E9\0x" + 6));
-    (*text)->count = -6; // a damaged handle is refused, never read as empty
+    struct Case {
+        std::string bytes;
+        const wchar_t* text; // null: refused
+    };
+    const Case cases[] = {
+        {"", L""},
+        {"caf\xE9", L"caf\u00E9"},
+        {std::string("caf\xE9\0\0", 6), L"caf\u00E9"}, // trailing NULs dropped
+        {std::string("\0", 1), L""},
+        // A NUL inside would cut the name the write filter sees.
+        {std::string("caf\xE9\0x", 6), nullptr},
+        {std::string("\0x", 2), nullptr},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.bytes);
+        const HostStrHandle text = NewText(c.bytes);
+        if (c.text)
+            CHECK(ReadHostString(text) == TaskWString(c.text));
+        else
+            CHECK_THROWS_AS(ReadHostString(text), kx::orka::exception::InvalidArgument2);
+        Free(text);
+    }
+    const HostStrHandle text = NewText("caf\xE9");
+    (*text)->count = -4; // a damaged handle is refused, never read as empty
     CHECK_THROWS_AS(ReadHostString(text), kx::orka::exception::InvalidArgument2);
-    (*text)->count = 6;
-    Free(empty);
     Free(text);
 }
 

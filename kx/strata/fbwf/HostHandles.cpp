@@ -1,5 +1,6 @@
 #include "kx/strata/fbwf/HostHandles.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "kx/orka/SafeInteger.h"
@@ -26,6 +27,19 @@ void CheckCount(std::int32_t count)
 {
     if (count < 0)
         orka::qn::ThrowIfQNError(1, "Invalid new_size for array.");
+}
+
+// The length of the text before any trailing NULs. The write filter reads
+// names up to their first NUL, so one with more text after a NUL ("C:\0Q:")
+// would act on another name than the host gave: refused. A NUL byte is a NUL
+// character in every ANSI code page, never part of a double-byte one.
+std::uint32_t TextLength(const char* bytes, std::uint32_t count)
+{
+    const char* const end = bytes + count;
+    const char* const nul = std::find(bytes, end, '\0');
+    if (std::find_if(nul, end, [](char c) { return c != '\0'; }) != end)
+        throw orka::exception::InvalidArgument2("embedded NUL in a host string");
+    return static_cast<std::uint32_t>(nul - bytes);
 }
 
 std::int32_t CountOf(HostArrayHandle array)
@@ -69,7 +83,9 @@ orka::TaskWString ReadHostString(HostStrHandle handle)
     // volume name, say) would make the call act on something else.
     if ((*handle)->count < 0)
         throw orka::exception::InvalidArgument2("negative byte count in a host string");
-    return orka::osdep::AnsiToWide(BlockBytes(*handle), static_cast<std::uint32_t>((*handle)->count), "");
+    const char* bytes = BlockBytes(*handle);
+    const std::uint32_t count = static_cast<std::uint32_t>((*handle)->count);
+    return orka::osdep::AnsiToWide(bytes, TextLength(bytes, count), "");
 }
 
 void WriteHostBytes(const char* bytes, std::uint32_t length, HostStrHandle* variable)
