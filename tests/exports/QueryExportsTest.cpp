@@ -311,3 +311,55 @@ TEST_CASE("a find failing on the third record discards the listing and still clo
     CHECK(listing.volumes.Texts() == Texts{"kept"});
     CHECK(sim.CallCount("FbwfFindClose") == 1);
 }
+
+TEST_CASE("a result array whose stored count is negative is refused, and nothing is written outside it")
+{
+    constexpr std::int32_t kInvalidArgument = -1967362033;
+    // Each query with results to store, and how many result arrays it takes.
+    struct Query {
+        const char* name;
+        std::int32_t arrays;
+        std::int32_t (*run)(const std::vector<HostArray*>& arrays, Handle error);
+    };
+    const Query queries[] = {
+        {"getProtectedVolumes", 1, [](const std::vector<HostArray*>& a, Handle e) {
+             const std::uint8_t session = 1;
+             return Api().getProtectedVolumes(&session, a[0]->Get(), e);
+         }},
+        {"getExclusionsOfVolume", 1, [](const std::vector<HostArray*>& a, Handle e) {
+             const std::uint8_t session = 1;
+             HostString volume("C:");
+             return Api().getExclusionsOfVolume(&session, volume.Get(), a[0]->Get(), e);
+         }},
+        {"getEntriesInCache", 4, [](const std::vector<HostArray*>& a, Handle e) {
+             std::int32_t count = 0;
+             return Api().getEntriesInCache(&count, a[0]->Get(), a[1]->Get(), a[2]->Get(), a[3]->Get(), e);
+         }},
+    };
+    for (const Query& query : queries) {
+        for (std::int32_t damagedArray = 0; damagedArray < query.arrays; ++damagedArray) {
+            for (const std::int32_t damaged : {-1, -2, std::int32_t(0xCDCDCDCDu)}) {
+                INFO(std::string(query.name) << ", array " << damagedArray << ", count " << damaged);
+                const SimControl& sim = FreshSim();
+                sim.ScriptNames("FbwfGetVolumeList", L"C:\0"s);
+                sim.ScriptNames("FbwfGetExclusionList", L"\\temp\0"s);
+                sim.ScriptRecord(L"C:", 1, 0, L"\\a.txt");
+                const std::int32_t live = LiveHostHandles();
+                {
+                    HostArray volumes(HostArray::Strings), names(HostArray::Strings);
+                    HostArray sizes(HostArray::Numbers), handles(HostArray::Numbers);
+                    const std::vector<HostArray*> arrays = {&volumes, &names, &sizes, &handles};
+                    HostString error(kSentinel);
+                    const Handle target = arrays[static_cast<std::size_t>(damagedArray)]->Get();
+                    (*target)->count = damaged;
+                    CHECK(query.run(arrays, error.Get()) == kInvalidArgument);
+                    CHECK(error.Text() == "Invalid argument(s): negative element count in a host array");
+                    CHECK((*target)->count == damaged);
+                    CHECK(DamagedHostBlocks() == 0);
+                    (*target)->count = 0;
+                }
+                CHECK(LiveHostHandles() == live);
+            }
+        }
+    }
+}
