@@ -23,6 +23,22 @@ FARPROC Rebind(HostImportEntry& entry, HMODULE module, std::uint32_t key, const 
     return bound.address;
 }
 
+// Binds the entry to the module in place of `expected`, unless another thread
+// has changed the entry first. True with the module's address when the entry
+// is now the module's, by this thread or by another of the same runtime.
+bool TakeOver(HostImportEntry& entry, HostBinding expected, HMODULE module, std::uint32_t key, const char* name,
+              FARPROC& address)
+{
+    const HostBinding taken = BindingOf(module, name);
+    if (entry.binding.compare_exchange_strong(expected, taken)) {
+        entry.key.store(key, std::memory_order_release);
+        address = taken.address;
+        return true;
+    }
+    address = expected.address;
+    return expected.module == module;
+}
+
 bool IsLoadedModule(HMODULE module)
 {
     char ignored[261];
@@ -33,16 +49,12 @@ bool IsLoadedModule(HMODULE module)
 FARPROC ReclaimUnloadedEntry(HostImport& import, HMODULE host, std::uint32_t key)
 {
     for (HostImportEntry& entry : import.entries) {
-        HostBinding stale = entry.binding.load(std::memory_order_acquire);
+        const HostBinding stale = entry.binding.load(std::memory_order_acquire);
         if (!stale.module || IsLoadedModule(stale.module))
             continue;
-        const HostBinding taken = BindingOf(host, import.name);
-        if (entry.binding.compare_exchange_strong(stale, taken)) {
-            entry.key.store(key, std::memory_order_release);
-            return taken.address;
-        }
-        if (stale.module == host) // another thread of this runtime took it first
-            return stale.address;
+        FARPROC address;
+        if (TakeOver(entry, stale, host, key, import.name, address))
+            return address;
     }
     return nullptr;
 }
@@ -74,17 +86,13 @@ FARPROC LookUpHostImport(HostImport& import, HMODULE module, std::uint32_t key)
         // The key before the binding: it is stored after the binding it
         // belongs to.
         const std::uint32_t entryKey = entry.key.load(std::memory_order_acquire);
-        HostBinding bound = entry.binding.load(std::memory_order_acquire);
+        const HostBinding bound = entry.binding.load(std::memory_order_acquire);
         if (!bound.module) {
-            // A free entry, claimed by binding it where nothing was bound. Free
-            // is told by the module alone, as 0 is also a real image key.
-            const HostBinding claimed = BindingOf(module, import.name);
-            if (entry.binding.compare_exchange_strong(bound, claimed)) {
-                entry.key.store(key, std::memory_order_release);
-                return claimed.address;
-            }
-            if (bound.module == module) // another thread of this runtime claimed it first
-                return bound.address;
+            // A free entry is claimed by binding it where nothing was bound.
+            // Free is told by the module alone: 0 is also a real image key.
+            FARPROC address;
+            if (TakeOver(entry, bound, module, key, import.name, address))
+                return address;
             continue;
         }
         if (bound.module == module) {
