@@ -6,7 +6,12 @@
 
 extern "C" {
 
-void __cdecl SetVARAModuleHook(HMODULE) {}
+// The hooks do nothing here: they exist so that a host can patch them in
+// memory and learn what the library was told. So each setter must call the
+// exported code itself: never inlined, never dropped as having no effect,
+// never folded into the other hook (noipa); and each hook begins with the
+// hot-patch prologue that a patcher expects to overwrite (ms_hook_prologue).
+__attribute__((noipa, ms_hook_prologue)) void __cdecl SetVARAModuleHook(HMODULE) {}
 
 void __cdecl SetVARAModule(HMODULE module)
 {
@@ -14,7 +19,7 @@ void __cdecl SetVARAModule(HMODULE module)
     SetVARAModuleHook(module);
 }
 
-void __cdecl SetQNRTTLSIndexHook(DWORD) {}
+__attribute__((noipa, ms_hook_prologue)) void __cdecl SetQNRTTLSIndexHook(DWORD) {}
 
 void __cdecl SetQNRTTLSIndex(DWORD index)
 {
