@@ -33,10 +33,12 @@ extern "C" {
  * pre-allocation can be set only while the filter is enabled for the next
  * session (else 1). A volume is protected in the current session only while
  * the filter is on in it. Commit, restore and the find functions work on the
- * current session's cache (1 while the filter is off in it). A file written
- * below an exclusion of the current session goes to the volume, not the
- * cache. A corrupt state file makes every call answer 1392 until
- * FbwfSim_ResetMachine. */
+ * current session's cache (1 while the filter is off in it). FbwfFindFirst
+ * takes the volume's cached files as they stand; FbwfFindNext walks that
+ * list, so files written or dropped meanwhile show at the next FbwfFindFirst.
+ * A file written below an exclusion of the current session goes to the
+ * volume, not the cache. A corrupt state file makes every call answer 1392
+ * until FbwfSim_ResetMachine. */
 
 /* Where the state file is; set before the first call of the process.
  * Default: the environment variable FBWFSIM_STATE, else

@@ -200,6 +200,25 @@ TEST_CASE_FIXTURE(RunningMachine, "the find functions: size queries stay put, re
     CHECK(FbwfFindNext(nullptr, &size) == 1); // nothing open any more
 }
 
+TEST_CASE_FIXTURE(RunningMachine, "an enumeration walks the cached files that FbwfFindFirst found")
+{
+    REQUIRE(FbwfSim_CacheFile(L"C:", L"\\a", 1, 0) == 0);
+    REQUIRE(FbwfSim_CacheFile(L"C:", L"\\b", 2, 0) == 0);
+    const auto findFirst = [](FilterCacheDetail* record, std::uint32_t* size) {
+        return FbwfFindFirst(L"C:", record, size);
+    };
+    Records records;
+    REQUIRE(FindRecord(findFirst, records) == 0);
+    REQUIRE(FbwfRestoreFile(L"C:", L"\\b") == 0);
+    REQUIRE(FbwfSim_CacheFile(L"C:", L"\\c", 3, 0) == 0);
+    CHECK(FindRecord(FbwfFindNext, records) == 0);
+    CHECK(FindRecord(FbwfFindNext, records) == 18);
+    CHECK(FbwfFindClose() == 0);
+    CHECK(records == Records{{1, 0, L"\\a"}, {2, 0, L"\\b"}});
+    // The next enumeration sees both changes.
+    CHECK(CachedRecords(L"C:") == Records{{1, 0, L"\\a"}, {3, 0, L"\\c"}});
+}
+
 TEST_CASE_FIXTURE(RunningMachine, "lists: a short buffer gets 234 and the size needed")
 {
     std::uint32_t size = 0;
