@@ -59,6 +59,19 @@ FBWFSIM_API uint32_t __cdecl FbwfSim_Restart(void);
  * 87 empty name, 0 done. */
 FBWFSIM_API uint32_t __cdecl FbwfSim_CacheFile(const wchar_t* volume, const wchar_t* path, uint32_t size,
                                                 uint32_t openHandles);
+/* One file for FbwfSim_CacheFiles. */
+typedef struct FbwfSimCachedFile {
+    const wchar_t* volume;
+    const wchar_t* path;
+    uint32_t size;
+    uint32_t openHandles;
+} FbwfSimCachedFile;
+/* Puts `count` files into the overlay cache with one update of the state
+ * file, as FbwfSim_CacheFile would one after another. All or nothing: when
+ * the filter refuses a file, none is cached, its result is returned and
+ * `*refused` (when not null) holds its index. 87 for null `files` with a
+ * count above 0. */
+FBWFSIM_API uint32_t __cdecl FbwfSim_CacheFiles(const FbwfSimCachedFile* files, uint32_t count, uint32_t* refused);
 /* Marks a cached file read-only (restore then gives 6009). */
 FBWFSIM_API uint32_t __cdecl FbwfSim_SetReadOnly(const wchar_t* volume, const wchar_t* path, uint32_t readOnly);
 
