@@ -40,52 +40,41 @@ constexpr std::uint32_t kPriority = 1000;
 const char kModule[] = "kx\\bench\\module";
 const std::string kDescription(200, 'd');
 
-// A picture of the user's locale, translated again only when its text changes.
-class UserFormat {
+// A text of the user's locale, read at every entry and translated again only
+// when it changed.
+class UserLocaleText {
 public:
-    explicit UserFormat(LCTYPE item) : item(item) {}
+    using Translation = TaskWString (*)(const TaskWString& text);
+    UserLocaleText(LCTYPE item, int room, Translation translate) : item(item), room(room), translate(translate) {}
     const wchar_t* Get()
     {
-        char picture[512];
-        const int count = GetLocaleInfoA(LOCALE_USER_DEFAULT, item, picture, sizeof picture);
+        char text[512];
+        const int count = GetLocaleInfoA(LOCALE_USER_DEFAULT, item, text, room);
         if (count < 1)
             bench::Fail("GetLocaleInfoA");
-        if (raw != picture) {
-            raw = picture;
-            format = LocalePictureToFormat(AnsiToWide(picture, static_cast<std::uint32_t>(count - 1), ""));
+        if (raw != text) {
+            raw = text;
+            translated = translate(AnsiToWide(text, static_cast<std::uint32_t>(count - 1), ""));
         }
-        return format.CStr();
+        return translated.CStr();
     }
 
 private:
     LCTYPE item;
+    int room;
+    Translation translate;
     std::string raw;
-    TaskWString format;
+    TaskWString translated;
 };
 
-class UserSeparator {
-public:
-    // As format text: a percent sign prints as itself.
-    const wchar_t* Get()
-    {
-        char separator[5];
-        const int count = GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, sizeof separator);
-        if (count < 1)
-            bench::Fail("GetLocaleInfoA");
-        if (raw != separator) {
-            raw = separator;
-            const TaskWString wide = AnsiToWide(separator, static_cast<std::uint32_t>(count - 1), "");
-            escaped.clear();
-            for (const wchar_t* c = wide.Begin(); c != wide.End(); ++c)
-                escaped += *c == L'%' ? L"%%" : std::wstring(1, *c);
-        }
-        return escaped.c_str();
-    }
-
-private:
-    std::string raw;
-    std::wstring escaped;
-};
+// The decimal separator as format text: a percent sign prints as itself.
+TaskWString EscapePercent(const TaskWString& separator)
+{
+    TaskWString escaped;
+    for (const wchar_t* c = separator.Begin(); c != separator.End(); ++c)
+        escaped.Append(*c == L'%' ? L"%%" : TaskWString(c, c + 1).CStr());
+    return escaped;
+}
 
 // Appends to a fixed buffer; the texts here are far below its size.
 struct WideBuffer {
@@ -177,9 +166,9 @@ private:
         }
     }
 
-    UserFormat dateFormat{LOCALE_SSHORTDATE};
-    UserFormat timeFormat{LOCALE_STIMEFORMAT};
-    UserSeparator decimal;
+    UserLocaleText dateFormat{LOCALE_SSHORTDATE, 512, &LocalePictureToFormat};
+    UserLocaleText timeFormat{LOCALE_STIMEFORMAT, 512, &LocalePictureToFormat};
+    UserLocaleText decimal{LOCALE_SDECIMAL, 5, &EscapePercent};
 };
 
 // How each byte of the code page goes into a field: as itself, escaped, or

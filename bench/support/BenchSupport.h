@@ -1,5 +1,5 @@
-// What every benchmark program shares: a clock, best-of-several timing, the
-// bin folder, and a table of figures beside their floors.
+// What the benchmark programs share: a clock, the bin folder, and a table of
+// figures beside their floors.
 //
 // A floor is the cheapest way of doing a path's work within the library's
 // rules: it makes the same write-filter and host calls and produces the same
@@ -25,22 +25,6 @@ inline double Seconds()
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
     return static_cast<double>(now.QuadPart) / frequency;
-}
-
-// The shortest of `runs` runs, in seconds; `prepare` runs untimed before each.
-template <class Prepare, class Run>
-double BestSeconds(int runs, Prepare&& prepare, Run&& run)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        prepare();
-        const double start = Seconds();
-        run();
-        const double elapsed = Seconds() - start;
-        if (elapsed < best)
-            best = elapsed;
-    }
-    return best;
 }
 
 // The folder of the running program, with a trailing backslash.
