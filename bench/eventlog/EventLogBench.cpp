@@ -349,7 +349,8 @@ LogFigures Measure(std::uint32_t capacity, AbsTime now)
                 if (!floor.Write(now, kPriority, kModule, i, kDescription.c_str()))
                     bench::Fail("the floor's entry was not written");
             }));
-            if (plainFile.Seek(plainOffset, SEEK_SET) != plainOffset || plainFile.Read(row, sizeof row) != int(sizeof row))
+            if (plainFile.Seek(plainOffset, SEEK_SET) != plainOffset ||
+                plainFile.Read(row, sizeof row) != int(sizeof row))
                 bench::Fail("cannot read a row");
             best.plain = std::min(best.plain, MicrosecondsEach([&](int) {
                 plainFile.Seek(plainOffset, SEEK_SET);

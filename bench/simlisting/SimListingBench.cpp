@@ -86,8 +86,8 @@ std::string CacheList(int files)
     std::string list;
     char line[128];
     for (int i = 0; i < files; ++i) {
-        std::snprintf(line, sizeof line, "C:\t\\Program Files\\Product\\data\\file%06d.dat\t%d\t%d\n", i, 4096 * (i % 50),
-                      i % 3);
+        std::snprintf(line, sizeof line, "C:\t\\Program Files\\Product\\data\\file%06d.dat\t%d\t%d\n", i,
+                      4096 * (i % 50), i % 3);
         list += line;
     }
     return list;
@@ -130,8 +130,9 @@ int main()
                     figures[i].list, 1e3 * figures[i].list / sizes[i]);
         std::fflush(stdout);
     }
+    const auto growth = [&](double Figures::*step) { return (figures[2].*step / 20000) / (figures[1].*step / 5000); };
     std::printf("  scaling 20,000/5,000 per file: building %.2f, listing %.2f (1.00 is linear)\n",
-                (figures[2].build / 20000) / (figures[1].build / 5000), (figures[2].list / 20000) / (figures[1].list / 5000));
+                growth(&Figures::build), growth(&Figures::list));
     DeleteFileW(state.c_str());
     DeleteFileW(output.c_str());
     return 0;

@@ -103,7 +103,10 @@ public:
 
 private:
     using FileKey = std::pair<std::wstring, std::wstring>;
-    static FileKey Key(const std::wstring& volume, const std::wstring& path) { return {NameKey(volume), NameKey(path)}; }
+    static FileKey Key(const std::wstring& volume, const std::wstring& path)
+    {
+        return {NameKey(volume), NameKey(path)};
+    }
 
     std::map<FileKey, std::size_t> places;
 };

@@ -50,9 +50,10 @@ FileToCache ParseLine(const CommandContext& context, const std::wstring& line, s
                                 (fields.size() == 1 ? L" field." : L" fields."));
     for (std::size_t i = 0; i < 2; ++i)
         if (!IsAnsiRepresentable(fields[i]))
-            ThrowUsage(context, where + L"\"" + fields[i] + L"\" holds characters that the system code page cannot carry.");
-    const CommandContext fieldContext{context.spec,   fields, context.json, context.output,
-                                      context.api, context.simulator};
+            ThrowUsage(context,
+                       where + L"\"" + fields[i] + L"\" holds characters that the system code page cannot carry.");
+    const CommandContext fieldContext{context.spec, fields, context.json, context.output, context.api,
+                                      context.simulator};
     try {
         return {fields[0], fields[1], NumberArgument(fieldContext, 2, L"SIZE", 0xFFFFFFFFu),
                 NumberArgument(fieldContext, 3, L"HANDLES", 0xFFFFFFFFu), number};
