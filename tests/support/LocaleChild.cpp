@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,9 @@ bool AwaitFile(const std::wstring& path)
 
 bool RunChildCaseInLocale(const char* unixLocale, const char* name)
 {
+    // Both go into the shell's command in single quotes.
+    REQUIRE(std::strchr(name, '\'') == nullptr);
+    REQUIRE(std::strchr(unixLocale, '\'') == nullptr);
     ScratchDirectory scratch;
     const std::wstring marker = scratch.File(L"done");
     const std::wstring exitCode = scratch.File(L"exit-code");
@@ -76,7 +80,7 @@ bool RunChildCaseInLocale(const char* unixLocale, const char* name)
 
     // The exit code lands under its final name only when it is whole.
     const std::string code = UnixPath(exitCode);
-    const std::string script = std::string("LANG=") + unixLocale + " LC_ALL=" + unixLocale + " wine '" +
+    const std::string script = std::string("LANG='") + unixLocale + "' LC_ALL='" + unixLocale + "' wine '" +
                                UnixPath(program) + "' --no-skip '--test-case=" + name + "'; echo $? > '" + code +
                                ".part' && mv '" + code + ".part' '" + code + "'";
     std::wstring line = L"sh -c \"" + Widened(script) + L"\"";
@@ -95,7 +99,13 @@ bool RunChildCaseInLocale(const char* unixLocale, const char* name)
     CloseHandle(process.hProcess);
 
     INFO("child case \"" << std::string(name) << "\" under " << std::string(unixLocale));
-    REQUIRE_MESSAGE(AwaitFile(exitCode), "the child did not end in time");
+    const bool ended = AwaitFile(exitCode);
+    // A process that starts in another locale rewrites the user's locale
+    // settings in the registry, and so does the next one in the runner's
+    // locale; started here, that one puts them back for this program and
+    // those after it.
+    RunProcess(L"cmd.exe /c exit");
+    REQUIRE_MESSAGE(ended, "the child did not end in time");
     const int exit = std::atoi(ReadFileBytes(exitCode).c_str());
     CHECK(exit == 0);
     const bool done = ReadFileBytes(marker) == "done";

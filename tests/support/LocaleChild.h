@@ -5,7 +5,7 @@
 // child another one, so such a child starts through the Unix shell.
 namespace testsupport {
 
-// Runs the skipped test case `name` (no commas or quotes) of this program in
+// Runs the skipped test case `name` (no commas, no quotes) of this program in
 // a new process whose LANG and LC_ALL are `unixLocale`. True when the case
 // ran to its end (MarkLocaleChildDone) without a failed check.
 bool RunChildCaseInLocale(const char* unixLocale, const char* name);
