@@ -1,8 +1,8 @@
 // The Time field of the event log as users around the world see it: their
 // own pictures, literal text and all, the fraction of a second after the
-// seconds, stored in their ANSI code page. Rows of the runner's locale run in
-// this process; the others run in a child under their own Unix locale, from
-// which Wine takes the user locale and the code page.
+// seconds, stored in their ANSI code page. Rows of this process's locale run
+// here; the others run in a child under their own Unix locale, from which
+// Wine takes the user locale and the code page.
 #include <doctest/doctest.h>
 
 #include <windows.h>
@@ -23,7 +23,6 @@ using kx::orka::osdep::EventLogFile;
 
 namespace {
 
-constexpr const char* kRunnerLocale = "en_US.UTF-8";
 constexpr const char* kChildCase = "child: Time fields in the locale of this process";
 
 // UTC, which is also the runner's time zone, plus ticks of 100 ns.
@@ -33,6 +32,14 @@ AbsTime At(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second,
     FILETIME fileTime;
     SystemTimeToFileTime(&system, &fileTime);
     return AbsTime::FromFileTime(((std::uint64_t(fileTime.dwHighDateTime) << 32) | fileTime.dwLowDateTime) + ticks);
+}
+
+// The Unix locale that Wine started this process in.
+std::string ProcessLocale()
+{
+    char locale[64] = "";
+    GetEnvironmentVariableA("LANG", locale, sizeof locale);
+    return locale;
 }
 
 struct Row {
@@ -123,7 +130,7 @@ TEST_CASE("the log's Time field in the user's locale, pictures and code page")
     for (const Row& row : kRows)
         locales.insert(row.locale);
     for (const std::string& locale : locales) {
-        if (locale == kRunnerLocale)
+        if (locale == ProcessLocale())
             CheckRowsOf(locale);
         else
             CHECK(testsupport::RunChildCaseInLocale(locale.c_str(), kChildCase));
@@ -132,8 +139,6 @@ TEST_CASE("the log's Time field in the user's locale, pictures and code page")
 
 TEST_CASE(kChildCase * doctest::skip())
 {
-    char locale[64] = "";
-    GetEnvironmentVariableA("LANG", locale, sizeof locale);
-    CheckRowsOf(locale);
+    CheckRowsOf(ProcessLocale());
     testsupport::MarkLocaleChildDone();
 }
