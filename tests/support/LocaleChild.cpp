@@ -27,10 +27,10 @@ std::string UnixPath(const std::wstring& path)
         reinterpret_cast<ToUnix>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
     const bool wine = toUnix != nullptr;
     REQUIRE_MESSAGE(wine, "a locale of its own needs Wine");
-    char* unix = toUnix(path.c_str());
-    REQUIRE(unix);
-    const std::string copy = unix;
-    HeapFree(GetProcessHeap(), 0, unix);
+    char* converted = toUnix(path.c_str());
+    REQUIRE(converted);
+    const std::string copy = converted;
+    HeapFree(GetProcessHeap(), 0, converted);
     return copy;
 }
 
@@ -41,10 +41,10 @@ std::wstring DosPath(const char* unixPath)
         reinterpret_cast<ToDos>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name"));
     const bool wine = toDos != nullptr;
     REQUIRE_MESSAGE(wine, "a locale of its own needs Wine");
-    wchar_t* dos = toDos(unixPath);
-    REQUIRE(dos);
-    const std::wstring copy = dos;
-    HeapFree(GetProcessHeap(), 0, dos);
+    wchar_t* converted = toDos(unixPath);
+    REQUIRE(converted);
+    const std::wstring copy = converted;
+    HeapFree(GetProcessHeap(), 0, converted);
     return copy;
 }
 
@@ -106,11 +106,11 @@ bool RunChildCaseInLocale(const char* unixLocale, const char* name)
     // those after it.
     RunProcess(L"cmd.exe /c exit");
     REQUIRE_MESSAGE(ended, "the child did not end in time");
-    const int exit = std::atoi(ReadFileBytes(exitCode).c_str());
-    CHECK(exit == 0);
+    const int status = std::atoi(ReadFileBytes(exitCode).c_str());
+    CHECK(status == 0);
     const bool done = ReadFileBytes(marker) == "done";
     CHECK_MESSAGE(done, "the child case did not run to its end");
-    return exit == 0 && done;
+    return status == 0 && done;
 }
 
 void MarkLocaleChildDone()
