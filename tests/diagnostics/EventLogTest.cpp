@@ -180,15 +180,16 @@ TEST_CASE("reopening with another capacity keeps the newest entries, oldest firs
         int entries;
         std::uint32_t after;
         long count;
+        long newest;
         Texts rows;
     } cases[] = {
-        {5, 7, 3, 3, {"e5", "e6", "e7"}},
-        {5, 2, 3, 2, {"e1", "e2", ""}},
-        {3, 4, 6, 3, {"e2", "e3", "e4", "", "", ""}},
-        {3, 3, 4, 3, {"e1", "e2", "e3", ""}},
-        {4, 9, 1, 1, {"e9"}},
-        {3, 0, 5, 0, {"", "", "", "", ""}},
-        {3, 5, 0, 0, {}},
+        {5, 7, 3, 3, 3, {"e5", "e6", "e7"}},
+        {5, 2, 3, 2, 2, {"e1", "e2", ""}},
+        {3, 4, 6, 3, 3, {"e2", "e3", "e4", "", "", ""}},
+        {3, 3, 4, 3, 3, {"e1", "e2", "e3", ""}},
+        {4, 9, 1, 1, 1, {"e9"}},
+        {3, 0, 5, 0, 0, {"", "", "", "", ""}},
+        {3, 5, 0, 0, 0, {}},
     };
     for (const auto& c : cases) {
         CAPTURE(c.before);
@@ -202,6 +203,7 @@ TEST_CASE("reopening with another capacity keeps the newest entries, oldest firs
         const View view = ReadLog(path);
         CHECK(view.capacity == long(c.after));
         CHECK(view.count == c.count);
+        CHECK(view.newest == c.newest);
         CHECK(Descriptions(view) == c.rows);
         if (c.count > 0)
             CHECK(view.rows[size_t(c.count - 1)].highlighted);

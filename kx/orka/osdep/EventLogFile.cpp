@@ -266,7 +266,9 @@ void EventLogFile::Rebuild(const Stored& stored)
         ++kept;
         std::memcpy(keptRows.Get() + static_cast<std::size_t>(room - kept) * kRowBytes, row, kRowBytes);
     }
-    if (kept == 0) {
+    // A damaged file with nothing worth keeping starts afresh; a sound but
+    // empty one is rebuilt like any other, its newest index 0.
+    if (kept == 0 && !stored.sound) {
         Initialise();
         return;
     }
