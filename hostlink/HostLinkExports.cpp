@@ -7,7 +7,12 @@
 
 extern "C" {
 
-void __cdecl SetVARAModuleHook(void*) {}
+// The hooks do nothing here: they exist so that a host can patch them in
+// memory and learn what the library was told. So each setter must call the
+// exported code itself: never inlined, never dropped as having no effect,
+// never folded into the other hook (noipa); and each hook begins with the
+// hot-patch prologue that a patcher expects to overwrite (ms_hook_prologue).
+__attribute__((noipa, ms_hook_prologue)) void __cdecl SetVARAModuleHook(void*) {}
 
 void __cdecl SetVARAModule(void* module)
 {
@@ -15,7 +20,7 @@ void __cdecl SetVARAModule(void* module)
     SetVARAModuleHook(module);
 }
 
-void __cdecl SetQNRTTLSIndexHook(std::uint32_t) {}
+__attribute__((noipa, ms_hook_prologue)) void __cdecl SetQNRTTLSIndexHook(std::uint32_t) {}
 
 void __cdecl SetQNRTTLSIndex(std::uint32_t index)
 {

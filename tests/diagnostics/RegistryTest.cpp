@@ -133,16 +133,28 @@ TEST_CASE("a key of a named machine is read through the remote registry")
 
 TEST_CASE("the shared application-data folder comes from the installer's record, else the shell")
 {
-    SUBCASE("a string record is taken exactly as stored")
+    SUBCASE("a string record is taken as stored, an expandable one with its references expanded")
     {
-        ScopedRegistryValue record(L"Common\\Installer", L"KXPUBAPPDATADIR", L"D:\\Shared Data");
-        CHECK(Text(GetCommonAppDataDirectory()) == L"D:\\Shared Data");
-    }
-    SUBCASE("an expandable record is not expanded")
-    {
-        ScopedRegistryValue record(L"Common\\Installer", L"KXPUBAPPDATADIR", REG_EXPAND_SZ, L"%ALLUSERSPROFILE%",
-                                   36);
-        CHECK(Text(GetCommonAppDataDirectory()) == L"%ALLUSERSPROFILE%");
+        REQUIRE(SetEnvironmentVariableW(L"KX_TEST_DATA", L"D:\\Base"));
+        const struct {
+            DWORD type;
+            const wchar_t* stored;
+            const wchar_t* folder;
+        } rows[] = {
+            {REG_SZ, L"D:\\Shared Data", L"D:\\Shared Data"},
+            {REG_SZ, L"%KX_TEST_DATA%\\Shared", L"%KX_TEST_DATA%\\Shared"},
+            {REG_EXPAND_SZ, L"%KX_TEST_DATA%\\Shared", L"D:\\Base\\Shared"},
+            {REG_EXPAND_SZ, L"D:\\Shared Data", L"D:\\Shared Data"},
+            {REG_EXPAND_SZ, L"%KX_NO_SUCH_VARIABLE%\\x", L"%KX_NO_SUCH_VARIABLE%\\x"},
+            {REG_EXPAND_SZ, L"", L""},
+        };
+        for (const auto& row : rows) {
+            CAPTURE(Text(row.stored));
+            ScopedRegistryValue record(L"Common\\Installer", L"KXPUBAPPDATADIR", row.type, row.stored,
+                                       DWORD((wcslen(row.stored) + 1) * sizeof(wchar_t)));
+            CHECK(Text(GetCommonAppDataDirectory()) == std::wstring(row.folder));
+        }
+        SetEnvironmentVariableW(L"KX_TEST_DATA", nullptr);
     }
     SUBCASE("a record of another type falls back to the shell's folder")
     {

@@ -234,6 +234,11 @@ TEST_CASE("time stamps render in the given formats with a fraction of a second")
         {L"%Y-%m-%d", L"", 3, true, nullptr, 1, L"2024-02-29"},
         {L"", L"%H:%M", 3, false, nullptr, 1, L"13:05"},
         {L"%a %j %b", L"", 0, false, nullptr, 1, L"Thu 060 Feb"},
+        // Literal text stands as it is, whatever its characters.
+        {L"%Y \u20ac %m", L"%H:%M:%S", 3, false, nullptr, 1, L"2024 \u20ac 02 13:05:09.045"},
+        {L"%#d.%m.%Y \u0433.", L"%#H:%M:%S \u0447.", 3, false, nullptr, 2, L"29.02.2024 \u0433. 13:05:09,045 \u0447."},
+        {L"%Y\u5e74%#m\u6708%#d\u65e5", L"%H\u6642", 0, true, nullptr, 1, L"13\u6642 2024\u5e742\u670829\u65e5"},
+        {L"%%%Y%%", L"%S%%", 1, false, nullptr, 1, L"%2024% 09.0%"},
         {nullptr, nullptr, 3, false, nullptr, 1, L"2/29/2024 1:05:09.045 PM"},
         {nullptr, nullptr, 3, false, nullptr, kUserDecimalSeparator, L"2/29/2024 1:05:09.045 PM"},
     };

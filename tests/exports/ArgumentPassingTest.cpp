@@ -51,6 +51,7 @@ const TextCase kTextCases[] = {
     {{Text::None, ""}, {Text::None, ""}, L"", L""},
     {{Text::Empty, ""}, {Text::Empty, ""}, L"", L""},
     {{Text::Value, "D:"}, {Text::None, ""}, L"D:", L""},
+    {{Text::Value, "E:\0\0"s}, {Text::Value, "\\a.txt\0"s}, L"E:", L"\\a.txt"}, // trailing NULs dropped
 };
 
 class Argument {
@@ -97,6 +98,60 @@ TEST_CASE("volume and path arrive as UTF-16; a null handle or a count of 0 as an
         CHECK(std::wstring(sim.Call("FbwfProtectVolume").text1) == c.volumeSeen);
         CHECK(std::wstring(sim.Call("FbwfUnprotectVolume").text1) == c.volumeSeen);
         CHECK(std::wstring(sim.Call("FbwfGetExclusionList").text1) == c.volumeSeen);
+    }
+}
+
+TEST_CASE("a text with a NUL before other characters, or a negative count, is refused before the write filter is asked")
+{
+    struct Damage {
+        std::string bytes;
+        std::int32_t count; // as stored in the handle
+        const char* description;
+    };
+    const char* const kNul = "Invalid argument(s): embedded NUL in a host string";
+    const char* const kNegative = "Invalid argument(s): negative byte count in a host string";
+    const Damage damages[] = {
+        {"C:\0Q:"s, 5, kNul},
+        {"\0C:"s, 3, kNul},
+        {"C:\0\0Q:\0"s, 7, kNul},
+        {"C:", -2, kNegative},
+        {"C:", std::int32_t(0xCDCDCDCDu), kNegative},
+    };
+    // Every export that reads a text, with the write-filter function it must
+    // not reach; those with a volume only ignore the path.
+    struct Reader {
+        const char* name;
+        const char* function;
+        bool readsPath;
+        std::int32_t (*invoke)(KxHostString volume, KxHostString path, KxHostString error);
+    };
+    static const std::uint8_t flag = 1;
+    const Reader readers[] = {
+        {"addVolume", "FbwfProtectVolume", false, [](KxHostString v, KxHostString, KxHostString e) { return Api().addVolume(v, e); }},
+        {"removeVolume", "FbwfUnprotectVolume", false, [](KxHostString v, KxHostString, KxHostString e) { return Api().removeVolume(v, &flag, e); }},
+        {"getExclusionsOfVolume", "FbwfGetExclusionList", false, [](KxHostString v, KxHostString, KxHostString e) { HostStringArray a; return Api().getExclusionsOfVolume(&flag, v, a.Get(), e); }},
+        {"commitFile", "FbwfCommitFile", true, [](KxHostString v, KxHostString p, KxHostString e) { return Api().commitFile(v, p, e); }},
+        {"restoreFile", "FbwfRestoreFile", true, [](KxHostString v, KxHostString p, KxHostString e) { return Api().restoreFile(v, p, e); }},
+        {"addExclusivePath", "FbwfAddExclusion", true, [](KxHostString v, KxHostString p, KxHostString e) { return Api().addExclusivePath(v, p, e); }},
+        {"removeExclusivePath", "FbwfRemoveExclusion", true, [](KxHostString v, KxHostString p, KxHostString e) { return Api().removeExclusivePath(v, p, e); }},
+    };
+    for (const Reader& reader : readers) {
+        for (const Damage& damage : damages) {
+            for (bool inPath : {false, true}) {
+                if (inPath && !reader.readsPath)
+                    continue;
+                const std::string where = std::string(reader.name) + (inPath ? ", path " : ", volume ");
+                INFO(where << damage.count);
+                const SimControl& sim = FreshSim();
+                HostString damaged(damage.bytes), good(inPath ? "C:" : "\\a.txt"), error(kSentinel);
+                (*damaged.Get())->count = damage.count;
+                const KxHostString volume = inPath ? good.Get() : damaged.Get();
+                const KxHostString path = inPath ? damaged.Get() : good.Get();
+                CHECK(reader.invoke(volume, path, error.Get()) == kInvalidArgument);
+                CHECK(error.Text() == damage.description);
+                CHECK(sim.CallCount(reader.function) == 0);
+            }
+        }
     }
 }
 

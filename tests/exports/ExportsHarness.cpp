@@ -23,7 +23,8 @@ struct Runtime {
     NewHandleFn newHandle;
     SetHandleSizeFn setHandleSize;
     FreeHandleFn freeHandle;
-    LiveHandlesFn liveHandles; // these three only in the full stand-in
+    LiveHandlesFn liveHandles; // these four only in the full stand-in
+    LiveHandlesFn damagedBlocks;
     FailCallFn failCall;
     ResetFn reset;
 };
@@ -53,6 +54,7 @@ const Runtime& Host()
         Bind(vara, r.setHandleSize, "HxSetHandleSizeClr");
         Bind(vara, r.freeHandle, "HxFreeHandle");
         r.liveHandles = reinterpret_cast<LiveHandlesFn>(GetProcAddress(vara, "VaraTest_LiveHandles"));
+        r.damagedBlocks = reinterpret_cast<LiveHandlesFn>(GetProcAddress(vara, "VaraTest_DamagedBlocks"));
         r.failCall = reinterpret_cast<FailCallFn>(GetProcAddress(vara, "VaraTest_FailCall"));
         r.reset = reinterpret_cast<ResetFn>(GetProcAddress(vara, "VaraTest_Reset"));
         return r;
@@ -192,6 +194,11 @@ std::int32_t LiveHostHandles()
     return Host().liveHandles ? Host().liveHandles() : -1;
 }
 
+std::int32_t DamagedHostBlocks()
+{
+    return Host().damagedBlocks ? Host().damagedBlocks() : -1;
+}
+
 void FailHostResize(std::int32_t code)
 {
     REQUIRE_MESSAGE(bool(Host().failCall), "the runtime has no test controls");
@@ -322,8 +329,12 @@ namespace doctest {
 String StringMaker<std::vector<std::string>>::convert(const std::vector<std::string>& texts)
 {
     std::string shown = "{";
-    for (const std::string& text : texts)
-        shown += (shown.size() > 1 ? ", \"" : "\"") + text + "\"";
+    for (const std::string& text : texts) {
+        shown += shown.size() > 1 ? ", \"" : "\"";
+        for (char c : text)
+            shown += c ? std::string(1, c) : std::string("\\0"); // a NUL would end the message
+        shown += "\"";
+    }
     return (shown + "}").c_str();
 }
 

@@ -75,6 +75,9 @@ const SimControl& Sim();
 
 // Handles alive in the runtime, or -1 when it cannot tell.
 std::int32_t LiveHostHandles();
+// Host blocks written outside their bounds (the runtime keeps guard bytes
+// around each), or -1 when it cannot tell.
+std::int32_t DamagedHostBlocks();
 // Makes the runtime's HxArrayResize fail with `code` until ResetHost.
 void FailHostResize(std::int32_t code);
 void ResetHost();

@@ -80,7 +80,8 @@ DWORD WINAPI ReadErrors(void* parameter)
 
 } // namespace
 
-ToolRun RunFbwfctl(const std::vector<std::wstring>& words, const std::wstring& folder)
+ToolRun RunFbwfctl(const std::vector<std::wstring>& words, const std::wstring& folder,
+                   const std::wstring& currentFolder)
 {
     const std::wstring program = folder + L"\\fbwfctl.exe";
     std::wstring line = Quoted(program);
@@ -98,7 +99,7 @@ ToolRun RunFbwfctl(const std::vector<std::wstring>& words, const std::wstring& f
     startup.hStdError = err.Write();
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                        folder.c_str(), &startup, &process))
+                        (currentFolder.empty() ? folder : currentFolder).c_str(), &startup, &process))
         throw std::runtime_error("cannot start fbwfctl.exe");
     // Only the child may hold the write ends now, so reading ends when it does.
     out.CloseWrite();

@@ -20,9 +20,11 @@ struct ToolRun {
     json::Value Json() const { return json::Parse(out); }
 };
 
-// Runs <folder>\fbwfctl.exe with the words as its arguments, in `folder`.
+// Runs <folder>\fbwfctl.exe with the words as its arguments, in
+// `currentFolder` (by default `folder` itself).
 ToolRun RunFbwfctl(const std::vector<std::wstring>& words,
-                   const std::wstring& folder = testsupport::ProgramDirectory());
+                   const std::wstring& folder = testsupport::ProgramDirectory(),
+                   const std::wstring& currentFolder = {});
 
 // A fresh simulated machine for the scope's life: FBWFSIM_STATE points at a
 // file in a scratch folder, and the children started meanwhile inherit it.

@@ -72,9 +72,11 @@ unsigned __stdcall CallErrorTexts(void* argument)
 
 bool HasEntry(const hostlink::HostImport& import, HMODULE module, std::uint32_t key)
 {
-    for (const hostlink::HostImportEntry& entry : import.entries)
-        if (entry.module.load() == module && entry.key.load() == key)
-            return entry.address.load() == GetProcAddress(module, import.name);
+    for (const hostlink::HostImportEntry& entry : import.entries) {
+        const hostlink::HostBinding binding = entry.binding.load();
+        if (binding.module == module && entry.key.load() == key)
+            return binding.address == GetProcAddress(module, import.name);
+    }
     return false;
 }
 

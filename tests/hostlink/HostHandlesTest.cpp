@@ -112,14 +112,31 @@ Failure FailureOf(Action action)
 TEST_CASE_FIXTURE(RuntimeFixture, "a text read from a handle is converted from the ANSI code page")
 {
     CHECK(ReadHostString(nullptr) == TaskWString(L""));
-    const HostStrHandle empty = NewText("");
-    const HostStrHandle text = NewText(std::string("caf\xE9\0x", 6));
-    CHECK(ReadHostString(empty) == TaskWString(L""));
-    CHECK(ReadHostString(text) == TaskWString(L"caf\u00E9\0x", L"caf\u00E9\0x" + 6));
-    (*text)->count = -6; // a damaged handle is refused, never read as empty
+    struct Case {
+        std::string bytes;
+        const wchar_t* text; // null: refused
+    };
+    const Case cases[] = {
+        {"", L""},
+        {"caf\xE9", L"caf\u00E9"},
+        {std::string("caf\xE9\0\0", 6), L"caf\u00E9"}, // trailing NULs dropped
+        {std::string("\0", 1), L""},
+        // A NUL inside would cut the name the write filter sees.
+        {std::string("caf\xE9\0x", 6), nullptr},
+        {std::string("\0x", 2), nullptr},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.bytes);
+        const HostStrHandle text = NewText(c.bytes);
+        if (c.text)
+            CHECK(ReadHostString(text) == TaskWString(c.text));
+        else
+            CHECK_THROWS_AS(ReadHostString(text), kx::orka::exception::InvalidArgument2);
+        Free(text);
+    }
+    const HostStrHandle text = NewText("caf\xE9");
+    (*text)->count = -4; // a damaged handle is refused, never read as empty
     CHECK_THROWS_AS(ReadHostString(text), kx::orka::exception::InvalidArgument2);
-    (*text)->count = 6;
-    Free(empty);
     Free(text);
 }
 
@@ -282,4 +299,72 @@ TEST_CASE_FIXTURE(RuntimeFixture, "the runtime's failures become host errors")
         CHECK(TextOf(*StringElement(array, 0)) == "zero");
     }
     FreeTextArray(array);
+}
+
+TEST_CASE_FIXTURE(RuntimeFixture, "an array whose stored count is negative is refused before anything is touched")
+{
+    for (const bool strings : {true, false}) {
+        for (const std::int32_t damaged : {-1, -2, INT32_MIN, std::int32_t(0xCDCDCDCDu)}) {
+            for (const std::int32_t count : {0, 1, 3}) {
+                CAPTURE(strings);
+                CAPTURE(damaged);
+                CAPTURE(count);
+                VaraTest_Reset();
+                HostStringArrayHandle array = NewTextArray({"zero", "one"});
+                (*array)->count = damaged;
+                // The same 12-byte block, seen as an array of numbers.
+                auto numbers = reinterpret_cast<HostNumberArrayHandle>(array);
+                std::string refusal = "nothing thrown";
+                try {
+                    strings ? ResizeHostStringArray(count, &array) : ResizeHostNumberArray(count, &numbers);
+                } catch (const kx::orka::exception::InvalidArgument2& e) {
+                    refusal = e.what();
+                }
+                CHECK(refusal == "Invalid argument(s): negative element count in a host array");
+                CHECK(HostCalls() == 0);
+                CHECK(VaraTest_DamagedBlocks() == 0);
+                CHECK(CountOf(array) == damaged);
+                CHECK(SizeOf(array) == 12);
+                (*array)->count = 2;
+                FreeTextArray(array);
+            }
+        }
+    }
+}
+
+TEST_CASE_FIXTURE(RuntimeFixture, "a failed resize leaves every handle it made inside the count, and no null one")
+{
+    struct Row {
+        const char* what;
+        std::vector<std::string> texts; // empty: a null array variable
+        std::int32_t count;
+        VaraFunction failing;
+        std::int32_t nth;
+        std::vector<std::string> left;
+    };
+    const Row rows[] = {
+        {"growing, the second new text refused", {"zero"}, 4, VaraArrayResize, 2, {"zero", ""}},
+        {"growing, the third new text refused", {"zero"}, 4, VaraArrayResize, 3, {"zero", "", ""}},
+        {"growing a new array, the second text refused", {}, 3, VaraArrayResize, 2, {""}},
+        {"shrinking, the second release refused", {"a", "b", "c", "d"}, 1, VaraFreeHandle, 2, {"a", "c", "d"}},
+        {"shrinking, the last release refused", {"a", "b", "c", "d"}, 1, VaraFreeHandle, 3, {"a", "d"}},
+        {"shrinking, the smaller block refused", {"a", "b", "c"}, 1, VaraSetHandleSizeClr, 1, {"a"}},
+    };
+    for (const Row& row : rows) {
+        INFO(std::string(row.what));
+        VaraTest_Reset();
+        HostStringArrayHandle array = row.texts.empty() ? nullptr : NewTextArray(row.texts);
+        VaraTest_FailCall(row.failing, row.nth, VaraOutOfMemory);
+        CHECK_THROWS_AS(ResizeHostStringArray(row.count, &array), QNErrorException);
+        REQUIRE(array != nullptr);
+        std::string left, expected;
+        for (std::int32_t i = 0; i < CountOf(array); ++i) {
+            const HostStrHandle element = *StringElement(array, i);
+            left += "[" + (element ? TextOf(element) : std::string("null handle")) + "]";
+        }
+        for (const std::string& text : row.left)
+            expected += "[" + text + "]";
+        CHECK(left == expected);
+        FreeTextArray(array); // the fixture finds any handle left outside the count
+    }
 }

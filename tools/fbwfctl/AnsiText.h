@@ -1,6 +1,7 @@
 #pragma once
 // Host strings carry text in the system ANSI code page; the tool works in
 // UTF-16 and prints UTF-16 or UTF-8.
+#include <optional>
 #include <string>
 
 namespace fbwfctl {
@@ -11,5 +12,7 @@ std::wstring FromAnsi(const char* bytes, std::size_t length);
 bool IsAnsiRepresentable(const std::wstring& text);
 
 std::string ToUtf8(const std::wstring& text);
+// Nothing when the bytes are not UTF-8.
+std::optional<std::wstring> FromUtf8(const char* bytes, std::size_t length);
 
 } // namespace fbwfctl

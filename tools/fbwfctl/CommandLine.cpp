@@ -36,6 +36,14 @@ std::wstring CommandWord(const std::wstring& word)
     return lower;
 }
 
+// "sim cache --from FILE" is a command of its own, named by its option.
+bool IsCacheListOption(const std::wstring& lower, const std::vector<std::wstring>& positional)
+{
+    const std::size_t n = positional.size();
+    return lower == L"--from" && n >= 2 && CommandWord(positional[n - 2]) == L"sim" &&
+           CommandWord(positional[n - 1]) == L"cache";
+}
+
 } // namespace
 
 bool WantsJson(const std::vector<std::wstring>& words)
@@ -54,6 +62,7 @@ Invocation ParseCommandLine(const std::vector<std::wstring>& words)
     Invocation invocation;
     std::vector<std::wstring> positional;
     bool options = true;
+    bool cacheList = false;
     for (const std::wstring& word : words) {
         const std::wstring lower = Lower(word);
         if (options && word == L"--") {
@@ -62,6 +71,9 @@ Invocation ParseCommandLine(const std::vector<std::wstring>& words)
             invocation.json = true;
         } else if (options && IsHelpOption(lower)) {
             invocation.help = true;
+        } else if (options && IsCacheListOption(lower, positional)) {
+            cacheList = true;
+            positional.push_back(lower);
         } else if (options && lower.size() > 2 && lower.compare(0, 2, L"--") == 0) {
             throw UsageError(L"unknown option \"" + word + L"\".", kGeneralUsage);
         } else {
@@ -85,6 +97,10 @@ Invocation ParseCommandLine(const std::vector<std::wstring>& words)
             throw UsageError(L"sim needs one of state, reset, restart, cache or readonly.", kSimUsage);
         invocation.command += L" " + CommandWord(positional[1]);
         used = 2;
+        if (invocation.command == L"sim cache" && cacheList) {
+            invocation.command += L" --from";
+            used = 3;
+        }
     }
     invocation.arguments.assign(positional.begin() + static_cast<std::ptrdiff_t>(used), positional.end());
     return invocation;

@@ -1,6 +1,7 @@
 #pragma once
 // The command line: a command (also written /command, in any case), its
 // arguments, and the options --json and --help anywhere before "--".
+// "--from" right after "sim cache" makes that command read a list of files.
 #include <string>
 #include <vector>
 

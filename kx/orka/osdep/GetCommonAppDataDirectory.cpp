@@ -28,7 +28,7 @@ TaskWString GetCommonAppDataDirectory()
 {
     try {
         const RegKey installer(RegKey::Root::LocalMachine, TaskWString(L"Common\\Installer"), true, false);
-        return installer.GetString(L"KXPUBAPPDATADIR");
+        return installer.GetExpandedString(L"KXPUBAPPDATADIR");
     } catch (const exception::Exception&) {
         // Not installed here, or the record is malformed: ask the shell.
     }

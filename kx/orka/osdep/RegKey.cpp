@@ -53,6 +53,22 @@ REGSAM AccessFor(Root selector, bool readOnly, bool create)
     throw exception::WithLocation(exception::InvalidOperation(), kSource, line);
 }
 
+// The text with its %NAME% references replaced from the process's
+// environment; unknown names stay as they are.
+TaskWString ExpandEnvironment(const TaskWString& text)
+{
+    DWORD room = ExpandEnvironmentStringsW(text.CStr(), nullptr, 0);
+    for (;;) {
+        if (room == 0)
+            throw exception::WithLocation(WinError(), kSource, __LINE__);
+        TaskWString expanded(room, L'\0');
+        const DWORD needed = ExpandEnvironmentStringsW(text.CStr(), expanded.Data(), room);
+        if (needed != 0 && needed <= room)
+            return expanded.Substr(0, needed - 1);
+        room = needed; // the environment grew meanwhile
+    }
+}
+
 } // namespace
 
 RegKey::RemoteRoot::RemoteRoot(const wchar_t* machine, HKEY__* predefined) : machine(machine)
@@ -139,6 +155,20 @@ std::uint32_t RegKey::GetDWORD(const wchar_t* name, std::uint32_t defaultValue, 
 
 TaskWString RegKey::GetString(const wchar_t* name, const TaskWString* defaultValue, bool throwOnError) const
 {
+    DWORD type = REG_NONE;
+    return ReadString(name, defaultValue, throwOnError, type);
+}
+
+TaskWString RegKey::GetExpandedString(const wchar_t* name) const
+{
+    DWORD type = REG_NONE;
+    const TaskWString stored = ReadString(name, nullptr, true, type);
+    return type == REG_EXPAND_SZ ? ExpandEnvironment(stored) : stored;
+}
+
+TaskWString RegKey::ReadString(const wchar_t* name, const TaskWString* defaultValue, bool throwOnError,
+                               unsigned long& type) const
+{
     const auto fallback = [&] { return defaultValue ? *defaultValue : TaskWString(); };
     DWORD size = 0;
     LONG result = RegQueryValueExW(key.Get(), name, nullptr, nullptr, nullptr, &size);
@@ -149,7 +179,6 @@ TaskWString RegKey::GetString(const wchar_t* name, const TaskWString* defaultVal
     }
     // One spare byte, so the data's last unit is whole even for an odd size.
     TaskBlock<BYTE> data((SafeInteger(size) + SafeInteger(1)).Value());
-    DWORD type = 0;
     result = RegQueryValueExW(key.Get(), name, nullptr, &type, data.Get(), &size);
     if (result != ERROR_SUCCESS) {
         if (throwOnError)

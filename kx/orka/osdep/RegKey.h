@@ -36,8 +36,16 @@ public:
     // null default is the empty text.
     TaskWString GetString(const wchar_t* name, const TaskWString* defaultValue, bool throwOnError) const;
     TaskWString GetString(const wchar_t* name) const { return GetString(name, nullptr, true); }
+    // A REG_SZ as stored, a REG_EXPAND_SZ with its environment references
+    // expanded, as the system reads a path that an installer wrote. Throws
+    // as GetString does.
+    TaskWString GetExpandedString(const wchar_t* name) const;
 
 private:
+    // GetString, telling the value's type.
+    TaskWString ReadString(const wchar_t* name, const TaskWString* defaultValue, bool throwOnError,
+                           unsigned long& type) const;
+
     // Another machine's registry: its root key and the network session
     // behind it, both released when the object goes.
     class RemoteRoot {

@@ -1,5 +1,6 @@
 #include "kx/strata/fbwf/CacheEntryList.h"
 
+#include <cstring>
 #include <winerror.h>
 
 #include "kx/orka/SafeInteger.h"
@@ -26,16 +27,18 @@ private:
     util::FbwfNoArgumentFn close;
 };
 
-// A fetched record, with the bytes the filter was allowed to fill.
+// A fetched record, with the size the filter reported for it.
 struct Record {
     orka::TaskBlock<FilterCacheDetail> block;
-    std::uint32_t bytes;
+    std::uint32_t reportedSize;
 };
 
 Record RecordBuffer(std::uint32_t reportedSize)
 {
     const std::uint32_t bytes = (orka::SafeInteger(reportedSize) + orka::SafeInteger(2)).Value();
-    return Record{orka::TaskBlock<FilterCacheDetail>(bytes), bytes};
+    Record record{orka::TaskBlock<FilterCacheDetail>(bytes), reportedSize};
+    std::memset(record.block.Get(), 0, bytes); // bytes the filter leaves unwritten never read as old memory
+    return record;
 }
 
 bool IsSizeAnswer(std::uint32_t result)
@@ -43,14 +46,15 @@ bool IsSizeAnswer(std::uint32_t result)
     return result == ERROR_MORE_DATA || result == ERROR_INSUFFICIENT_BUFFER;
 }
 
-// A record is read only inside its buffer: one too short for its fixed part,
-// or whose name runs past the buffer, is refused rather than read or cut.
+// A record is read only within the size the filter reported: one too short
+// for its fixed part, or whose name runs past that size, is refused rather
+// than read or cut.
 CacheEntry EntryOf(const Record& record, const orka::TaskWString& volume)
 {
-    if (record.bytes < util::kCacheDetailFixedBytes)
+    if (record.reportedSize < util::kCacheDetailFixedBytes)
         throw exception::FBWFFindEntryFailure();
     const FilterCacheDetail& detail = *record.block.Get();
-    if (detail.fileNameLength > record.bytes - util::kCacheDetailFixedBytes)
+    if (detail.fileNameLength > record.reportedSize - util::kCacheDetailFixedBytes)
         throw exception::FBWFFindEntryFailure();
     const wchar_t* name = detail.fileName;
     return CacheEntry{volume, orka::TaskWString(name, name + detail.fileNameLength / 2), detail.cacheSize,
