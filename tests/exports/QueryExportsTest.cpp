@@ -367,6 +367,10 @@ TEST_CASE("a result array whose stored count is negative is refused, and nothing
                     CHECK(query.run(arrays, error.Get()) == kInvalidArgument);
                     CHECK(error.Text() == "Invalid argument(s): negative element count in a host array");
                     CHECK(arrays.Count(damagedArray) == damaged);
+                    // Refused before any array is filled, the sound ones included.
+                    for (std::int32_t other = 0; other < query.arrays; ++other)
+                        if (other != damagedArray)
+                            CHECK(arrays.Count(other) == 0);
                     CHECK(DamagedHostBlocks() == 0);
                     arrays.Count(damagedArray) = 0;
                 }

@@ -158,6 +158,16 @@ void ResizeHostStringArray(std::int32_t count, HostStringArrayHandle* variable)
     (**variable)->count = count;
 }
 
+void RequireSoundCount(HostStringArrayHandle array)
+{
+    StoredCount(array);
+}
+
+void RequireSoundCount(HostNumberArrayHandle array)
+{
+    StoredCount(array);
+}
+
 void ResizeHostNumberArray(std::int32_t count, HostNumberArrayHandle* variable)
 {
     CheckCount(count);

@@ -24,6 +24,11 @@ void ResizeHostStringArray(std::int32_t count, HostStringArrayHandle* variable);
 void ResizeHostNumberArray(std::int32_t count, HostNumberArrayHandle* variable);
 void WriteHostStringArray(NameSet names, HostStringArrayHandle* variable);
 
+// Refuses an array whose stored count is negative, as the resizes do, for
+// an export that must refuse it before filling any other array.
+void RequireSoundCount(HostStringArrayHandle array);
+void RequireSoundCount(HostNumberArrayHandle array);
+
 // Element i of an array of string handles.
 HostStrHandle* StringElement(HostStringArrayHandle array, std::int32_t i);
 // Stores element i of an array of 8-byte numbers (packed right after the

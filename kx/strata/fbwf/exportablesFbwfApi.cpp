@@ -295,6 +295,10 @@ std::int32_t __cdecl kx_fbwf_getEntriesInCache(std::int32_t* count, HostStringAr
         RequireResultHandle(fileNames);
         RequireResultHandle(cacheSizes);
         RequireResultHandle(openHandleCounts);
+        RequireSoundCount(volumes);
+        RequireSoundCount(fileNames);
+        RequireSoundCount(cacheSizes);
+        RequireSoundCount(openHandleCounts);
 
         const std::int32_t n = static_cast<std::int32_t>(entries.size());
         *count = n;
