@@ -17,22 +17,26 @@ std::wstring Text(const TaskWString& s)
 {
     return std::wstring(s.Begin(), s.End());
 }
+std::wstring Text(const kx::strata::fbwf::ListedName& name)
+{
+    return std::wstring(name.text, name.length);
+}
 } // namespace
 
-TEST_CASE("the list grows to 2c + 1 entries, moving its entries, and names each entry's volume")
+TEST_CASE("the list grows to 2c + 1 entries; names stay where they were stored, and volumes are shared")
 {
     CacheEntryList list;
     const ListedVolume& c = list.AddVolume(L"C:");
     const ListedVolume& d = list.AddVolume(L"D:");
     const wchar_t name[] = L"\\dir\\file0";
     std::vector<std::size_t> capacities;
-    std::vector<const wchar_t*> blocks; // the name blocks, which growth must move, not copy
+    std::vector<const wchar_t*> stored; // where each name was kept: growth must not move it
     for (std::uint32_t i = 0; i < 8; ++i) {
         std::wstring text = name;
         text.back() = static_cast<wchar_t>(L'0' + i);
         list.Append(i % 2 ? d : c, text.c_str(), static_cast<std::uint32_t>(text.size()), 4096ull * i, i % 3);
         capacities.push_back(list.capacity());
-        blocks.push_back(list[i].fileName.Begin());
+        stored.push_back(list[i].fileName.text);
     }
     CHECK(capacities == std::vector<std::size_t>{1, 3, 3, 7, 7, 7, 7, 15});
 
@@ -44,7 +48,7 @@ TEST_CASE("the list grows to 2c + 1 entries, moving its entries, and names each 
         CAPTURE(i);
         CHECK(&entry.volume == (i % 2 ? &d : &c));
         CHECK(Text(entry.fileName) == std::wstring(L"\\dir\\file") + static_cast<wchar_t>(L'0' + i));
-        CHECK(entry.fileName.Begin() == blocks[i]);
+        CHECK(entry.fileName.text == stored[i]);
         CHECK(entry.cacheSize == 4096ull * i);
         CHECK(entry.openHandleCount == i % 3);
         ++i;
@@ -76,5 +80,24 @@ TEST_CASE("a capacity or its bytes beyond 32 bits is out of range")
             CHECK(CacheEntryList::GrownCapacity(c.capacity) == c.grown);
         else
             CHECK_THROWS_AS(CacheEntryList::GrownCapacity(c.capacity), kx::orka::exception::OutOfRange);
+    }
+}
+
+TEST_CASE("names of any length are kept whole, whichever block holds them")
+{
+    // Lengths around a block of 16,384 characters: one that nearly fills a
+    // block, one that no longer fits beside it, one longer than a block, an
+    // empty one.
+    const std::uint32_t lengths[] = {16000, 1000, 384, 20000, 0, 3};
+    CacheEntryList list;
+    const ListedVolume& volume = list.AddVolume(L"C:");
+    std::vector<std::wstring> names;
+    for (std::uint32_t i = 0; i < 6; ++i) {
+        names.emplace_back(lengths[i], static_cast<wchar_t>(L'a' + i));
+        list.Append(volume, names.back().c_str(), lengths[i], i, i);
+    }
+    for (std::uint32_t i = 0; i < 6; ++i) {
+        CAPTURE(i);
+        CHECK(Text(list[i].fileName) == names[i]);
     }
 }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 #include <new>
-#include <utility>
+#include <type_traits>
 
 #include "kx/orka/SafeInteger.h"
 #include "kx/orka/osdep/WideToAnsi.h"
@@ -98,28 +98,49 @@ void WriteHostString(const ListedVolume& volume, HostStrHandle* variable)
     WriteHostBytes(ansi.Begin(), ansi.Length(), variable);
 }
 
+void WriteHostString(const ListedName& name, HostStrHandle* variable)
+{
+    WriteHostString(name.text, name.length, variable);
+}
+
+// Entries own nothing: the list copies and frees them as plain bytes.
+static_assert(std::is_trivially_copyable_v<CacheEntry> && std::is_trivially_destructible_v<CacheEntry>);
+
 struct CacheEntryList::VolumeNode {
     ListedVolume volume;
     VolumeNode* next;
 };
 
+// Names share blocks of this many characters; a longer one has its own.
+constexpr std::uint32_t kNameBlockUnits = 16384;
+
+struct CacheEntryList::NameBlock {
+    NameBlock* next;
+    std::uint32_t used;
+    std::uint32_t room;
+    wchar_t* Text() noexcept { return reinterpret_cast<wchar_t*>(this + 1); }
+};
+
 CacheEntryList::CacheEntryList(CacheEntryList&& other) noexcept
-    : entries(other.entries), count(other.count), room(other.room), volumes(other.volumes)
+    : entries(other.entries), count(other.count), room(other.room), volumes(other.volumes), names(other.names)
 {
     other.entries = nullptr;
     other.count = other.room = 0;
     other.volumes = nullptr;
+    other.names = nullptr;
 }
 
 CacheEntryList::~CacheEntryList()
 {
-    for (std::uint32_t i = 0; i < count; ++i)
-        entries[i].~CacheEntry();
     orka::TaskFree(entries);
     while (VolumeNode* node = volumes) {
         volumes = node->next;
         node->~VolumeNode();
         orka::TaskFree(node);
+    }
+    while (NameBlock* block = names) {
+        names = block->next;
+        orka::TaskFree(block);
     }
 }
 
@@ -136,9 +157,22 @@ void CacheEntryList::Append(const ListedVolume& volume, const wchar_t* fileName,
 {
     if (count == room)
         Grow();
-    new (entries + count) CacheEntry{volume, orka::TaskWString(fileName, fileName + length), cacheSize,
-                                     openHandleCount};
+    new (entries + count) CacheEntry{volume, StoreName(fileName, length), cacheSize, openHandleCount};
     ++count;
+}
+
+ListedName CacheEntryList::StoreName(const wchar_t* text, std::uint32_t length)
+{
+    if (!names || names->room - names->used < length) {
+        const std::uint32_t units = length > kNameBlockUnits ? length : kNameBlockUnits;
+        const std::uint32_t bytes =
+            (orka::SafeInteger(sizeof(NameBlock)) + orka::SafeInteger(units).Doubled()).Value();
+        names = new (orka::TaskAlloc(bytes)) NameBlock{names, 0, units};
+    }
+    wchar_t* const stored = names->Text() + names->used;
+    std::memcpy(stored, text, length * sizeof(wchar_t));
+    names->used += length;
+    return ListedName{stored, length};
 }
 
 std::uint32_t CacheEntryList::GrownCapacity(std::uint32_t capacity)
@@ -151,13 +185,11 @@ std::uint32_t CacheEntryList::GrownCapacity(std::uint32_t capacity)
 void CacheEntryList::Grow()
 {
     const std::uint32_t grown = GrownCapacity(room);
-    auto* moved = static_cast<CacheEntry*>(orka::TaskAlloc(grown * sizeof(CacheEntry)));
-    for (std::uint32_t i = 0; i < count; ++i) {
-        new (moved + i) CacheEntry(std::move(entries[i]));
-        entries[i].~CacheEntry();
-    }
+    auto* copied = static_cast<CacheEntry*>(orka::TaskAlloc(grown * sizeof(CacheEntry)));
+    if (count)
+        std::memcpy(static_cast<void*>(copied), entries, count * sizeof(CacheEntry));
     orka::TaskFree(entries);
-    entries = moved;
+    entries = copied;
     room = grown;
 }
 

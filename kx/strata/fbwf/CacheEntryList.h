@@ -25,15 +25,26 @@ private:
 // The same bytes as writing the volume's UTF-16 name.
 void WriteHostString(const ListedVolume& volume, HostStrHandle* variable);
 
+// A file name of the listing, kept in the list's name blocks.
+struct ListedName {
+    const wchar_t* text;
+    std::uint32_t length;
+};
+
+// The same bytes as writing a TaskWString of the name.
+void WriteHostString(const ListedName& name, HostStrHandle* variable);
+
 struct CacheEntry {
     const ListedVolume& volume;
-    orka::TaskWString fileName;
+    ListedName fileName;
     std::uint64_t cacheSize;
     std::uint64_t openHandleCount;
 };
 
 // Cached files in the order they were appended, in one array of the task
-// allocator. The volumes the entries name live as long as the list.
+// allocator. The entries own nothing: their volumes and file names stay in
+// blocks of the list that never move, so that growing copies plain bytes and
+// a listing of n files takes a few allocations, not n.
 class CacheEntryList {
 public:
     CacheEntryList() noexcept = default;
@@ -50,7 +61,7 @@ public:
     const CacheEntry* end() const noexcept { return entries + count; }
 
     const ListedVolume& AddVolume(const orka::TaskWString& name);
-    // Builds the entry in place, its name taken from `fileName`.
+    // Builds the entry in place, with a copy of the name.
     void Append(const ListedVolume& volume, const wchar_t* fileName, std::uint32_t length, std::uint64_t cacheSize,
                 std::uint64_t openHandleCount);
 
@@ -60,12 +71,15 @@ public:
 
 private:
     struct VolumeNode;
+    struct NameBlock;
     void Grow();
+    ListedName StoreName(const wchar_t* text, std::uint32_t length);
 
     CacheEntry* entries = nullptr;
     std::uint32_t count = 0;
     std::uint32_t room = 0;
     VolumeNode* volumes = nullptr;
+    NameBlock* names = nullptr;
 };
 
 // Appends the cached files of one volume, in the filter's order. The
