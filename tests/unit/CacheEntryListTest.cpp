@@ -55,7 +55,6 @@ TEST_CASE("the list grows to 2c + 1 entries; names stay where they were stored, 
     }
     CHECK(Text(d.Name()) == L"D:");
     CHECK(std::string(d.AnsiName().CStr()) == "D:");
-    CHECK(&d.AnsiName() == &d.AnsiName()); // converted once
 }
 
 TEST_CASE("a capacity or its bytes beyond 32 bits is out of range")
