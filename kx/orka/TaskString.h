@@ -1,7 +1,8 @@
 #pragma once
 // The library's own text strings on task-allocator memory: always
 // NUL-terminated, never shared, able to hold embedded NULs. TaskString holds
-// ANSI code-page text, TaskWString UTF-16.
+// ANSI code-page text, TaskWString UTF-16. A string moved from owns no block:
+// it may only be assigned to or destroyed.
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
@@ -36,9 +37,19 @@ public:
         SetLength(count);
     }
     BasicTaskString(const BasicTaskString& other) : BasicTaskString(other.first, other.last) {}
+    BasicTaskString(BasicTaskString&& other) noexcept
+        : first(other.first), last(other.last), capacityEnd(other.capacityEnd)
+    {
+        other.first = other.last = other.capacityEnd = nullptr;
+    }
     BasicTaskString& operator=(const BasicTaskString& other)
     {
         Assign(other.first, other.Length());
+        return *this;
+    }
+    BasicTaskString& operator=(BasicTaskString&& other) noexcept
+    {
+        Swap(other);
         return *this;
     }
     ~BasicTaskString() { TaskFree(first); }
@@ -68,7 +79,7 @@ public:
             Assign(copy.first, n);
             return;
         }
-        if (n > Capacity() || 2ull * n < Capacity())
+        if (!first || n > Capacity() || 2ull * n < Capacity())
             Reallocate(n, n);
         std::memcpy(first, text, n * sizeof(C));
         SetLength(n);

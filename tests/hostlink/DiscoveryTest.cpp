@@ -6,6 +6,7 @@
 
 #include "HostSettings.h"
 #include "RuntimeCopy.h"
+#include "exports/ImportPatch.h"
 #include "hostlink/HostFunctions.h"
 #include "hostlink/HostImport.h"
 #include "hostlink/HostLink.h"
@@ -45,6 +46,37 @@ TEST_CASE("the runtime is found in the TLS slot, the named module, then vara.dll
     CHECK(hostlink::FindHostModule() == vara.Handle());
     vara.Unload();
     CHECK(hostlink::FindHostModule() == rezade.Handle());
+}
+
+namespace {
+
+using GetProcAddressFunction = FARPROC(WINAPI*)(HMODULE, LPCSTR);
+GetProcAddressFunction realGetProcAddress = nullptr;
+int executableLookUps = 0;
+
+FARPROC WINAPI CountingGetProcAddress(HMODULE module, LPCSTR name)
+{
+    if (module == GetModuleHandleW(nullptr))
+        ++executableLookUps;
+    return realGetProcAddress(module, name);
+}
+
+} // namespace
+
+TEST_CASE("the executable is asked for the runtime's exports once in a process")
+{
+    const LoadedModule vara(ProgramFolder() + L"vara.dll");
+    CHECK(hostlink::FindHostModule() == vara.Handle()); // asked here at the latest
+    const HMODULE executable = GetModuleHandleW(nullptr);
+    void* const real = exports::ReplaceImport(executable, "kernel32.dll", "GetProcAddress",
+                                              reinterpret_cast<void*>(&CountingGetProcAddress));
+    REQUIRE(real != nullptr);
+    realGetProcAddress = reinterpret_cast<GetProcAddressFunction>(real);
+    executableLookUps = 0;
+    for (int i = 0; i < 3; ++i)
+        CHECK(hostlink::FindHostModule() == vara.Handle());
+    exports::ReplaceImport(executable, "kernel32.dll", "GetProcAddress", real);
+    CHECK(executableLookUps == 0);
 }
 
 namespace {

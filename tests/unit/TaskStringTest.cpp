@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "kx/orka/TaskString.h"
 
@@ -97,4 +99,27 @@ TEST_CASE("concatenation and copies are exact and independent")
     copy.Append(L"e");
     CHECK(sum == TaskWString(L"abcd"));
     CHECK(copy.Begin() != sum.Begin());
+}
+
+TEST_CASE("a move hands the block over; the string moved from takes a new text")
+{
+    static_assert(std::is_nothrow_move_constructible_v<TaskWString>);
+    static_assert(std::is_nothrow_move_assignable_v<TaskWString>);
+    for (const char* text : {"", "xy"}) {
+        CAPTURE(text);
+        TaskString source("abc");
+        const char* block = source.Begin();
+        TaskString moved(std::move(source));
+        CHECK(moved.Begin() == block);
+        CHECK(Text(moved) == "abc");
+        source.Assign(text, static_cast<std::uint32_t>(std::strlen(text)));
+        CHECK(Text(source) == text);
+        CHECK(*source.End() == '\0');
+
+        TaskString assigned(std::move(moved));
+        moved = source; // a copy into a string moved from
+        CHECK(Text(moved) == text);
+        source = std::move(assigned);
+        CHECK(source.Begin() == block);
+    }
 }

@@ -28,7 +28,9 @@ TaskString WideToAnsi(const wchar_t* text, std::uint32_t length, const char* loc
                                               nullptr, nullptr);
     if (converted == 0)
         throw exception::WithLocation(WinError(), kSource, 57);
-    return converted == count ? narrow : narrow.Substr(0, static_cast<std::uint32_t>(converted));
+    if (converted != count)
+        return narrow.Substr(0, static_cast<std::uint32_t>(converted));
+    return narrow;
 }
 
 TaskString WideToAnsi(const TaskWString& text, const char* localeName)

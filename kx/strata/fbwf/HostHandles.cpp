@@ -133,7 +133,12 @@ void WriteHostBytes(const char* bytes, std::uint32_t length, HostStrHandle* vari
 
 void WriteHostString(const orka::TaskWString& text, HostStrHandle* variable)
 {
-    const orka::TaskString ansi = orka::osdep::WideToAnsi(text, "");
+    WriteHostString(text.Begin(), text.Length(), variable);
+}
+
+void WriteHostString(const wchar_t* text, std::uint32_t length, HostStrHandle* variable)
+{
+    const orka::TaskString ansi = orka::osdep::WideToAnsi(text, length, "");
     WriteHostBytes(ansi.Begin(), ansi.Length(), variable);
 }
 

@@ -20,6 +20,7 @@ orka::TaskWString ReadHostString(HostStrHandle handle);
 // new handle.
 void WriteHostBytes(const char* bytes, std::uint32_t length, HostStrHandle* variable);
 void WriteHostString(const orka::TaskWString& text, HostStrHandle* variable);
+void WriteHostString(const wchar_t* text, std::uint32_t length, HostStrHandle* variable);
 void ResizeHostStringArray(std::int32_t count, HostStringArrayHandle* variable);
 void ResizeHostNumberArray(std::int32_t count, HostNumberArrayHandle* variable);
 void WriteHostStringArray(NameSet names, HostStringArrayHandle* variable);
