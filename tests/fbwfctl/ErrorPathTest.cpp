@@ -140,6 +140,40 @@ TEST_CASE("a wrong command line explains itself and changes nothing")
     CHECK(error["usage"].string == "fbwfctl addvolume VOLUME");
 }
 
+TEST_CASE("a path that does not start with a backslash is refused before it reaches the write filter")
+{
+    // What bash leaves of an unquoted \Data\report.txt, a path with its
+    // volume, and a Unix-style path: each would name another file.
+    struct Case {
+        std::vector<std::wstring> words;
+        const char* usage;
+        const char* advice;
+    };
+    const Case cases[] = {
+        {{L"addexclusion", L"C:", L"Logs"}, "usage: fbwfctl addexclusion VOLUME PATH\n", "'\\Data\\report.txt'"},
+        {{L"addexclusion", L"C:", L"C:\\Temp"}, "usage: fbwfctl addexclusion VOLUME PATH\n", "C: '\\Temp'"},
+        {{L"removeexclusion", L"C:", L"Logs"}, "usage: fbwfctl removeexclusion VOLUME PATH\n", "quote"},
+        {{L"commit", L"C:", L"Datareport.txt"}, "usage: fbwfctl commit VOLUME PATH\n", "quote"},
+        {{L"restore", L"C:", L"/Data/report.txt"}, "usage: fbwfctl restore VOLUME PATH\n", "quote"},
+        {{L"sim", L"cache", L"C:", L"Datareport.txt", L"24576", L"1"},
+         "usage: fbwfctl sim cache VOLUME PATH SIZE [HANDLES]\n", "quote"},
+        {{L"sim", L"readonly", L"C:", L"Datareport.txt"}, "usage: fbwfctl sim readonly VOLUME PATH [1|0]\n", "quote"},
+    };
+    SimulatedMachine machine;
+    ProtectC();
+    for (const Case& c : cases) {
+        INFO(c.usage);
+        const ToolRun run = RunFbwfctl(c.words);
+        CHECK(run.exitCode == 2);
+        CHECK(Contains(run.err, "must start with a backslash"));
+        CHECK(Contains(run.err, c.advice));
+        CHECK(Contains(run.err, c.usage));
+    }
+    const json::Value config = RunFbwfctl({L"displayconfig", L"--json"}).Json();
+    CHECK(config["next"]["volumes"][0]["exclusions"].Size() == 0);
+    CHECK(RunFbwfctl({L"overlaydetail", L"--json"}).Json()["fileCount"].number == 0);
+}
+
 TEST_CASE("help exits with 0 and names every command")
 {
     const ToolRun run = RunFbwfctl({L"help"});

@@ -28,6 +28,29 @@ std::uint32_t NumberArgument(const CommandContext& context, std::size_t index, c
     return static_cast<std::uint32_t>(value);
 }
 
+namespace {
+
+bool NamesItsVolume(const std::wstring& path)
+{
+    return path.size() > 2 && path[1] == L':' && path[2] == L'\\';
+}
+
+} // namespace
+
+const std::wstring& PathArgument(const CommandContext& context, std::size_t index)
+{
+    // A shell such as bash drops the backslashes of an unquoted \Data\x.txt:
+    // what arrives would name another file, and the write filter takes it.
+    const std::wstring& path = context.arguments.at(index);
+    if (path.empty() || path[0] == L'\\')
+        return path;
+    const std::wstring problem = L"path \"" + path + L"\" must start with a backslash";
+    if (NamesItsVolume(path))
+        ThrowUsage(context, problem + L": give the volume apart, e.g. " + path.substr(0, 2) + L" '" + path.substr(2) +
+                                L"'.");
+    ThrowUsage(context, problem + L", e.g. '\\Data\\report.txt'\n(quoted so: bash drops backslashes that are not quoted).");
+}
+
 bool FlagArgument(const CommandContext& context, std::size_t index, const wchar_t* name, bool absent)
 {
     if (index >= context.arguments.size())

@@ -11,6 +11,9 @@ namespace fbwfctl {
 // A whole number from 0 to max, decimal digits only.
 std::uint32_t NumberArgument(const CommandContext& context, std::size_t index, const wchar_t* name,
                              std::uint32_t max);
+// A path on a volume, which starts with a backslash. An empty path goes on
+// to the write filter, which refuses it in its own words.
+const std::wstring& PathArgument(const CommandContext& context, std::size_t index);
 // 1 or 0; `absent` when the optional argument is not given.
 bool FlagArgument(const CommandContext& context, std::size_t index, const wchar_t* name, bool absent);
 [[noreturn]] void ThrowUsage(const CommandContext& context, const std::wstring& message);
