@@ -3,6 +3,8 @@
 // 2 when the command line is wrong, exit code 3 when nothing can be done here.
 #include <doctest/doctest.h>
 
+#include <algorithm>
+
 #include "fbwfctl/ToolRunner.h"
 
 using fbwfctltest::RunFbwfctl;
@@ -188,25 +190,44 @@ TEST_CASE("help exits with 0 and names every command")
     CHECK(Contains(one.out, "usage: fbwfctl commit VOLUME PATH\n"));
 }
 
-TEST_CASE("without fbwflib.dll the exports fail to load it and the sim commands are unavailable")
+TEST_CASE("without fbwflib.dll the tool says where it looked and where the stand-in is, and exits with 3")
 {
     SimulatedMachine machine;
     const testsupport::ScratchDirectory folder;
     const std::wstring bin = testsupport::ProgramDirectory();
     for (const wchar_t* file : {L"fbwfctl.exe", L"kxfbwfapi.dll", L"vara.dll"})
         REQUIRE(CopyFileW((bin + L"\\" + file).c_str(), folder.File(file).c_str(), FALSE));
+    wchar_t system[MAX_PATH];
+    REQUIRE(GetSystemDirectoryW(system, MAX_PATH) > 0);
 
     const ToolRun enable = RunFbwfctl({L"enable"}, folder.Path());
-    CHECK(enable.exitCode == 1);
-    CHECK(enable.err == "error -311000: Failed to load Write Filter API library.\n");
+    CHECK(enable.exitCode == 3);
+    CHECK(enable.err.rfind("error -311000: Failed to load Write Filter API library.\n", 0) == 0);
+    // Lines are wrapped for the console: compare the advice as one line.
+    std::string advice = enable.err;
+    std::replace(advice.begin(), advice.end(), '\n', ' ');
+    CHECK(Contains(advice, fbwfctltest::Utf8(folder.Path())));
+    CHECK(Contains(advice, fbwfctltest::Utf8(system)));
+    CHECK(Contains(advice, "standins-without-write-filter"));
 
     const ToolRun display = RunFbwfctl({L"displayconfig", L"--json"}, folder.Path());
-    CHECK(display.exitCode == 1);
-    CHECK(display.Json()["error"]["status"].number == -311000);
+    CHECK(display.exitCode == 3);
+    const json::Value error = display.Json()["error"];
+    CHECK(error["status"].number == -311000);
+    CHECK(Contains(error["advice"].string, "standins-without-write-filter"));
 
     const ToolRun sim = RunFbwfctl({L"sim", L"state"}, folder.Path());
     CHECK(sim.exitCode == 3);
     CHECK(Contains(sim.err, "only available with the write-filter simulator"));
+
+    // A library of that name that lacks the write filter's functions.
+    const std::wstring lacking = bin + L"\\lacking\\fbwflib.dll";
+    REQUIRE(CopyFileW(lacking.c_str(), folder.File(L"fbwflib.dll").c_str(), FALSE));
+    const ToolRun wrong = RunFbwfctl({L"enable"}, folder.Path());
+    CHECK(wrong.exitCode == 3);
+    CHECK(wrong.err.rfind("error -311001: Failed to get Write Filter API library function.\n", 0) == 0);
+    CHECK(Contains(wrong.err, "hint:"));
+    REQUIRE(DeleteFileW(folder.File(L"fbwflib.dll").c_str()));
 
     // And without the host runtime the tool cannot even start its work.
     REQUIRE(DeleteFileW(folder.File(L"vara.dll").c_str()));

@@ -5,6 +5,7 @@
 #include "AnsiText.h"
 #include "CommandLine.h"
 #include "Commands.h"
+#include "FailureAdvice.h"
 #include "FailureReport.h"
 #include "ToolError.h"
 
@@ -81,6 +82,9 @@ int Run(const std::vector<std::wstring>& words, Output& output)
     } catch (const Unavailable& failure) {
         ReportFailure(output, json, failure);
         return kExitUnavailable;
+    } catch (const ApiFailure& failure) {
+        ReportFailure(output, json, failure);
+        return IsMissingWriteFilter(failure) ? kExitUnavailable : kExitFailed;
     } catch (const ToolError& failure) {
         ReportFailure(output, json, failure);
         return kExitFailed;

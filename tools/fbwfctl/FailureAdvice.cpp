@@ -1,0 +1,66 @@
+#include "FailureAdvice.h"
+
+#include <windows.h>
+
+#include "LoadedModule.h"
+#include "kxfbwfapi.h"
+
+namespace fbwfctl {
+
+namespace {
+
+constexpr const wchar_t* kStandInAdvice =
+    L" To try the tool on a machine without the write filter, copy the stand-in fbwflib.dll from the package's "
+    L"standins-without-write-filter folder next to fbwfctl.exe.";
+
+std::wstring SystemFolder(UINT(WINAPI* query)(LPWSTR, UINT))
+{
+    wchar_t folder[MAX_PATH];
+    const UINT length = query(folder, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::wstring(folder, length) : L"?";
+}
+
+// kxfbwfapi.dll loads the library by name, so Windows searches for it in
+// its usual order for a program's libraries.
+std::wstring NotFoundAdvice()
+{
+    return L"hint: kxfbwfapi.dll found no fbwflib.dll. Windows looked in the folder of fbwfctl.exe (" +
+           ExecutableFolder() + L"), the system folder (" + SystemFolder(GetSystemDirectoryW) +
+           L"), the Windows folder (" + SystemFolder(GetWindowsDirectoryW) +
+           L"), the current folder and the folders on PATH. Windows Embedded with the File-Based Write Filter "
+           L"keeps it in the system folder." +
+           kStandInAdvice;
+}
+
+std::wstring LoadedPath(const wchar_t* module)
+{
+    const HMODULE handle = GetModuleHandleW(module);
+    wchar_t path[MAX_PATH];
+    const DWORD length = handle ? GetModuleFileNameW(handle, path, MAX_PATH) : 0;
+    return length > 0 && length < MAX_PATH ? std::wstring(path, length) : module;
+}
+
+std::wstring LackingAdvice()
+{
+    return L"hint: " + LoadedPath(L"fbwflib.dll") +
+           L" lacks functions of the write filter's library: it is another library of that name or an older one." +
+           kStandInAdvice;
+}
+
+} // namespace
+
+bool IsMissingWriteFilter(const ApiFailure& failure)
+{
+    return failure.Status() == KX_FBWF_LIBRARY_NOT_LOADED || failure.Status() == KX_FBWF_LIBRARY_FUNCTION_MISSING;
+}
+
+std::wstring AdviceFor(const ApiFailure& failure)
+{
+    switch (failure.Status()) {
+    case KX_FBWF_LIBRARY_NOT_LOADED: return NotFoundAdvice();
+    case KX_FBWF_LIBRARY_FUNCTION_MISSING: return LackingAdvice();
+    }
+    return {};
+}
+
+} // namespace fbwfctl
