@@ -185,9 +185,40 @@ TEST_CASE("help exits with 0 and names every command")
                                 "restore VOLUME PATH", "setthreshold MB", "setcompression 1|0",
                                 "setpreallocation 1|0", "displayconfig", "overlaydetail", "sim cache"})
         CHECK_MESSAGE(Contains(run.out, command), command);
+    CHECK(Contains(run.out, "/json"));
     const ToolRun one = RunFbwfctl({L"/HELP", L"commit"});
     CHECK(one.exitCode == 0);
     CHECK(Contains(one.out, "usage: fbwfctl commit VOLUME PATH\n"));
+
+    // The sim group, asked about as a group.
+    for (const std::vector<std::wstring>& words : {std::vector<std::wstring>{L"help", L"sim"}, {L"sim", L"--help"}}) {
+        const ToolRun sim = RunFbwfctl(words);
+        CHECK(sim.exitCode == 0);
+        CHECK(Contains(sim.out, "sim cache VOLUME PATH SIZE [HANDLES]"));
+        CHECK(Contains(sim.out, "sim restart"));
+        CHECK_FALSE(Contains(sim.out, "addvolume"));
+    }
+}
+
+TEST_CASE("help answers in JSON when asked to")
+{
+    const ToolRun all = RunFbwfctl({L"help", L"--json"});
+    CHECK(all.exitCode == 0);
+    const json::Value commands = all.Json()["commands"];
+    REQUIRE(commands.Size() > 15);
+    bool found = false;
+    for (const json::Value& command : commands.array)
+        if (command["name"].string == "removevolume") {
+            found = true;
+            CHECK(command["usage"].string == "fbwfctl removevolume VOLUME [1|0]");
+            CHECK(command["group"].string == "volumes");
+            CHECK(Contains(command["summary"].string, "exclusions"));
+        }
+    CHECK(found);
+
+    const json::Value one = RunFbwfctl({L"help", L"sim", L"cache", L"--json"}).Json()["commands"];
+    REQUIRE(one.Size() == 1);
+    CHECK(one[0]["name"].string == "sim cache");
 }
 
 TEST_CASE("without fbwflib.dll the tool says where it looked and where the stand-in is, and exits with 3")

@@ -81,6 +81,12 @@ Invocation ParseCommandLine(const std::vector<std::wstring>& words)
     if (invocation.command == L"?")
         invocation.command = L"help";
     if (invocation.command == L"sim") {
+        if (positional.size() < 2 && invocation.help) {
+            invocation.command = L"help";
+            invocation.arguments = {L"sim"};
+            invocation.help = false;
+            return invocation;
+        }
         if (positional.size() < 2)
             throw UsageError(L"sim needs one of state, reset, restart, cache or readonly.", kSimUsage);
         invocation.command += L" " + CommandWord(positional[1]);

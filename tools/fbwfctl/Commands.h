@@ -40,6 +40,9 @@ const CommandSpec* FindCommand(const std::wstring& name);
 // "fbwfctl <name> <arguments>"
 std::wstring UsageLine(const CommandSpec& spec);
 
+// The usage of one command, for "fbwfctl COMMAND --help".
+void ShowCommandHelp(const CommandSpec& spec, bool json, TextSink& out);
+
 // Prints a short confirmation of a change, or {"ok": true} for scripts.
 void ReportDone(CommandContext& context, const std::wstring& message);
 

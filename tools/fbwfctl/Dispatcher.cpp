@@ -50,7 +50,7 @@ void RunCommand(const Invocation& invocation, Output& output)
 {
     const CommandSpec& spec = LookUp(invocation);
     if (invocation.help) {
-        output.out.Write(L"usage: " + UsageLine(spec) + L"\n" + spec.summary + L"\n");
+        ShowCommandHelp(spec, invocation.json, output.out);
         return;
     }
     CheckArguments(spec, invocation.arguments);
