@@ -32,6 +32,17 @@
 #ifndef KXFBWFAPI_H
 #define KXFBWFAPI_H
 
+/* The version of the library this header describes. */
+#define KXFBWFAPI_VERSION_MAJOR 1
+#define KXFBWFAPI_VERSION_MINOR 0
+#define KXFBWFAPI_VERSION_PATCH 0
+#define KXFBWFAPI_VERSION_STRING "1.0.0"
+/* One number to compare, e.g. #if KXFBWFAPI_VERSION >= 10100 for 1.1.0. */
+#define KXFBWFAPI_VERSION (KXFBWFAPI_VERSION_MAJOR * 10000 + KXFBWFAPI_VERSION_MINOR * 100 + KXFBWFAPI_VERSION_PATCH)
+
+/* A resource script takes the version above and nothing else. */
+#ifndef RC_INVOKED
+
 #include <stddef.h>
 #include <stdint.h>
 
@@ -231,5 +242,7 @@ KXFBWFAPI_IMPORT void KXFBWFAPI_CALL SetQNRTTLSIndexHook(uint32_t index);
 #ifdef __cplusplus
 }
 #endif
+
+#endif /* RC_INVOKED */
 
 #endif /* KXFBWFAPI_H */

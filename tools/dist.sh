@@ -6,9 +6,9 @@ build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin="$(cd "$build" && pwd)/bin"
 
-version=$(sed -n 's/^project(kxfbwfapi VERSION \([0-9][0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+version=$(sed -n 's/^#define KXFBWFAPI_VERSION_STRING "\([0-9][0-9.]*\)"$/\1/p' "$root/include/kxfbwfapi.h")
 if [ -z "$version" ]; then
-  echo "dist: cannot read the version from CMakeLists.txt" >&2
+  echo "dist: cannot read KXFBWFAPI_VERSION_STRING from include/kxfbwfapi.h" >&2
   exit 1
 fi
 # The DLL's version resource must tell users the same version as the zip.

@@ -22,6 +22,11 @@ bool IsJsonOption(const std::wstring& lower)
     return lower == L"--json" || lower == L"/json";
 }
 
+bool IsVersionOption(const std::wstring& lower)
+{
+    return lower == L"--version";
+}
+
 bool IsHelpOption(const std::wstring& lower)
 {
     return lower == L"--help" || lower == L"-h" || lower == L"/?" || lower == L"-?";
@@ -54,6 +59,7 @@ Invocation ParseCommandLine(const std::vector<std::wstring>& words)
     Invocation invocation;
     std::vector<std::wstring> positional;
     bool options = true;
+    bool version = false;
     for (const std::wstring& word : words) {
         const std::wstring lower = Lower(word);
         if (options && word == L"--") {
@@ -62,11 +68,19 @@ Invocation ParseCommandLine(const std::vector<std::wstring>& words)
             invocation.json = true;
         } else if (options && IsHelpOption(lower)) {
             invocation.help = true;
+        } else if (options && IsVersionOption(lower)) {
+            version = true;
         } else if (options && lower.size() > 2 && lower.compare(0, 2, L"--") == 0) {
             throw UsageError(L"unknown option \"" + word + L"\".", kGeneralUsage);
         } else {
             positional.push_back(word);
         }
+    }
+    if (version) {
+        if (!positional.empty())
+            throw UsageError(L"--version stands alone.", L"fbwfctl --version [--json]");
+        invocation.command = L"version";
+        return invocation;
     }
     if (positional.empty()) {
         if (invocation.help) {

@@ -39,6 +39,8 @@ const std::vector<CommandSpec>& AllCommands()
         {L"sim readonly", L"VOLUME PATH [1|0]", L"Mark a cached file read-only (1) or not (0).",
          G::Simulator, 2, 3, true, RunSimReadOnly},
         {L"help", L"[COMMAND]", L"All commands, or one command's usage.", G::Information, 0, 2, false, RunHelp},
+        {L"version", L"", L"Versions of fbwfctl and the libraries it uses.", G::Information, 0, 0, false,
+         RunVersion},
     };
     return commands;
 }

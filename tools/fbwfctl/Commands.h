@@ -65,5 +65,6 @@ void RunSimRestart(CommandContext& context);
 void RunSimCache(CommandContext& context);
 void RunSimReadOnly(CommandContext& context);
 void RunHelp(CommandContext& context);
+void RunVersion(CommandContext& context);
 
 } // namespace fbwfctl

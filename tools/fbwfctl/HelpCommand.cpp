@@ -66,6 +66,7 @@ std::wstring Overview()
     text += L"\nOptions\n"
             L"  --json, /json  print one JSON document on standard output, also on failure\n"
             L"  --help, /?     show a command's usage (\"fbwfctl help sim\": the sim group)\n"
+            L"  --version      the versions of fbwfctl and of the libraries it uses\n"
             L"  --             end of options: later words are arguments, whatever they look\n"
             L"                 like\n"
             L"\nExit codes: 0 done; 1 the write filter refused (the message gives the\n"
