@@ -33,6 +33,13 @@ bool Contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
+// The tool wraps long messages for the console; compare them as one line.
+std::string Unwrapped(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
 } // namespace
 
 TEST_CASE("a refusal of the write filter shows the export's status and description")
@@ -83,6 +90,30 @@ TEST_CASE("a refusal of the write filter shows the export's status and descripti
         CHECK(error["status"].number == c.status);
         CHECK(error["description"].string == c.description);
     }
+}
+
+TEST_CASE("tuning the cache while the filter is off for the next session ends with a hint")
+{
+    SimulatedMachine machine;
+    for (const std::vector<std::wstring>& words : {std::vector<std::wstring>{L"setthreshold", L"128"},
+                                                   {L"setcompression", L"1"},
+                                                   {L"setpreallocation", L"0"}}) {
+        const ToolRun text = RunFbwfctl(words);
+        CHECK(text.exitCode == 1);
+        CHECK(text.err.rfind("error -311040: FBWF is currently disabled", 0) == 0);
+        CHECK(Contains(text.err, "\nhint: "));
+        CHECK(Contains(text.err, "fbwfctl enable"));
+
+        std::vector<std::wstring> json = words;
+        json.push_back(L"--json");
+        const json::Value error = RunFbwfctl(json).Json()["error"];
+        CHECK(error["status"].number == -311040);
+        CHECK(Contains(error["hint"].string, "enabled for the next session"));
+    }
+    // The help says so beforehand, with the range.
+    const ToolRun help = RunFbwfctl({L"help", L"setthreshold"});
+    CHECK(Contains(help.out, "16 to 1024 MB"));
+    CHECK(Contains(Unwrapped(help.out), "enabled for the next session"));
 }
 
 TEST_CASE("the write filter reports a damaged state file as an unknown error")
@@ -234,9 +265,7 @@ TEST_CASE("without fbwflib.dll the tool says where it looked and where the stand
     const ToolRun enable = RunFbwfctl({L"enable"}, folder.Path());
     CHECK(enable.exitCode == 3);
     CHECK(enable.err.rfind("error -311000: Failed to load Write Filter API library.\n", 0) == 0);
-    // Lines are wrapped for the console: compare the advice as one line.
-    std::string advice = enable.err;
-    std::replace(advice.begin(), advice.end(), '\n', ' ');
+    const std::string advice = Unwrapped(enable.err);
     CHECK(Contains(advice, fbwfctltest::Utf8(folder.Path())));
     CHECK(Contains(advice, fbwfctltest::Utf8(system)));
     CHECK(Contains(advice, "standins-without-write-filter"));
@@ -245,7 +274,7 @@ TEST_CASE("without fbwflib.dll the tool says where it looked and where the stand
     CHECK(display.exitCode == 3);
     const json::Value error = display.Json()["error"];
     CHECK(error["status"].number == -311000);
-    CHECK(Contains(error["advice"].string, "standins-without-write-filter"));
+    CHECK(Contains(error["hint"].string, "standins-without-write-filter"));
 
     const ToolRun sim = RunFbwfctl({L"sim", L"state"}, folder.Path());
     CHECK(sim.exitCode == 3);

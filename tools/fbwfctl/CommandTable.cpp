@@ -2,18 +2,28 @@
 
 namespace fbwfctl {
 
+namespace {
+
+const std::wstring kNeedsEnabledFilter =
+    L"The filter must be enabled for the next session (\"fbwfctl enable\") before the cache can be tuned; the "
+    L"setting applies from the next session on.";
+
+} // namespace
+
 const std::vector<CommandSpec>& AllCommands()
 {
     using G = CommandGroup;
     static const std::vector<CommandSpec> commands = {
         {L"enable", L"", L"Enable the write filter.", G::Filter, 0, 0, true, RunEnable},
         {L"disable", L"", L"Disable the write filter.", G::Filter, 0, 0, true, RunDisable},
-        {L"setthreshold", L"MB", L"Set the cache's size limit in megabytes.", G::Filter, 1, 1, true,
-         RunSetThreshold},
+        {L"setthreshold", L"MB", L"Set the cache's size limit: 16 to 1024 MB.", G::Filter, 1, 1, true,
+         RunSetThreshold,
+         L"MB is the overlay cache's size limit in megabytes, 16 to 1024 on 32-bit systems; the write filter "
+         L"judges the range. " + kNeedsEnabledFilter},
         {L"setcompression", L"1|0", L"Compress the overlay cache (1) or not (0).", G::Filter, 1, 1, true,
-         RunSetCompression},
+         RunSetCompression, kNeedsEnabledFilter},
         {L"setpreallocation", L"1|0", L"Pre-allocate the overlay cache (1) or not (0).", G::Filter, 1, 1,
-         true, RunSetPreallocation},
+         true, RunSetPreallocation, kNeedsEnabledFilter},
         {L"addvolume", L"VOLUME", L"Protect a volume, e.g. C:.", G::Volumes, 1, 1, true, RunAddVolume},
         {L"removevolume", L"VOLUME [1|0]", L"Unprotect it; 1 also drops its exclusions.", G::Volumes,
          1, 2, true, RunRemoveVolume},

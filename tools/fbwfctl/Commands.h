@@ -33,6 +33,7 @@ struct CommandSpec {
     std::size_t maxArguments;
     bool needsLibrary;
     void (*run)(CommandContext& context);
+    std::wstring details = {}; // more for "help COMMAND"
 };
 
 const std::vector<CommandSpec>& AllCommands();

@@ -5,7 +5,7 @@
 #include "AnsiText.h"
 #include "CommandLine.h"
 #include "Commands.h"
-#include "FailureAdvice.h"
+#include "FailureHint.h"
 #include "FailureReport.h"
 #include "ToolError.h"
 

@@ -1,6 +1,6 @@
 #include "FailureReport.h"
 
-#include "FailureAdvice.h"
+#include "FailureHint.h"
 #include "JsonWriter.h"
 #include "Wrapped.h"
 
@@ -12,8 +12,10 @@ std::wstring TextReport(const ToolError& failure)
 {
     if (const auto* usage = dynamic_cast<const UsageError*>(&failure))
         return L"fbwfctl: " + usage->Message() + L"\nusage: " + usage->Usage() + L"\n";
-    if (const auto* api = dynamic_cast<const ApiFailure*>(&failure))
-        return failure.Message() + L"\n" + Wrapped(AdviceFor(*api));
+    if (const auto* api = dynamic_cast<const ApiFailure*>(&failure)) {
+        const std::wstring hint = HintFor(*api);
+        return failure.Message() + L"\n" + (hint.empty() ? L"" : Wrapped(L"hint: " + hint));
+    }
     if (dynamic_cast<const SimulatorFailure*>(&failure))
         return failure.Message() + L"\n";
     return L"fbwfctl: " + failure.Message() + L"\n";
@@ -32,9 +34,9 @@ std::wstring JsonReport(const ToolError& failure)
             json.String(api->Description());
         else
             json.Null();
-        const std::wstring advice = AdviceFor(*api);
-        if (!advice.empty())
-            json.Key(L"advice").String(advice);
+        const std::wstring hint = HintFor(*api);
+        if (!hint.empty())
+            json.Key(L"hint").String(hint);
     } else if (const auto* simulator = dynamic_cast<const SimulatorFailure*>(&failure)) {
         json.Key(L"kind").String(L"simulator").Key(L"function").String(simulator->Control());
         json.Key(L"result").Number(static_cast<std::uint64_t>(simulator->Result()));

@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "JsonWriter.h"
 #include "ToolError.h"
+#include "Wrapped.h"
 
 namespace fbwfctl {
 
@@ -77,7 +78,10 @@ std::wstring Overview()
 
 std::wstring CommandText(const CommandSpec& spec)
 {
-    return L"usage: " + UsageLine(spec) + L"\n" + spec.summary + L"\n";
+    std::wstring text = L"usage: " + UsageLine(spec) + L"\n" + spec.summary + L"\n";
+    if (!spec.details.empty())
+        text += L"\n" + Wrapped(spec.details);
+    return text;
 }
 
 void WriteJson(TextSink& out, const std::vector<const CommandSpec*>& commands)
@@ -86,7 +90,10 @@ void WriteJson(TextSink& out, const std::vector<const CommandSpec*>& commands)
     json.BeginObject().Key(L"ok").Bool(true).Key(L"commands").BeginArray();
     for (const CommandSpec* spec : commands) {
         json.BeginObject().Key(L"name").String(spec->name).Key(L"usage").String(UsageLine(*spec));
-        json.Key(L"summary").String(spec->summary).Key(L"group").String(TitleOf(spec->group).key).EndObject();
+        json.Key(L"summary").String(spec->summary).Key(L"group").String(TitleOf(spec->group).key);
+        if (!spec->details.empty())
+            json.Key(L"details").String(spec->details);
+        json.EndObject();
     }
     json.EndArray().EndObject();
     out.Write(json.Text());

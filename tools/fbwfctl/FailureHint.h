@@ -10,7 +10,7 @@ namespace fbwfctl {
 // fbwflib.dll, or one without the write filter's functions.
 bool IsMissingWriteFilter(const ApiFailure& failure);
 
-// A paragraph starting "hint:", or empty when the description says it all.
-std::wstring AdviceFor(const ApiFailure& failure);
+// One paragraph, or empty when the description says it all.
+std::wstring HintFor(const ApiFailure& failure);
 
 } // namespace fbwfctl

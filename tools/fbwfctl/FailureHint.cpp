@@ -1,4 +1,4 @@
-#include "FailureAdvice.h"
+#include "FailureHint.h"
 
 #include <windows.h>
 
@@ -9,7 +9,7 @@ namespace fbwfctl {
 
 namespace {
 
-constexpr const wchar_t* kStandInAdvice =
+constexpr const wchar_t* kStandInHint =
     L" To try the tool on a machine without the write filter, copy the stand-in fbwflib.dll from the package's "
     L"standins-without-write-filter folder next to fbwfctl.exe.";
 
@@ -22,14 +22,14 @@ std::wstring SystemFolder(UINT(WINAPI* query)(LPWSTR, UINT))
 
 // kxfbwfapi.dll loads the library by name, so Windows searches for it in
 // its usual order for a program's libraries.
-std::wstring NotFoundAdvice()
+std::wstring NotFoundHint()
 {
-    return L"hint: kxfbwfapi.dll found no fbwflib.dll. Windows looked in the folder of fbwfctl.exe (" +
+    return L"kxfbwfapi.dll found no fbwflib.dll. Windows looked in the folder of fbwfctl.exe (" +
            ExecutableFolder() + L"), the system folder (" + SystemFolder(GetSystemDirectoryW) +
            L"), the Windows folder (" + SystemFolder(GetWindowsDirectoryW) +
            L"), the current folder and the folders on PATH. Windows Embedded with the File-Based Write Filter "
            L"keeps it in the system folder." +
-           kStandInAdvice;
+           kStandInHint;
 }
 
 std::wstring LoadedPath(const wchar_t* module)
@@ -40,11 +40,23 @@ std::wstring LoadedPath(const wchar_t* module)
     return length > 0 && length < MAX_PATH ? std::wstring(path, length) : module;
 }
 
-std::wstring LackingAdvice()
+std::wstring LackingHint()
 {
-    return L"hint: " + LoadedPath(L"fbwflib.dll") +
+    return LoadedPath(L"fbwflib.dll") +
            L" lacks functions of the write filter's library: it is another library of that name or an older one." +
-           kStandInAdvice;
+           kStandInHint;
+}
+
+// The write filter keeps the cache's settings for the next session, and
+// takes them only while it is to be on in that session.
+constexpr const wchar_t* kCacheSettingHint =
+    L"the overlay cache's settings can be changed only while the filter is enabled for the next session: run "
+    L"\"fbwfctl enable\" first.";
+
+bool IsCacheSetting(const std::wstring& exportName)
+{
+    return exportName == L"kx_fbwf_setCacheSizeLimit" || exportName == L"kx_fbwf_setCacheCompress" ||
+           exportName == L"kx_fbwf_setCachePreallocate";
 }
 
 } // namespace
@@ -54,11 +66,12 @@ bool IsMissingWriteFilter(const ApiFailure& failure)
     return failure.Status() == KX_FBWF_LIBRARY_NOT_LOADED || failure.Status() == KX_FBWF_LIBRARY_FUNCTION_MISSING;
 }
 
-std::wstring AdviceFor(const ApiFailure& failure)
+std::wstring HintFor(const ApiFailure& failure)
 {
     switch (failure.Status()) {
-    case KX_FBWF_LIBRARY_NOT_LOADED: return NotFoundAdvice();
-    case KX_FBWF_LIBRARY_FUNCTION_MISSING: return LackingAdvice();
+    case KX_FBWF_LIBRARY_NOT_LOADED: return NotFoundHint();
+    case KX_FBWF_LIBRARY_FUNCTION_MISSING: return LackingHint();
+    case KX_FBWF_NOT_ENABLED: return IsCacheSetting(failure.ExportName()) ? kCacheSettingHint : L"";
     }
     return {};
 }
