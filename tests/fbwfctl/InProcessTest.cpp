@@ -111,3 +111,33 @@ TEST_CASE("a listing longer than one batch of rows loses and repeats no row")
     CHECK(text.out.find(L"2,001 files") != std::wstring::npos);
     FbwfSim_ClearScripts();
 }
+
+TEST_CASE("displayconfig shows the exclusions the write filter lists for a volume it does not protect")
+{
+    fbwfctltest::SimulatedMachine machine;
+    for (const auto& words : std::vector<std::vector<std::wstring>>{
+             {L"addvolume", L"C:"}, {L"enable"}, {L"sim", L"restart"}, {L"removevolume", L"C:"}})
+        REQUIRE(Run(words).exitCode == 0);
+    // A write filter that lists kept exclusions whatever the volume.
+    FbwfSim_ClearScripts();
+    const wchar_t list[] = L"\\Logs\0";
+    FbwfSim_ScriptList("FbwfGetExclusionList", list, sizeof list, sizeof list);
+    const Result json = Run({L"displayconfig", L"--json"});
+    const Result text = Run({L"displayconfig"});
+    FbwfSim_ClearScripts();
+
+    REQUIRE(json.exitCode == 0);
+    const json::Value next = json::Parse(fbwfctltest::Utf8(json.out))["next"];
+    CHECK(next["volumes"].Size() == 0);
+    bool listed = false;
+    for (const json::Value& volume : next["unprotectedVolumes"].array)
+        if (volume["volume"].string == "C:") {
+            listed = true;
+            REQUIRE(volume["exclusions"].Size() == 1);
+            CHECK(volume["exclusions"][0].string == "\\Logs");
+        }
+    CHECK(listed);
+    // C: protected now, not next; its exclusion kept in both.
+    CHECK(text.out.find(L"C:                  protected        -\n") != std::wstring::npos);
+    CHECK(text.out.find(L"  \\Logs             excluded         excluded\n") != std::wstring::npos);
+}

@@ -164,3 +164,21 @@ TEST_CASE("the tables line their columns up")
     CHECK(second.substr(sizeEnd - 3, 3) == "456");
     CHECK(out.find("2 files") != std::string::npos);
 }
+
+TEST_CASE("displayconfig marks the exclusions the write filter does not list instead of hiding them")
+{
+    SimulatedMachine machine;
+    Ok({L"addvolume", L"C:"});
+    Ok({L"addexclusion", L"C:", L"\\Logs"});
+    Ok({L"enable"});
+    Ok({L"sim", L"restart"});
+    Ok({L"removevolume", L"C:"});
+
+    const ToolRun run = RunFbwfctl({L"displayconfig"});
+    REQUIRE(run.exitCode == 0);
+    // The simulated write filter keeps C:'s exclusion but lists none for a
+    // volume that the next session does not protect.
+    CHECK(run.out.find("  \\Logs             excluded         ?\n") != std::string::npos);
+    CHECK(run.out.find("?: the write filter lists no exclusions") != std::string::npos);
+    CHECK(Ok({L"displayconfig"})["next"]["unprotectedVolumes"].Size() == 0);
+}
