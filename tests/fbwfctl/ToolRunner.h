@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "fbwfctl/JsonReader.h"
+#include "JsonReader.h"
 #include "support/TestSupport.h"
+
+namespace json = fbwfctl::json;
 
 namespace fbwfctltest {
 
