@@ -17,9 +17,24 @@ struct Result {
     std::wstring err;
 };
 
+// Standard error as a console, where a person watches the progress line.
+class ConsoleSink : public fbwfctl::StringSink {
+public:
+    bool IsConsole() const override { return true; }
+};
+
 Result Run(const std::vector<std::wstring>& words)
 {
     fbwfctl::StringSink out, err;
+    fbwfctl::Output output{out, err};
+    const int exitCode = fbwfctl::Run(words, output);
+    return {exitCode, out.Text(), err.Text()};
+}
+
+Result RunAtConsole(const std::vector<std::wstring>& words)
+{
+    fbwfctl::StringSink out;
+    ConsoleSink err;
     fbwfctl::Output output{out, err};
     const int exitCode = fbwfctl::Run(words, output);
     return {exitCode, out.Text(), err.Text()};
@@ -140,4 +155,29 @@ TEST_CASE("displayconfig shows the exclusions the write filter lists for a volum
     // C: protected now, not next; its exclusion kept in both.
     CHECK(text.out.find(L"C:                  protected        -\n") != std::wstring::npos);
     CHECK(text.out.find(L"  \\Logs             excluded         excluded\n") != std::wstring::npos);
+}
+
+TEST_CASE("at a console the listing runs beside a count of seconds, which it erases, failures included")
+{
+    fbwfctltest::SimulatedMachine machine;
+    for (const auto& words : std::vector<std::vector<std::wstring>>{{L"addvolume", L"C:"},
+                                                                     {L"enable"},
+                                                                     {L"sim", L"restart"},
+                                                                     {L"sim", L"cache", L"C:", L"\\a.txt", L"10"}})
+        REQUIRE(Run(words).exitCode == 0);
+    const std::int32_t live = VaraTest_LiveHandles();
+
+    const Result listed = RunAtConsole({L"overlaydetail"});
+    CHECK(listed.exitCode == 0);
+    CHECK(listed.out.find(L"\\a.txt") != std::wstring::npos);
+    CHECK(listed.err.rfind(L"\rReading the overlay cache... 0 s", 0) == 0);
+    CHECK(listed.err.back() == L'\r'); // the line is blank again
+
+    FbwfSim_ClearScripts();
+    FbwfSim_ScriptResult("FbwfGetMemoryUsage", 1359);
+    const Result failed = RunAtConsole({L"overlaydetail"});
+    FbwfSim_ClearScripts();
+    CHECK(failed.exitCode == 1);
+    CHECK(failed.err.find(L"error -311051: FBWF returned an unknown error.(1359)\n") != std::wstring::npos);
+    CHECK(VaraTest_LiveHandles() == live);
 }

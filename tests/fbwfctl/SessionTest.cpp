@@ -182,3 +182,45 @@ TEST_CASE("displayconfig marks the exclusions the write filter does not list ins
     CHECK(run.out.find("?: the write filter lists no exclusions") != std::string::npos);
     CHECK(Ok({L"displayconfig"})["next"]["unprotectedVolumes"].Size() == 0);
 }
+
+TEST_CASE("overlaydetail: use against the threshold, rows by volume then path, one volume on request")
+{
+    SimulatedMachine machine;
+    Ok({L"addvolume", L"D:"});
+    Ok({L"addvolume", L"C:"});
+    Ok({L"enable"});
+    Ok({L"setthreshold", L"16"});
+    Ok({L"sim", L"restart"});
+    Ok({L"sim", L"cache", L"D:", L"\\b.txt", L"100"});
+    Ok({L"sim", L"cache", L"C:", L"\\Z.txt", L"5000"});
+    Ok({L"sim", L"cache", L"C:", L"\\a.txt", L"4096"});
+
+    const json::Value all = Ok({L"overlaydetail"});
+    const json::Value& usage = all["memoryUsage"];
+    const std::int64_t inUse = usage["directoryStructure"].number + usage["fileData"].number;
+    CHECK(usage["fileData"].number == 3 * 4096 + 4096); // whole 4 KB units
+    CHECK(usage["inUse"].number == inUse);
+    CHECK(usage["threshold"].number == 16 * kMegabyte);
+    CHECK(usage["percentOfThreshold"].real == doctest::Approx(100.0 * inUse / (16 * kMegabyte)).epsilon(0.01));
+    REQUIRE(all["files"].Size() == 3);
+    CHECK(all["files"][0]["path"].string == "\\a.txt");
+    CHECK(all["files"][1]["path"].string == "\\Z.txt");
+    CHECK(all["files"][2]["volume"].string == "D:");
+
+    const json::Value one = Ok({L"overlaydetail", L"--volume", L"d:"});
+    CHECK(one["fileCount"].number == 1);
+    CHECK(one["files"][0]["path"].string == "\\b.txt");
+    CHECK(Ok({L"overlaydetail", L"--volume=E:"})["fileCount"].number == 0);
+
+    const ToolRun text = RunFbwfctl({L"overlaydetail", L"--volume", L"C:"});
+    REQUIRE(text.exitCode == 0);
+    CHECK(text.out.find("16,660 bytes in use: 0.1% of the cache threshold, 16 MB.") != std::string::npos);
+    CHECK(text.out.find("4 KB") != std::string::npos);
+    CHECK(text.out.find("\\a.txt") < text.out.find("\\Z.txt"));
+    CHECK(text.out.find("\\b.txt") == std::string::npos);
+    CHECK(text.out.find("2 files, 9,096 bytes in all.") != std::string::npos);
+
+    // An option that the command does not take is a usage error.
+    CHECK(RunFbwfctl({L"displayconfig", L"--volume", L"C:"}).exitCode == 2);
+    CHECK(RunFbwfctl({L"overlaydetail", L"--volume"}).exitCode == 2);
+}

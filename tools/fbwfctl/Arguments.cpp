@@ -9,6 +9,20 @@ void ThrowUsage(const CommandContext& context, const std::wstring& message)
     throw UsageError(message, UsageLine(context.spec));
 }
 
+const std::wstring* OptionValue(const CommandContext& context, const wchar_t* name)
+{
+    const std::wstring* value = nullptr;
+    for (const Option& option : context.options)
+        if (option.name == name)
+            value = &option.value; // the last one given counts
+    return value;
+}
+
+bool HasOption(const CommandContext& context, const wchar_t* name)
+{
+    return OptionValue(context, name) != nullptr;
+}
+
 std::uint32_t NumberArgument(const CommandContext& context, std::size_t index, const wchar_t* name,
                              std::uint32_t max)
 {

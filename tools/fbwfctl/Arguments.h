@@ -16,6 +16,9 @@ std::uint32_t NumberArgument(const CommandContext& context, std::size_t index, c
 const std::wstring& PathArgument(const CommandContext& context, std::size_t index);
 // 1 or 0; `absent` when the optional argument is not given.
 bool FlagArgument(const CommandContext& context, std::size_t index, const wchar_t* name, bool absent);
+// The value of an option the command takes; null when it is not given.
+const std::wstring* OptionValue(const CommandContext& context, const wchar_t* name);
+bool HasOption(const CommandContext& context, const wchar_t* name);
 [[noreturn]] void ThrowUsage(const CommandContext& context, const std::wstring& message);
 
 } // namespace fbwfctl

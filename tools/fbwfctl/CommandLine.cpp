@@ -9,6 +9,10 @@ const wchar_t* const kSimUsage = L"fbwfctl sim state|reset|restart|cache|readonl
 
 namespace {
 
+const OptionSpec kOptions[] = {
+    {L"--volume", L"VOLUME"},
+};
+
 std::wstring Lower(std::wstring text)
 {
     for (wchar_t& c : text)
@@ -41,7 +45,35 @@ std::wstring CommandWord(const std::wstring& word)
     return lower;
 }
 
+// "--name=value", or "--name" with its value in the next word.
+Option TakeOption(const std::wstring& word, const std::vector<std::wstring>& words, std::size_t& next)
+{
+    const std::size_t equals = word.find(L'=');
+    const std::wstring name = Lower(word.substr(0, equals));
+    const OptionSpec* spec = FindOption(name);
+    if (!spec)
+        throw UsageError(L"unknown option \"" + word + L"\".", kGeneralUsage);
+    if (!spec->value) {
+        if (equals != std::wstring::npos)
+            throw UsageError(name + L" takes no value.", kGeneralUsage);
+        return {name, {}};
+    }
+    if (equals != std::wstring::npos)
+        return {name, word.substr(equals + 1)};
+    if (next >= words.size())
+        throw UsageError(name + L" needs a value: " + name + L" " + spec->value + L".", kGeneralUsage);
+    return {name, words[next++]};
+}
+
 } // namespace
+
+const OptionSpec* FindOption(const std::wstring& name)
+{
+    for (const OptionSpec& option : kOptions)
+        if (name == option.name)
+            return &option;
+    return nullptr;
+}
 
 bool WantsJson(const std::vector<std::wstring>& words)
 {
@@ -60,7 +92,8 @@ Invocation ParseCommandLine(const std::vector<std::wstring>& words)
     std::vector<std::wstring> positional;
     bool options = true;
     bool version = false;
-    for (const std::wstring& word : words) {
+    for (std::size_t next = 0; next < words.size();) {
+        const std::wstring& word = words[next++];
         const std::wstring lower = Lower(word);
         if (options && word == L"--") {
             options = false;
@@ -71,7 +104,7 @@ Invocation ParseCommandLine(const std::vector<std::wstring>& words)
         } else if (options && IsVersionOption(lower)) {
             version = true;
         } else if (options && lower.size() > 2 && lower.compare(0, 2, L"--") == 0) {
-            throw UsageError(L"unknown option \"" + word + L"\".", kGeneralUsage);
+            invocation.options.push_back(TakeOption(word, words, next));
         } else {
             positional.push_back(word);
         }

@@ -35,8 +35,11 @@ const std::vector<CommandSpec>& AllCommands()
         {L"restore", L"VOLUME PATH", L"Discard the cached changes of a file.", G::Volumes, 2, 2, true, RunRestore},
         {L"displayconfig", L"", L"Settings of the current and next session.", G::Information, 0, 0,
          true, RunDisplayConfig},
-        {L"overlaydetail", L"", L"Cache memory use and every cached file.", G::Information, 0,
-         0, true, RunOverlayDetail},
+        {L"overlaydetail", L"", L"Cache memory use and every cached file.", G::Information, 0, 0, true,
+         RunOverlayDetail,
+         L"Shows the cache's memory in use against the current session's threshold, then the cached files by "
+         L"volume and path; --volume shows the files of one volume only.",
+         {L"--volume"}},
         {L"sim state", L"", L"Where the simulated machine keeps its state.", G::Simulator, 0, 0, true,
          RunSimState},
         {L"sim reset", L"", L"A fresh machine: filter off, nothing protected.", G::Simulator, 0, 0,
@@ -68,6 +71,10 @@ std::wstring UsageLine(const CommandSpec& spec)
     std::wstring line = L"fbwfctl " + std::wstring(spec.name);
     if (*spec.arguments)
         line += L" " + std::wstring(spec.arguments);
+    for (const wchar_t* name : spec.options) {
+        const OptionSpec* option = FindOption(name);
+        line += L" [" + std::wstring(name) + (option->value ? L" " + std::wstring(option->value) : L"") + L"]";
+    }
     return line;
 }
 

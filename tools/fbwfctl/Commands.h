@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandLine.h"
 #include "FbwfApi.h"
 #include "Output.h"
 #include "Simulator.h"
@@ -16,6 +17,7 @@ struct CommandSpec;
 struct CommandContext {
     const CommandSpec& spec;
     const std::vector<std::wstring>& arguments;
+    const std::vector<Option>& options;
     bool json;
     Output& output;
     FbwfApi* api;         // null for commands that need no library
@@ -34,11 +36,12 @@ struct CommandSpec {
     bool needsLibrary;
     void (*run)(CommandContext& context);
     std::wstring details = {}; // more for "help COMMAND"
+    std::vector<const wchar_t*> options = {}; // the options it takes
 };
 
 const std::vector<CommandSpec>& AllCommands();
 const CommandSpec* FindCommand(const std::wstring& name);
-// "fbwfctl <name> <arguments>"
+// "fbwfctl <name> <arguments> [<option> <value>]..."
 std::wstring UsageLine(const CommandSpec& spec);
 
 // The usage of one command, for "fbwfctl COMMAND --help".

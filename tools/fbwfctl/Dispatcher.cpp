@@ -1,5 +1,6 @@
 #include "Dispatcher.h"
 
+#include <algorithm>
 #include <new>
 
 #include "AnsiText.h"
@@ -28,6 +29,14 @@ std::wstring ArgumentCount(std::size_t count)
     return std::to_wstring(count) + (count == 1 ? L" argument" : L" arguments");
 }
 
+void CheckOptions(const CommandSpec& spec, const std::vector<Option>& options)
+{
+    for (const Option& option : options)
+        if (std::none_of(spec.options.begin(), spec.options.end(),
+                         [&](const wchar_t* name) { return option.name == name; }))
+            throw UsageError(std::wstring(spec.name) + L" takes no option " + option.name + L".", UsageLine(spec));
+}
+
 void CheckArguments(const CommandSpec& spec, const std::vector<std::wstring>& arguments)
 {
     const std::size_t count = arguments.size();
@@ -54,8 +63,9 @@ void RunCommand(const Invocation& invocation, Output& output)
         return;
     }
     CheckArguments(spec, invocation.arguments);
+    CheckOptions(spec, invocation.options);
     if (!spec.needsLibrary) {
-        CommandContext context{spec, invocation.arguments, invocation.json, output, nullptr, nullptr};
+        CommandContext context{spec, invocation.arguments, invocation.options, invocation.json, output, nullptr, nullptr};
         spec.run(context);
         return;
     }
@@ -64,7 +74,7 @@ void RunCommand(const Invocation& invocation, Output& output)
     const HostRuntime runtime;
     FbwfApi api(runtime);
     Simulator simulator;
-    CommandContext context{spec, invocation.arguments, invocation.json, output, &api, &simulator};
+    CommandContext context{spec, invocation.arguments, invocation.options, invocation.json, output, &api, &simulator};
     spec.run(context);
 }
 

@@ -64,15 +64,6 @@ void WriteTable(TextSink& sink, const Table& table)
     sink.Write(text);
 }
 
-// The write filter reports the threshold in bytes; it is set in megabytes.
-std::wstring Threshold(std::uint64_t bytes)
-{
-    constexpr std::uint64_t kMegabyte = 1024 * 1024;
-    if (bytes % kMegabyte == 0)
-        return GroupedNumber(bytes / kMegabyte) + L" MB";
-    return GroupedNumber(bytes) + L" bytes";
-}
-
 class ProtectionTable {
 public:
     void AddVolume(const std::wstring& name, const VolumeConfig* now, const VolumeConfig* later)
@@ -115,8 +106,8 @@ void WriteText(TextSink& sink, const SessionConfig& current, const SessionConfig
     Table settings({{L"Setting"}, {L"Current session"}, {L"Next session"}});
     settings.AddRow({L"Filter", state(current.settings.filterEnabled, L"enabled", L"disabled"),
                      state(next.settings.filterEnabled, L"enabled", L"disabled")});
-    settings.AddRow({L"Cache threshold", Threshold(current.settings.cacheThreshold),
-                     Threshold(next.settings.cacheThreshold)});
+    settings.AddRow({L"Cache threshold", ThresholdText(current.settings.cacheThreshold),
+                     ThresholdText(next.settings.cacheThreshold)});
     settings.AddRow({L"Compression", state(current.settings.compression, L"on", L"off"),
                      state(next.settings.compression, L"on", L"off")});
     settings.AddRow({L"Pre-allocation", state(current.settings.preallocation, L"on", L"off"),

@@ -114,6 +114,15 @@ JsonWriter& JsonWriter::Number(std::uint64_t value)
     return *this;
 }
 
+JsonWriter& JsonWriter::Decimal(double value)
+{
+    BeforeValue();
+    wchar_t number[64];
+    swprintf(number, 64, L"%.2f", value);
+    text += number;
+    return *this;
+}
+
 JsonWriter& JsonWriter::Bool(bool value)
 {
     BeforeValue();

@@ -19,6 +19,8 @@ public:
     JsonWriter& String(const std::wstring& value);
     JsonWriter& Number(std::int64_t value);
     JsonWriter& Number(std::uint64_t value);
+    // With two decimals, e.g. 12.50.
+    JsonWriter& Decimal(double value);
     JsonWriter& Bool(bool value);
     JsonWriter& Null();
 
