@@ -23,10 +23,11 @@ bool HasOption(const CommandContext& context, const wchar_t* name)
     return OptionValue(context, name) != nullptr;
 }
 
-std::uint32_t NumberArgument(const CommandContext& context, std::size_t index, const wchar_t* name,
-                             std::uint32_t max)
+namespace {
+
+std::uint32_t WholeNumber(const CommandContext& context, const std::wstring& text, const std::wstring& name,
+                          std::uint32_t min, std::uint32_t max)
 {
-    const std::wstring& text = context.arguments.at(index);
     std::uint64_t value = 0;
     bool valid = !text.empty() && text.size() <= 10;
     for (const wchar_t c : text) {
@@ -36,13 +37,11 @@ std::uint32_t NumberArgument(const CommandContext& context, std::size_t index, c
         }
         value = value * 10 + static_cast<std::uint64_t>(c - L'0');
     }
-    if (!valid || value > max)
-        ThrowUsage(context, std::wstring(name) + L" must be a whole number from 0 to " + std::to_wstring(max) +
-                                L", not \"" + text + L"\".");
+    if (!valid || value < min || value > max)
+        ThrowUsage(context, name + L" must be a whole number from " + std::to_wstring(min) + L" to " +
+                                std::to_wstring(max) + L", not \"" + text + L"\".");
     return static_cast<std::uint32_t>(value);
 }
-
-namespace {
 
 bool NamesItsVolume(const std::wstring& path)
 {
@@ -51,18 +50,38 @@ bool NamesItsVolume(const std::wstring& path)
 
 } // namespace
 
-const std::wstring& PathArgument(const CommandContext& context, std::size_t index)
+std::uint32_t NumberArgument(const CommandContext& context, std::size_t index, const wchar_t* name,
+                             std::uint32_t max)
+{
+    return WholeNumber(context, context.arguments.at(index), name, 0, max);
+}
+
+std::uint32_t NumberOption(const CommandContext& context, const wchar_t* name, std::uint32_t absent,
+                           std::uint32_t min, std::uint32_t max)
+{
+    const std::wstring* value = OptionValue(context, name);
+    return value ? WholeNumber(context, *value, name, min, max) : absent;
+}
+
+std::wstring PathProblem(const std::wstring& path)
 {
     // A shell such as bash drops the backslashes of an unquoted \Data\x.txt:
     // what arrives would name another file, and the write filter takes it.
-    const std::wstring& path = context.arguments.at(index);
     if (path.empty() || path[0] == L'\\')
-        return path;
+        return {};
     const std::wstring problem = L"path \"" + path + L"\" must start with a backslash";
     if (NamesItsVolume(path))
-        ThrowUsage(context, problem + L": give the volume apart, e.g. " + path.substr(0, 2) + L" '" + path.substr(2) +
-                                L"'.");
-    ThrowUsage(context, problem + L", e.g. '\\Data\\report.txt'\n(quoted so: bash drops backslashes that are not quoted).");
+        return problem + L": give the volume apart, e.g. " + path.substr(0, 2) + L" '" + path.substr(2) + L"'.";
+    return problem + L", e.g. '\\Data\\report.txt'\n(quoted so: bash drops backslashes that are not quoted).";
+}
+
+const std::wstring& PathArgument(const CommandContext& context, std::size_t index)
+{
+    const std::wstring& path = context.arguments.at(index);
+    const std::wstring problem = PathProblem(path);
+    if (!problem.empty())
+        ThrowUsage(context, problem);
+    return path;
 }
 
 bool FlagArgument(const CommandContext& context, std::size_t index, const wchar_t* name, bool absent)

@@ -11,6 +11,13 @@ namespace fbwfctl {
 // A whole number from 0 to max, decimal digits only.
 std::uint32_t NumberArgument(const CommandContext& context, std::size_t index, const wchar_t* name,
                              std::uint32_t max);
+// A whole number from min to max given with an option, e.g. --interval 5;
+// `absent` when the option is not given.
+std::uint32_t NumberOption(const CommandContext& context, const wchar_t* name, std::uint32_t absent,
+                           std::uint32_t min, std::uint32_t max);
+// What is wrong with a path on a volume for the write filter; empty when
+// nothing is. It must start with a backslash.
+std::wstring PathProblem(const std::wstring& path);
 // A path on a volume, which starts with a backslash. An empty path goes on
 // to the write filter, which refuses it in its own words.
 const std::wstring& PathArgument(const CommandContext& context, std::size_t index);

@@ -10,7 +10,8 @@ const wchar_t* const kSimUsage = L"fbwfctl sim state|reset|restart|cache|readonl
 namespace {
 
 const OptionSpec kOptions[] = {
-    {L"--volume", L"VOLUME"},
+    {L"--volume", L"VOLUME"}, {L"--interval", L"S"}, {L"--warn", L"PCT"},
+    {L"--critical", L"PCT"},  {L"--once", nullptr},  {L"--count", L"N"},
 };
 
 std::wstring Lower(std::wstring text)

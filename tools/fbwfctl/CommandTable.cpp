@@ -40,6 +40,15 @@ const std::vector<CommandSpec>& AllCommands()
          L"Shows the cache's memory in use against the current session's threshold, then the cached files by "
          L"volume and path; --volume shows the files of one volume only.",
          {L"--volume"}},
+        {L"watch", L"", L"Cache use against its threshold, over time.", G::Information, 0, 0, true,
+         RunWatch,
+         L"One line every S seconds (default 5) until Ctrl+C or N lines: the time, the share of the cache "
+         L"threshold in use, and WARNING or CRITICAL at the levels --warn and --critical (percent of the "
+         L"threshold, default 80 and 90). "
+         L"With --json, one JSON document a line.\n"
+         L"--once checks once, for monitoring scripts, and exits with 0 below the warning level, 4 at the warning "
+         L"level and 5 at the critical level (1 to 3 as ever for failures).",
+         {L"--interval", L"--warn", L"--critical", L"--once", L"--count"}},
         {L"sim state", L"", L"Where the simulated machine keeps its state.", G::Simulator, 0, 0, true,
          RunSimState},
         {L"sim reset", L"", L"A fresh machine: filter off, nothing protected.", G::Simulator, 0, 0,
@@ -66,15 +75,24 @@ const CommandSpec* FindCommand(const std::wstring& name)
     return nullptr;
 }
 
-std::wstring UsageLine(const CommandSpec& spec)
+std::vector<std::wstring> UsagePieces(const CommandSpec& spec)
 {
-    std::wstring line = L"fbwfctl " + std::wstring(spec.name);
+    std::vector<std::wstring> pieces{L"fbwfctl " + std::wstring(spec.name)};
     if (*spec.arguments)
-        line += L" " + std::wstring(spec.arguments);
+        pieces.back() += L" " + std::wstring(spec.arguments);
     for (const wchar_t* name : spec.options) {
         const OptionSpec* option = FindOption(name);
-        line += L" [" + std::wstring(name) + (option->value ? L" " + std::wstring(option->value) : L"") + L"]";
+        pieces.push_back(L"[" + std::wstring(name) + (option->value ? L" " + std::wstring(option->value) : L"") +
+                         L"]");
     }
+    return pieces;
+}
+
+std::wstring UsageLine(const CommandSpec& spec)
+{
+    std::wstring line;
+    for (const std::wstring& piece : UsagePieces(spec))
+        line += (line.empty() ? L"" : L" ") + piece;
     return line;
 }
 

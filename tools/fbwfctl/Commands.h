@@ -22,6 +22,7 @@ struct CommandContext {
     Output& output;
     FbwfApi* api;         // null for commands that need no library
     Simulator* simulator; // likewise
+    int exitCode = 0;     // what a successful run exits with
 };
 
 enum class CommandGroup { Filter, Volumes, Information, Simulator };
@@ -43,6 +44,9 @@ const std::vector<CommandSpec>& AllCommands();
 const CommandSpec* FindCommand(const std::wstring& name);
 // "fbwfctl <name> <arguments> [<option> <value>]..."
 std::wstring UsageLine(const CommandSpec& spec);
+// The same in pieces that a line may break between: "fbwfctl <name>
+// <arguments>", then each "[<option> <value>]".
+std::vector<std::wstring> UsagePieces(const CommandSpec& spec);
 
 // The usage of one command, for "fbwfctl COMMAND --help".
 void ShowCommandHelp(const CommandSpec& spec, bool json, TextSink& out);
@@ -63,6 +67,7 @@ void RunCommit(CommandContext& context);
 void RunRestore(CommandContext& context);
 void RunDisplayConfig(CommandContext& context);
 void RunOverlayDetail(CommandContext& context);
+void RunWatch(CommandContext& context);
 void RunSimState(CommandContext& context);
 void RunSimReset(CommandContext& context);
 void RunSimRestart(CommandContext& context);

@@ -55,19 +55,20 @@ void CheckArguments(const CommandSpec& spec, const std::vector<std::wstring>& ar
                              UsageLine(spec));
 }
 
-void RunCommand(const Invocation& invocation, Output& output)
+// Returns the exit code of a run that succeeded.
+int RunCommand(const Invocation& invocation, Output& output)
 {
     const CommandSpec& spec = LookUp(invocation);
     if (invocation.help) {
         ShowCommandHelp(spec, invocation.json, output.out);
-        return;
+        return kExitSuccess;
     }
     CheckArguments(spec, invocation.arguments);
     CheckOptions(spec, invocation.options);
     if (!spec.needsLibrary) {
         CommandContext context{spec, invocation.arguments, invocation.options, invocation.json, output, nullptr, nullptr};
         spec.run(context);
-        return;
+        return context.exitCode;
     }
     // Order matters: the runtime outlives the library that uses it, and the
     // simulator's state file is fixed before the first write-filter call.
@@ -76,6 +77,7 @@ void RunCommand(const Invocation& invocation, Output& output)
     Simulator simulator;
     CommandContext context{spec, invocation.arguments, invocation.options, invocation.json, output, &api, &simulator};
     spec.run(context);
+    return context.exitCode;
 }
 
 } // namespace
@@ -84,8 +86,7 @@ int Run(const std::vector<std::wstring>& words, Output& output)
 {
     const bool json = WantsJson(words);
     try {
-        RunCommand(ParseCommandLine(words), output);
-        return kExitSuccess;
+        return RunCommand(ParseCommandLine(words), output);
     } catch (const UsageError& failure) {
         ReportFailure(output, json, failure);
         return kExitUsage;

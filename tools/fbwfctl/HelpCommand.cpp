@@ -72,13 +72,33 @@ std::wstring Overview()
             L"                 like\n"
             L"\nExit codes: 0 done; 1 the write filter refused (the message gives the\n"
             L"library's status and description); 2 the command line is wrong; 3 a module\n"
-            L"is missing or the command does not apply on this machine.\n";
+            L"is missing or the command does not apply on this machine; watch --once: 4\n"
+            L"and 5 for the warning and critical levels.\n";
     return text;
+}
+
+// "usage: fbwfctl ...", its options on further lines, indented, when they do
+// not fit one.
+std::wstring UsageText(const CommandSpec& spec)
+{
+    const std::vector<std::wstring> pieces = UsagePieces(spec);
+    std::wstring text = L"usage: " + pieces[0];
+    const std::size_t indent = text.size() + 1;
+    std::size_t width = text.size();
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+        if (width + 1 + pieces[i].size() > kConsoleWidth) {
+            text += L"\n" + std::wstring(indent - 1, L' ');
+            width = indent - 1;
+        }
+        text += L" " + pieces[i];
+        width += 1 + pieces[i].size();
+    }
+    return text + L"\n";
 }
 
 std::wstring CommandText(const CommandSpec& spec)
 {
-    std::wstring text = L"usage: " + UsageLine(spec) + L"\n" + spec.summary + L"\n";
+    std::wstring text = UsageText(spec) + spec.summary + L"\n";
     if (!spec.details.empty())
         text += L"\n" + Wrapped(spec.details);
     return text;

@@ -31,6 +31,8 @@ std::wstring JsonEscaped(const std::wstring& value)
 
 void JsonWriter::NewLine()
 {
+    if (layout == Layout::OneLine)
+        return;
     text += L"\n";
     text.append(levels.size() * 2, L' ');
 }
@@ -43,7 +45,7 @@ void JsonWriter::BeforeValue()
     }
     if (!levels.empty()) {
         if (levels.back().members++ > 0)
-            text += L",";
+            text += layout == Layout::OneLine ? L", " : L",";
         NewLine();
     }
 }

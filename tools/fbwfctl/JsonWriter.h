@@ -9,6 +9,11 @@ namespace fbwfctl {
 
 class JsonWriter {
 public:
+    // Indented for people, or on one line for a stream of documents, one a
+    // line ("JSON lines").
+    enum class Layout { Indented, OneLine };
+    explicit JsonWriter(Layout layout = Layout::Indented) : layout(layout) {}
+
     JsonWriter& BeginObject();
     JsonWriter& EndObject();
     JsonWriter& BeginArray();
@@ -37,6 +42,7 @@ private:
     struct Level {
         std::size_t members = 0;
     };
+    Layout layout;
     std::wstring text;
     std::vector<Level> levels;
     bool afterKey = false;

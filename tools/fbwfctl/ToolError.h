@@ -12,6 +12,10 @@ enum ExitCode : int {
     kExitFailed = 1,      // the write filter (or the simulator) refused
     kExitUsage = 2,       // the command line is wrong
     kExitUnavailable = 3, // a module is missing or a command does not apply here
+    // watch --once: the overlay cache is above the warning or the critical
+    // level (below them it exits with 0).
+    kExitWarning = 4,
+    kExitCritical = 5,
 };
 
 // Base of the tool's failures; what() is unused, the message is wide.
