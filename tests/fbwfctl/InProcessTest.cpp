@@ -59,6 +59,8 @@ TEST_CASE("every host handle the tool makes is freed, on success and on failure"
         {L"displayconfig", L"--json"},
         {L"overlaydetail"},
         {L"overlaydetail", L"--json"},
+        {L"watch", L"--once"},
+        {L"export"},
     };
     for (const auto& words : session)
         REQUIRE(Run(words).exitCode == 0);

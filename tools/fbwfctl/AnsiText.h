@@ -1,6 +1,6 @@
 #pragma once
 // Host strings carry text in the system ANSI code page; the tool works in
-// UTF-16 and prints UTF-16 or UTF-8.
+// UTF-16, prints UTF-16 or UTF-8, and reads UTF-8 files.
 #include <string>
 
 namespace fbwfctl {
@@ -11,5 +11,7 @@ std::wstring FromAnsi(const char* bytes, std::size_t length);
 bool IsAnsiRepresentable(const std::wstring& text);
 
 std::string ToUtf8(const std::wstring& text);
+// False when the bytes are not UTF-8.
+bool FromUtf8(const std::string& bytes, std::wstring& text);
 
 } // namespace fbwfctl

@@ -12,6 +12,7 @@ namespace {
 const OptionSpec kOptions[] = {
     {L"--volume", L"VOLUME"}, {L"--interval", L"S"}, {L"--warn", L"PCT"},
     {L"--critical", L"PCT"},  {L"--once", nullptr},  {L"--count", L"N"},
+    {L"--dry-run", nullptr},
 };
 
 std::wstring Lower(std::wstring text)

@@ -49,6 +49,18 @@ const std::vector<CommandSpec>& AllCommands()
          L"--once checks once, for monitoring scripts, and exits with 0 below the warning level, 4 at the warning "
          L"level and 5 at the critical level (1 to 3 as ever for failures).",
          {L"--interval", L"--warn", L"--critical", L"--once", L"--count"}},
+        {L"export", L"", L"Print the next session's configuration as JSON.", G::Configuration, 0, 0, true,
+         RunExport,
+         L"The document holds the filter, the cache threshold, compression, pre-allocation, and the protected "
+         L"volumes with their exclusions, as the next session will have them. Save it to a file and apply it "
+         L"on other machines."},
+        {L"apply", L"FILE", L"Make the next session match a document.", G::Configuration, 1, 1, true, RunApply,
+         L"FILE is a document as export prints it (\"-\": standard input). apply prints the changes needed and "
+         L"makes them, in an order the write filter takes; with --dry-run it only prints them. A field left out "
+         L"is left as it is; a volume the document does not list is unprotected, its exclusions dropped. A "
+         L"mistake in the document is a usage error naming its line. A refusal of the write filter stops apply, "
+         L"which then tells the changes it made and those it did not (exit code 1).",
+         {L"--dry-run"}},
         {L"sim state", L"", L"Where the simulated machine keeps its state.", G::Simulator, 0, 0, true,
          RunSimState},
         {L"sim reset", L"", L"A fresh machine: filter off, nothing protected.", G::Simulator, 0, 0,

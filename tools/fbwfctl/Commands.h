@@ -25,7 +25,7 @@ struct CommandContext {
     int exitCode = 0;     // what a successful run exits with
 };
 
-enum class CommandGroup { Filter, Volumes, Information, Simulator };
+enum class CommandGroup { Filter, Volumes, Information, Configuration, Simulator };
 
 struct CommandSpec {
     const wchar_t* name;      // lower case; "sim cache" for the simulator group
@@ -68,6 +68,8 @@ void RunRestore(CommandContext& context);
 void RunDisplayConfig(CommandContext& context);
 void RunOverlayDetail(CommandContext& context);
 void RunWatch(CommandContext& context);
+void RunExport(CommandContext& context);
+void RunApply(CommandContext& context);
 void RunSimState(CommandContext& context);
 void RunSimReset(CommandContext& context);
 void RunSimRestart(CommandContext& context);

@@ -133,10 +133,8 @@ void WriteVolumesJson(JsonWriter& json, const SessionConfig& config, bool isProt
     for (const VolumeConfig& volume : config.volumes) {
         if (volume.isProtected != isProtected || (!isProtected && !HasListedExclusions(volume)))
             continue;
-        json.BeginObject().Key(L"volume").String(volume.name).Key(L"exclusions").BeginArray();
-        for (const std::wstring& path : ListedExclusions(&volume))
-            json.String(path);
-        json.EndArray().EndObject();
+        json.BeginObject().Key(L"volume").String(volume.name);
+        json.Key(L"exclusions").Strings(ListedExclusions(&volume)).EndObject();
     }
     json.EndArray();
 }

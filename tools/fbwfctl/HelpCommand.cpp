@@ -24,6 +24,7 @@ const GroupTitle kGroups[] = {
     {CommandGroup::Filter, L"filter", L"Filter and overlay cache (changes apply from the next session on)"},
     {CommandGroup::Volumes, L"volumes", L"Volumes, exclusions and cached files"},
     {CommandGroup::Information, L"information", L"Information"},
+    {CommandGroup::Configuration, L"configuration", L"Configuration as code (of the next session)"},
     {CommandGroup::Simulator, L"sim", L"Simulator: only with the stand-in fbwflib.dll (no real write filter)"},
 };
 

@@ -127,6 +127,8 @@ private:
         value.type = Value::Type::Number;
         value.line = line;
         const std::size_t start = at;
+        if (text[at] != '-' && (text[at] < '0' || text[at] > '9'))
+            Fail("expected a value");
         if (text[at] == '-')
             ++at;
         const std::size_t integer = at;

@@ -102,6 +102,14 @@ JsonWriter& JsonWriter::String(const std::wstring& value)
     return *this;
 }
 
+JsonWriter& JsonWriter::Strings(const std::vector<std::wstring>& values)
+{
+    BeginArray();
+    for (const std::wstring& value : values)
+        String(value);
+    return EndArray();
+}
+
 JsonWriter& JsonWriter::Number(std::int64_t value)
 {
     BeforeValue();

@@ -22,6 +22,7 @@ public:
     JsonWriter& Key(const wchar_t* name);
 
     JsonWriter& String(const std::wstring& value);
+    JsonWriter& Strings(const std::vector<std::wstring>& values); // an array
     JsonWriter& Number(std::int64_t value);
     JsonWriter& Number(std::uint64_t value);
     // With two decimals, e.g. 12.50.

@@ -1,0 +1,49 @@
+#pragma once
+// The configuration document of export and apply: the next session's filter,
+// cache settings, and protected volumes with their exclusions, as JSON. A
+// person may write one, so every mistake is told with its line.
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Configuration.h"
+
+namespace fbwfctl {
+
+// A field left out of a document leaves that part of the machine as it is.
+struct DesiredVolume {
+    std::wstring name;
+    std::optional<std::vector<std::wstring>> exclusions;
+};
+
+struct DesiredConfig {
+    std::optional<bool> filterEnabled;
+    std::optional<std::uint16_t> thresholdMegabytes;
+    std::optional<bool> compression;
+    std::optional<bool> preallocation;
+    std::optional<std::vector<DesiredVolume>> volumes; // present: exactly these are protected
+};
+
+class DocumentError : public std::runtime_error {
+public:
+    DocumentError(std::size_t line, std::wstring message)
+        : std::runtime_error("configuration document"), line(line), message(std::move(message))
+    {
+    }
+    std::size_t Line() const { return line; }
+    const std::wstring& Message() const { return message; }
+
+private:
+    std::size_t line;
+    std::wstring message;
+};
+
+// Reads a document in UTF-8; throws DocumentError.
+DesiredConfig ReadDocument(const std::string& utf8);
+// The document of a session's configuration, as export prints it: every
+// field, the protected volumes only.
+std::wstring WriteDocument(const SessionConfig& session);
+
+} // namespace fbwfctl
