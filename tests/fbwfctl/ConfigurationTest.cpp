@@ -179,6 +179,7 @@ TEST_CASE("a refusal midway stops apply, which says what it applied and what not
     const json::Value document = run.Json();
     CHECK_FALSE(document["ok"].boolean);
     CHECK(document["error"]["status"].number == -311041);
+    CHECK(document["error"]["statusName"].string == "KX_FBWF_NOT_VALID_VOLUME");
     CHECK(Strings(document["applied"]) == std::vector<std::string>{"enable the write filter", "protect C:"});
     CHECK(document["refused"].string == "protect Q");
     CHECK(Strings(document["notApplied"]) == std::vector<std::string>{"exclude \\Logs on C:"});

@@ -49,23 +49,26 @@ TEST_CASE("a refusal of the write filter shows the export's status and descripti
         std::int32_t status;
         const char* description;
         const char* function;
+        const char* name; // of the status in the header
     };
     const Case cases[] = {
         {{L"addexclusion", L"D:", L"\\Temp"}, -311041, "The given volume is not valid or not protected by FBWF.",
-         "kx_fbwf_addExclusivePath"},
-        {{L"addvolume", L""}, -1967362033, "Invalid argument(s): empty volume name", "kx_fbwf_addVolume"},
+         "kx_fbwf_addExclusivePath", "KX_FBWF_NOT_VALID_VOLUME"},
+        {{L"addvolume", L""}, -1967362033, "Invalid argument(s): empty volume name", "kx_fbwf_addVolume",
+         "KX_FBWF_INVALID_ARGUMENT"},
         {{L"commit", L"C:", L""}, -1967362033, "Invalid argument(s): empty volume name or file path",
-         "kx_fbwf_commitFile"},
+         "kx_fbwf_commitFile", "KX_FBWF_INVALID_ARGUMENT"},
         {{L"restore", L"C:", L"\\not\\cached.txt"}, -311047, "File to restore does not in FBWF cache.",
-         "kx_fbwf_restoreFile"},
+         "kx_fbwf_restoreFile", "KX_FBWF_FILE_NOT_IN_CACHE"},
         {{L"commit", L"C:", L"\\not\\cached.txt"}, -311042, "The given file is not valid, or not cached by FBWF.",
-         "kx_fbwf_commitFile"},
+         "kx_fbwf_commitFile", "KX_FBWF_FILE_NOT_FOUND"},
         {{L"removeexclusion", L"C:", L"\\never"}, -311048,
-         "Path want to remove does not in the exclusion list for next session.", "kx_fbwf_removeExclusivePath"},
+         "Path want to remove does not in the exclusion list for next session.", "kx_fbwf_removeExclusivePath",
+         "KX_FBWF_EXCLUSION_NOT_FOUND"},
         {{L"removevolume", L"D:"}, -311041, "The given volume is not valid or not protected by FBWF.",
-         "kx_fbwf_removeVolume"},
+         "kx_fbwf_removeVolume", "KX_FBWF_NOT_VALID_VOLUME"},
         {{L"setthreshold", L"8"}, -1967362033, "Invalid argument(s): size limit value is out of range",
-         "kx_fbwf_setCacheSizeLimit"},
+         "kx_fbwf_setCacheSizeLimit", "KX_FBWF_INVALID_ARGUMENT"},
     };
     SimulatedMachine machine;
     ProtectC();
@@ -89,6 +92,7 @@ TEST_CASE("a refusal of the write filter shows the export's status and descripti
         CHECK(error["function"].string == c.function);
         CHECK(error["status"].number == c.status);
         CHECK(error["description"].string == c.description);
+        CHECK(error["statusName"].string == c.name);
     }
 }
 

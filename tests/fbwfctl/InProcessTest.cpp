@@ -85,6 +85,7 @@ TEST_CASE("a failure the export did not expect is shown with its status alone")
     CHECK(json.exitCode == 1);
     const json::Value error = json::Parse(fbwfctltest::Utf8(json.out))["error"];
     CHECK(error["status"].number == -311042);
+    CHECK(error["statusName"].string == "KX_FBWF_FILE_NOT_FOUND");
     CHECK(error["description"].type == json::Value::Type::Null);
 }
 

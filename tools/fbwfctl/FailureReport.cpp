@@ -2,6 +2,7 @@
 
 #include "FailureHint.h"
 #include "JsonWriter.h"
+#include "StatusName.h"
 #include "Wrapped.h"
 
 namespace fbwfctl {
@@ -53,7 +54,12 @@ std::wstring JsonReport(const ToolError& failure)
         json.Key(L"kind").String(L"usage").Key(L"usage").String(usage->Usage());
     } else if (const auto* api = dynamic_cast<const ApiFailure*>(&failure)) {
         json.Key(L"kind").String(L"api").Key(L"function").String(api->ExportName());
-        json.Key(L"status").Number(static_cast<std::int64_t>(api->Status())).Key(L"description");
+        json.Key(L"status").Number(static_cast<std::int64_t>(api->Status())).Key(L"statusName");
+        if (const wchar_t* name = StatusName(api->Status()))
+            json.String(name);
+        else
+            json.Null();
+        json.Key(L"description");
         if (api->Described())
             json.String(api->Description());
         else
