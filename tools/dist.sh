@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Packs dist/kxfbwfapi-<version>.zip from a build: the DLL, its C header,
-# fbwfctl.exe, the usage text, and the two stand-ins in a folder of their own.
+# Packs dist/kxfbwfapi-<version>.zip from a build: the DLL, its C header, what
+# a host program links with, fbwfctl.exe, the usage text, and the two
+# stand-ins in a folder of their own.
 set -eu
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,10 +22,14 @@ name=kxfbwfapi-$version
 standins=standins-without-write-filter
 stage=$(mktemp -d "${TMPDIR:-/tmp}/kx-dist.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
-mkdir -p "$stage/$name/include" "$stage/$name/$standins"
+mkdir -p "$stage/$name/include" "$stage/$name/lib" "$stage/$name/$standins"
 
 cp "$bin/kxfbwfapi.dll" "$bin/fbwfctl.exe" "$stage/$name/"
 cp "$root/include/kxfbwfapi.h" "$stage/$name/include/"
+# For linking: the MinGW import library under the name -lkxfbwfapi finds, and
+# the module definition from which MSVC's lib.exe makes a .lib (USAGE.txt).
+cp "$(cd "$build" && pwd)/lib/kxfbwfapi.dll.a" "$stage/$name/lib/libkxfbwfapi.dll.a"
+cp "$root/dll/kxfbwfapi.def" "$stage/$name/lib/"
 cp "$root/tools/fbwfctl/USAGE.txt" "$stage/$name/"
 cp "$bin/fbwflib.dll" "$bin/vara.dll" "$stage/$name/$standins/"
 cat >"$stage/$name/$standins/README.txt" <<'TEXT'
@@ -35,7 +40,7 @@ fbwfctl.exe on a machine without Windows Embedded. Never copy them onto a
 machine with the real write filter or the real runtime.
 TEXT
 # Text files in the package use Windows line ends.
-for text in "$stage/$name/USAGE.txt" "$stage/$name/$standins/README.txt"; do
+for text in "$stage/$name/USAGE.txt" "$stage/$name/$standins/README.txt" "$stage/$name/lib/kxfbwfapi.def"; do
   sed -i 's/\r*$/\r/' "$text"
 done
 
