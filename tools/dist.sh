@@ -22,7 +22,7 @@ name=kxfbwfapi-$version
 standins=standins-without-write-filter
 stage=$(mktemp -d "${TMPDIR:-/tmp}/kx-dist.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
-mkdir -p "$stage/$name/include" "$stage/$name/lib" "$stage/$name/$standins"
+mkdir -p "$stage/$name/include" "$stage/$name/lib" "$stage/$name/examples" "$stage/$name/$standins"
 
 cp "$bin/kxfbwfapi.dll" "$bin/fbwfctl.exe" "$stage/$name/"
 cp "$root/include/kxfbwfapi.h" "$stage/$name/include/"
@@ -30,6 +30,7 @@ cp "$root/include/kxfbwfapi.h" "$stage/$name/include/"
 # the module definition from which MSVC's lib.exe makes a .lib (USAGE.txt).
 cp "$(cd "$build" && pwd)/lib/kxfbwfapi.dll.a" "$stage/$name/lib/libkxfbwfapi.dll.a"
 cp "$root/dll/kxfbwfapi.def" "$stage/$name/lib/"
+cp "$root/examples/fbwf_status.c" "$stage/$name/examples/"
 cp "$root/tools/fbwfctl/USAGE.txt" "$stage/$name/"
 cp "$bin/fbwflib.dll" "$bin/vara.dll" "$stage/$name/$standins/"
 cat >"$stage/$name/$standins/README.txt" <<'TEXT'
@@ -40,7 +41,8 @@ fbwfctl.exe on a machine without Windows Embedded. Never copy them onto a
 machine with the real write filter or the real runtime.
 TEXT
 # Text files in the package use Windows line ends.
-for text in "$stage/$name/USAGE.txt" "$stage/$name/$standins/README.txt" "$stage/$name/lib/kxfbwfapi.def"; do
+for text in "$stage/$name/USAGE.txt" "$stage/$name/$standins/README.txt" "$stage/$name/lib/kxfbwfapi.def" \
+  "$stage/$name/examples/fbwf_status.c"; do
   sed -i 's/\r*$/\r/' "$text"
 done
 

@@ -82,7 +82,12 @@ DWORD WINAPI ReadErrors(void* parameter)
 
 ToolRun RunFbwfctl(const std::vector<std::wstring>& words, const std::wstring& folder)
 {
-    const std::wstring program = folder + L"\\fbwfctl.exe";
+    return RunProgram(L"fbwfctl.exe", words, folder);
+}
+
+ToolRun RunProgram(const wchar_t* name, const std::vector<std::wstring>& words, const std::wstring& folder)
+{
+    const std::wstring program = folder + L"\\" + name;
     std::wstring line = Quoted(program);
     for (const std::wstring& word : words)
         line += L" " + Quoted(word);
@@ -99,7 +104,7 @@ ToolRun RunFbwfctl(const std::vector<std::wstring>& words, const std::wstring& f
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                         folder.c_str(), &startup, &process))
-        throw std::runtime_error("cannot start fbwfctl.exe");
+        throw std::runtime_error("cannot start a program of the build");
     // Only the child may hold the write ends now, so reading ends when it does.
     out.CloseWrite();
     err.CloseWrite();

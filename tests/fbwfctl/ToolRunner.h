@@ -1,6 +1,6 @@
 #pragma once
-// Runs fbwfctl.exe as a child process, as a script would, with its standard
-// output and error captured through pipes.
+// Runs fbwfctl.exe, or another program of the build, as a child process, as
+// a script would, with its standard output and error captured through pipes.
 #include <windows.h>
 
 #include <string>
@@ -22,7 +22,10 @@ struct ToolRun {
     json::Value Json() const { return json::Parse(out); }
 };
 
-// Runs <folder>\fbwfctl.exe with the words as its arguments, in `folder`.
+// Runs <folder>\<program> with the words as its arguments, in `folder`.
+ToolRun RunProgram(const wchar_t* program, const std::vector<std::wstring>& words,
+                   const std::wstring& folder = testsupport::ProgramDirectory());
+// The same for fbwfctl.exe.
 ToolRun RunFbwfctl(const std::vector<std::wstring>& words,
                    const std::wstring& folder = testsupport::ProgramDirectory());
 
