@@ -31,6 +31,7 @@ cp "$root/include/kxfbwfapi.h" "$stage/$name/include/"
 cp "$(cd "$build" && pwd)/lib/kxfbwfapi.dll.a" "$stage/$name/lib/libkxfbwfapi.dll.a"
 cp "$root/dll/kxfbwfapi.def" "$stage/$name/lib/"
 cp "$root/examples/fbwf_status.c" "$stage/$name/examples/"
+cp "$root/package/enable-event-log.reg" "$stage/$name/"
 cp "$root/tools/fbwfctl/USAGE.txt" "$stage/$name/"
 cp "$bin/fbwflib.dll" "$bin/vara.dll" "$stage/$name/$standins/"
 cat >"$stage/$name/$standins/README.txt" <<'TEXT'
@@ -42,7 +43,7 @@ machine with the real write filter or the real runtime.
 TEXT
 # Text files in the package use Windows line ends.
 for text in "$stage/$name/USAGE.txt" "$stage/$name/$standins/README.txt" "$stage/$name/lib/kxfbwfapi.def" \
-  "$stage/$name/examples/fbwf_status.c"; do
+  "$stage/$name/examples/fbwf_status.c" "$stage/$name/enable-event-log.reg"; do
   sed -i 's/\r*$/\r/' "$text"
 done
 
