@@ -4,8 +4,11 @@
 
 #include "fbwfctl/ToolRunner.h"
 
+using fbwfctltest::Contains;
 using fbwfctltest::RunFbwfctl;
 using fbwfctltest::SimulatedMachine;
+using fbwfctltest::Strings;
+using fbwfctltest::Succeeds;
 using fbwfctltest::ToolRun;
 
 namespace {
@@ -33,19 +36,6 @@ const char* const kDocument = R"({
 }
 )";
 
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-ToolRun Succeeds(std::vector<std::wstring> words)
-{
-    const ToolRun run = RunFbwfctl(words);
-    INFO("stdout: " << run.out << "\nstderr: " << run.err);
-    REQUIRE(run.exitCode == 0);
-    return run;
-}
-
 // A configuration file in a scratch folder for the scope's life.
 class DocumentFile {
 public:
@@ -59,14 +49,6 @@ private:
     testsupport::ScratchDirectory folder;
     std::wstring path;
 };
-
-std::vector<std::string> Strings(const json::Value& array)
-{
-    std::vector<std::string> strings;
-    for (const json::Value& value : array.array)
-        strings.push_back(value.string);
-    return strings;
-}
 
 } // namespace
 

@@ -7,18 +7,13 @@
 
 #include "fbwfctl/ToolRunner.h"
 
+using fbwfctltest::Contains;
 using fbwfctltest::RunFbwfctl;
 using fbwfctltest::SimulatedMachine;
+using fbwfctltest::Succeeds;
 using fbwfctltest::ToolRun;
 
 namespace {
-
-void Succeeds(const std::vector<std::wstring>& words)
-{
-    const ToolRun run = RunFbwfctl(words);
-    INFO("stderr: " << run.err);
-    REQUIRE(run.exitCode == 0);
-}
 
 // C: protected and the filter on in the current session, D: not protected.
 void ProtectC()
@@ -26,11 +21,6 @@ void ProtectC()
     Succeeds({L"addvolume", L"C:"});
     Succeeds({L"enable"});
     Succeeds({L"sim", L"restart"});
-}
-
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
 }
 
 // The tool wraps long messages for the console; compare them as one line.

@@ -5,6 +5,7 @@
 
 using fbwfctltest::RunFbwfctl;
 using fbwfctltest::SimulatedMachine;
+using fbwfctltest::Strings;
 using fbwfctltest::ToolRun;
 
 namespace {
@@ -21,14 +22,6 @@ json::Value Ok(std::vector<std::wstring> words)
     const json::Value document = run.Json();
     REQUIRE(document["ok"].boolean);
     return document;
-}
-
-std::vector<std::string> Exclusions(const json::Value& volume)
-{
-    std::vector<std::string> paths;
-    for (const json::Value& path : volume["exclusions"].array)
-        paths.push_back(path.string);
-    return paths;
 }
 
 } // namespace
@@ -59,16 +52,16 @@ TEST_CASE("a session: protect, enable, restart, cache, commit, restore, undo")
     CHECK(next["preallocation"].boolean);
     REQUIRE(next["volumes"].Size() == 2);
     CHECK(next["volumes"][0]["volume"].string == "C:");
-    CHECK(Exclusions(next["volumes"][0]) == std::vector<std::string>{"\\Data\\Keep", "\\Logs"});
+    CHECK(Strings(next["volumes"][0]["exclusions"]) == std::vector<std::string>{"\\Data\\Keep", "\\Logs"});
     CHECK(next["volumes"][1]["volume"].string == "d:");
-    CHECK(Exclusions(next["volumes"][1]) == std::vector<std::string>{"\\Temp"});
+    CHECK(Strings(next["volumes"][1]["exclusions"]) == std::vector<std::string>{"\\Temp"});
 
     Ok({L"sim", L"restart"});
     const json::Value after = Ok({L"displayconfig"});
     CHECK(after["current"]["filterEnabled"].boolean);
     CHECK(after["current"]["cacheThresholdBytes"].number == 128 * kMegabyte);
     REQUIRE(after["current"]["volumes"].Size() == 2);
-    CHECK(Exclusions(after["current"]["volumes"][0]) == std::vector<std::string>{"\\Data\\Keep", "\\Logs"});
+    CHECK(Strings(after["current"]["volumes"][0]["exclusions"]) == std::vector<std::string>{"\\Data\\Keep", "\\Logs"});
 
     Ok({L"sim", L"cache", L"d:", L"\\b.bin", L"4294967295", L"3"});
     Ok({L"sim", L"cache", L"C:", L"\\Data\\a.txt", L"4096", L"1"});
@@ -117,7 +110,7 @@ TEST_CASE("a session: protect, enable, restart, cache, commit, restore, undo")
     const json::Value again = Ok({L"displayconfig"});
     REQUIRE(again["next"]["volumes"].Size() == 2);
     CHECK(again["next"]["volumes"][0]["exclusions"].Size() == 0);
-    CHECK(Exclusions(again["next"]["volumes"][1]) == std::vector<std::string>{"\\Temp"});
+    CHECK(Strings(again["next"]["volumes"][1]["exclusions"]) == std::vector<std::string>{"\\Temp"});
 }
 
 TEST_CASE("texts with quotes, tabs and accents come back intact in JSON")

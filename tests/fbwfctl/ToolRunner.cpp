@@ -1,5 +1,7 @@
 #include "fbwfctl/ToolRunner.h"
 
+#include <doctest/doctest.h>
+
 #include <stdexcept>
 
 namespace fbwfctltest {
@@ -149,6 +151,27 @@ std::string Utf8(const std::wstring& text)
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &result[0], bytes, nullptr,
                         nullptr);
     return result;
+}
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+std::vector<std::string> Strings(const json::Value& array)
+{
+    std::vector<std::string> strings;
+    for (const json::Value& value : array.array)
+        strings.push_back(value.string);
+    return strings;
+}
+
+ToolRun Succeeds(const std::vector<std::wstring>& words)
+{
+    const ToolRun run = RunFbwfctl(words);
+    INFO("stdout: " << run.out << "\nstderr: " << run.err);
+    REQUIRE(run.exitCode == 0);
+    return run;
 }
 
 } // namespace fbwfctltest

@@ -48,5 +48,11 @@ private:
 };
 
 std::string Utf8(const std::wstring& text);
+bool Contains(const std::string& text, const std::string& part);
+// The strings of a JSON array.
+std::vector<std::string> Strings(const json::Value& array);
+
+// Runs fbwfctl.exe with words that must succeed (the test stops otherwise).
+ToolRun Succeeds(const std::vector<std::wstring>& words);
 
 } // namespace fbwfctltest

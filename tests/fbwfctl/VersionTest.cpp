@@ -5,15 +5,11 @@
 #include "fbwfctl/ToolRunner.h"
 #include "kxfbwfapi.h"
 
+using fbwfctltest::Contains;
 using fbwfctltest::RunFbwfctl;
 using fbwfctltest::ToolRun;
 
 namespace {
-
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
 
 // "a.b.c.d" from a file's fixed version information; empty without one.
 std::string FileVersion(const std::wstring& path)

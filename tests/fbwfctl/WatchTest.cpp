@@ -6,25 +6,11 @@
 
 #include "fbwfctl/ToolRunner.h"
 
+using fbwfctltest::Contains;
 using fbwfctltest::RunFbwfctl;
 using fbwfctltest::SimulatedMachine;
+using fbwfctltest::Succeeds;
 using fbwfctltest::ToolRun;
-
-namespace {
-
-void Succeeds(const std::vector<std::wstring>& words)
-{
-    const ToolRun run = RunFbwfctl(words);
-    INFO("stderr: " << run.err);
-    REQUIRE(run.exitCode == 0);
-}
-
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-} // namespace
 
 TEST_CASE("watch --once: exit codes 0, 4 and 5 for the normal, warning and critical levels")
 {

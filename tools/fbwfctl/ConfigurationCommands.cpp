@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "AnsiText.h"
 #include "Arguments.h"
 #include "Commands.h"
 #include "ConfigurationDocument.h"
@@ -172,8 +173,10 @@ DesiredConfig ReadDesired(const CommandContext& context, const std::wstring& pat
 {
     try {
         return ReadDocument(ReadDocumentFile(context, path));
-    } catch (const DocumentError& mistake) {
-        ThrowUsage(context, path + L" line " + std::to_wstring(mistake.Line()) + L": " + mistake.Message());
+    } catch (const json::ParseError& mistake) {
+        std::wstring problem;
+        FromUtf8(mistake.Problem(), problem);
+        ThrowUsage(context, path + L" line " + std::to_wstring(mistake.Line()) + L": " + problem);
     }
 }
 

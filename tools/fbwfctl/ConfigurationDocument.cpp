@@ -17,7 +17,7 @@ using json::Value;
 
 [[noreturn]] void Fail(const Value& value, const std::wstring& message)
 {
-    throw DocumentError(value.line, message);
+    throw json::ParseError(value.line, ToUtf8(message));
 }
 
 std::wstring Quoted(const char* field)
@@ -116,14 +116,7 @@ std::vector<DesiredVolume> Volumes(const Value& list)
 json::Value Parsed(const std::string& utf8)
 {
     // A byte-order mark is what some Windows editors put first.
-    const std::string text = utf8.compare(0, 3, "\xEF\xBB\xBF") == 0 ? utf8.substr(3) : utf8;
-    try {
-        return json::Parse(text);
-    } catch (const json::ParseError& failure) {
-        std::wstring problem;
-        FromUtf8(failure.Problem(), problem);
-        throw DocumentError(failure.Line(), problem + L".");
-    }
+    return json::Parse(utf8.compare(0, 3, "\xEF\xBB\xBF") == 0 ? utf8.substr(3) : utf8);
 }
 
 } // namespace

@@ -4,11 +4,11 @@
 // person may write one, so every mistake is told with its line.
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Configuration.h"
+#include "JsonReader.h"
 
 namespace fbwfctl {
 
@@ -26,21 +26,8 @@ struct DesiredConfig {
     std::optional<std::vector<DesiredVolume>> volumes; // present: exactly these are protected
 };
 
-class DocumentError : public std::runtime_error {
-public:
-    DocumentError(std::size_t line, std::wstring message)
-        : std::runtime_error("configuration document"), line(line), message(std::move(message))
-    {
-    }
-    std::size_t Line() const { return line; }
-    const std::wstring& Message() const { return message; }
-
-private:
-    std::size_t line;
-    std::wstring message;
-};
-
-// Reads a document in UTF-8; throws DocumentError.
+// Reads a document in UTF-8; throws json::ParseError, with a message in
+// UTF-8, for JSON that is not such a document too.
 DesiredConfig ReadDocument(const std::string& utf8);
 // The document of a session's configuration, as export prints it: every
 // field, the protected volumes only.

@@ -31,6 +31,8 @@ struct Value {
     std::size_t Size() const;
 };
 
+// A document that does not read: bad JSON, or JSON that its reader cannot
+// take. `what` is "line N: " and the problem, in UTF-8.
 class ParseError : public std::runtime_error {
 public:
     ParseError(std::size_t line, const std::string& what)
