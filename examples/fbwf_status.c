@@ -59,21 +59,30 @@ static void FreeStrings(KxHostStringArray array)
     freeHandle((void**)array);
 }
 
+static const char* OnOff(KxHostBool flag)
+{
+    return flag ? "on" : "off";
+}
+
 static int ShowSession(KxHostBool session, const char* name, KxHostString error)
 {
     KxHostBool enabled = 0, compression = 0, preallocation = 0;
     uint64_t threshold = 0;
     KxHostStringArray volumes = (KxHostStringArray)NewEmpty();
-    int32_t i;
-    int failed = Failed("kx_fbwf_getGlobalInfomation",
-                        kx_fbwf_getGlobalInfomation(&session, &enabled, &threshold, &compression, &preallocation,
-                                                    error),
-                        error) ||
-                 Failed("kx_fbwf_getProtectedVolumes", kx_fbwf_getProtectedVolumes(&session, volumes, error), error);
+    int32_t i, status;
+    int failed;
+
+    status = kx_fbwf_getGlobalInfomation(&session, &enabled, &threshold, &compression, &preallocation, error);
+    failed = Failed("kx_fbwf_getGlobalInfomation", status, error);
     if (!failed) {
+        status = kx_fbwf_getProtectedVolumes(&session, volumes, error);
+        failed = Failed("kx_fbwf_getProtectedVolumes", status, error);
+    }
+    if (!failed) {
+        /* The threshold comes in bytes; kx_fbwf_setCacheSizeLimit takes MB. */
         printf("%s session: filter %s, cache threshold %lu MB, compression %s, pre-allocation %s\n", name,
-               enabled ? "enabled" : "disabled", (unsigned long)(threshold / (1024 * 1024)), compression ? "on" : "off",
-               preallocation ? "on" : "off");
+               enabled ? "enabled" : "disabled", (unsigned long)(threshold / (1024 * 1024)), OnOff(compression),
+               OnOff(preallocation));
         printf("  protected volumes:");
         for (i = 0; i < (*volumes)->count; ++i) {
             printf(" ");

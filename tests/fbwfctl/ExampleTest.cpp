@@ -33,10 +33,11 @@ TEST_CASE("the example program shows both sessions, and a failure with its statu
 
     const ToolRun run = RunProgram(L"fbwf_status.exe", {});
     CHECK(run.exitCode == 0);
-    CHECK(Unix(run.out) == "current session: filter disabled, cache threshold 64 MB, compression off, pre-allocation off\n"
-                     "  protected volumes: none\n"
-                     "next session: filter enabled, cache threshold 128 MB, compression off, pre-allocation off\n"
-                     "  protected volumes: C: D:\n");
+    CHECK(Unix(run.out) ==
+          "current session: filter disabled, cache threshold 64 MB, compression off, pre-allocation off\n"
+          "  protected volumes: none\n"
+          "next session: filter enabled, cache threshold 128 MB, compression off, pre-allocation off\n"
+          "  protected volumes: C: D:\n");
 
     // Without fbwflib.dll every call fails with a description.
     const testsupport::ScratchDirectory folder;

@@ -54,7 +54,8 @@ TEST_CASE("watch --once: exit codes 0, 4 and 5 for the normal, warning and criti
         CHECK(sample["level"].string == c.level);
         CHECK(sample["threshold"].number == 16 * 1024 * 1024);
         CHECK(sample["inUse"].number >= c.cached);
-        CHECK(sample["percentOfThreshold"].real == doctest::Approx(100.0 * sample["inUse"].number / (16 << 20)).epsilon(0.01));
+        CHECK(sample["percentOfThreshold"].real ==
+              doctest::Approx(100.0 * sample["inUse"].number / (16 << 20)).epsilon(0.01));
     }
 }
 
@@ -81,11 +82,12 @@ TEST_CASE("watch writes one line per interval, as text or as JSON lines")
 
 TEST_CASE("watch refuses levels and intervals that make no sense")
 {
-    for (const std::vector<std::wstring>& words : {std::vector<std::wstring>{L"watch", L"--warn", L"90", L"--critical", L"80"},
-                                                   {L"watch", L"--warn", L"101"},
-                                                   {L"watch", L"--interval", L"0"},
-                                                   {L"watch", L"--once", L"--count", L"3"},
-                                                   {L"watch", L"--count", L"0"}}) {
+    for (const std::vector<std::wstring>& words :
+         {std::vector<std::wstring>{L"watch", L"--warn", L"90", L"--critical", L"80"},
+          {L"watch", L"--warn", L"101"},
+          {L"watch", L"--interval", L"0"},
+          {L"watch", L"--once", L"--count", L"3"},
+          {L"watch", L"--count", L"0"}}) {
         const ToolRun run = RunFbwfctl(words);
         CHECK(run.exitCode == 2);
         CHECK(Contains(run.err, "usage: fbwfctl watch"));

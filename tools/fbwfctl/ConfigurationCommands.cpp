@@ -55,7 +55,8 @@ std::vector<Change> CacheChanges(const GlobalSettings& now, const DesiredConfig&
     }
     if (desired.compression && *desired.compression != now.compression) {
         const bool on = *desired.compression;
-        changes.push_back({std::wstring(L"turn compression ") + OnOff(on), [=](FbwfApi& api) { api.SetCompression(on); }});
+        changes.push_back(
+            {std::wstring(L"turn compression ") + OnOff(on), [=](FbwfApi& api) { api.SetCompression(on); }});
     }
     if (desired.preallocation && *desired.preallocation != now.preallocation) {
         const bool on = *desired.preallocation;

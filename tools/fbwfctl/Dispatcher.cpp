@@ -66,7 +66,8 @@ int RunCommand(const Invocation& invocation, Output& output)
     CheckArguments(spec, invocation.arguments);
     CheckOptions(spec, invocation.options);
     if (!spec.needsLibrary) {
-        CommandContext context{spec, invocation.arguments, invocation.options, invocation.json, output, nullptr, nullptr};
+        CommandContext context{spec, invocation.arguments, invocation.options, invocation.json,
+                               output, nullptr, nullptr};
         spec.run(context);
         return context.exitCode;
     }

@@ -84,12 +84,12 @@ std::wstring UsageText(const CommandSpec& spec)
 {
     const std::vector<std::wstring> pieces = UsagePieces(spec);
     std::wstring text = L"usage: " + pieces[0];
-    const std::size_t indent = text.size() + 1;
+    const std::size_t indent = text.size();
     std::size_t width = text.size();
     for (std::size_t i = 1; i < pieces.size(); ++i) {
         if (width + 1 + pieces[i].size() > kConsoleWidth) {
-            text += L"\n" + std::wstring(indent - 1, L' ');
-            width = indent - 1;
+            text += L"\n" + std::wstring(indent, L' ');
+            width = indent;
         }
         text += L" " + pieces[i];
         width += 1 + pieces[i].size();

@@ -20,7 +20,10 @@ public:
     }
 
 private:
-    [[noreturn]] void Fail(const char* what) const { throw ParseError(line, std::string("invalid JSON: ") + what + "."); }
+    [[noreturn]] void Fail(const char* what) const
+    {
+        throw ParseError(line, std::string("invalid JSON: ") + what + ".");
+    }
 
     void Blank()
     {
