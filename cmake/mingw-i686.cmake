@@ -13,7 +13,3 @@ set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-
-# Every test program runs under Wine in the build folder's private prefix,
-# with the English (United States) locale the tests were written for.
-set(CMAKE_CROSSCOMPILING_EMULATOR env KX_WINE_LOCALE=en_US.UTF-8 ${CMAKE_CURRENT_LIST_DIR}/../tools/wine-run.sh)

@@ -1,20 +1,43 @@
 #include "hostlink/HostImport.h"
 
+#include <cstdio>
+
 #include "hostlink/FatalExit.h"
 #include "hostlink/HostLink.h"
-#include "kx/orka/FormatText.h"
 
 namespace hostlink {
 
 namespace {
 
-// Stores the looked-up address before the field that completes the pair, so
-// that whoever sees the pair complete reads the address meant for it.
-FARPROC LookUpInto(std::atomic<FARPROC>& address, HMODULE module, const char* name)
+HostBinding BindingOf(HMODULE module, const char* name)
 {
-    const FARPROC found = GetProcAddress(module, name);
-    address.store(found, std::memory_order_release);
-    return found;
+    return HostBinding{module, GetProcAddress(module, name)};
+}
+
+// Binds the entry to the module, then stores the key: a thread that sees the
+// key reads the binding stored for it, or a later one.
+FARPROC Rebind(HostImportEntry& entry, HMODULE module, std::uint32_t key, const char* name)
+{
+    const HostBinding bound = BindingOf(module, name);
+    entry.binding.store(bound, std::memory_order_release);
+    entry.key.store(key, std::memory_order_release);
+    return bound.address;
+}
+
+// Binds the entry to the module in place of `expected`, unless another thread
+// has changed the entry first. True with the module's address when the entry
+// is now the module's, by this thread or by another of the same runtime.
+bool TakeOver(HostImportEntry& entry, HostBinding expected, HMODULE module, std::uint32_t key, const char* name,
+              FARPROC& address)
+{
+    const HostBinding taken = BindingOf(module, name);
+    if (entry.binding.compare_exchange_strong(expected, taken)) {
+        entry.key.store(key, std::memory_order_release);
+        address = taken.address;
+        return true;
+    }
+    address = expected.address;
+    return expected.module == module;
 }
 
 bool IsLoadedModule(HMODULE module)
@@ -27,27 +50,26 @@ bool IsLoadedModule(HMODULE module)
 FARPROC ReclaimUnloadedEntry(HostImport& import, HMODULE host, std::uint32_t key)
 {
     for (HostImportEntry& entry : import.entries) {
-        HMODULE stale = entry.module.load(std::memory_order_acquire);
-        if (IsLoadedModule(stale))
+        const HostBinding stale = entry.binding.load(std::memory_order_acquire);
+        if (!stale.module || IsLoadedModule(stale.module))
             continue;
-        if (entry.module.compare_exchange_strong(stale, host)) {
-            const FARPROC address = LookUpInto(entry.address, host, import.name);
-            entry.key.store(key, std::memory_order_release);
+        FARPROC address;
+        if (TakeOver(entry, stale, host, key, import.name, address))
             return address;
-        }
-        if (entry.key.load(std::memory_order_acquire) == key && entry.module.load(std::memory_order_acquire) == host)
-            return entry.address.load(std::memory_order_acquire);
     }
     return nullptr;
 }
 
 [[noreturn]] void CannotResolve(const char* name)
 {
+    // The host link lies beneath the library's text helpers: the system's
+    // formatter, cut to the buffer and terminated.
     char text[512];
-    kx::orka::FormatInto(text,
-                  "dirudizu.vaz was unable to locate a suitable location to resolve \"%s\". This may happen when "
-                  "too many instances of Quillon have been loaded into the same process.",
-                  name);
+    _snprintf(text, sizeof text - 1,
+              "dirudizu.vaz was unable to locate a suitable location to resolve \"%s\". This may happen when "
+              "too many instances of Quillon have been loaded into the same process.",
+              name);
+    text[sizeof text - 1] = '\0';
     FatalExit(text);
 }
 
@@ -65,31 +87,28 @@ std::uint32_t ImageKey(HMODULE module)
 FARPROC LookUpHostImport(HostImport& import, HMODULE module, std::uint32_t key)
 {
     for (HostImportEntry& entry : import.entries) {
-        if (entry.key.load(std::memory_order_acquire) == key) {
-            if (entry.module.load(std::memory_order_acquire) == module)
-                return entry.address.load(std::memory_order_acquire);
-            // Another module of the same version: the entry follows it.
-            const FARPROC address = LookUpInto(entry.address, module, import.name);
-            entry.module.store(module, std::memory_order_release);
-            return address;
+        // The key before the binding: it is stored after the binding it
+        // belongs to.
+        const std::uint32_t entryKey = entry.key.load(std::memory_order_acquire);
+        const HostBinding bound = entry.binding.load(std::memory_order_acquire);
+        if (!bound.module) {
+            // A free entry is claimed by binding it where nothing was bound.
+            // Free is told by the module alone: 0 is also a real image key.
+            FARPROC address;
+            if (TakeOver(entry, bound, module, key, import.name, address))
+                return address;
+            continue;
         }
-        if (entry.module.load(std::memory_order_acquire) == module) {
-            if (entry.key.load(std::memory_order_acquire) == key)
-                return entry.address.load(std::memory_order_acquire);
+        if (bound.module == module) {
+            if (entryKey == key)
+                return bound.address;
             // The same handle now holds another version.
-            const FARPROC address = LookUpInto(entry.address, module, import.name);
-            entry.key.store(key, std::memory_order_release);
-            return address;
+            return Rebind(entry, module, key, import.name);
         }
-        std::uint32_t free = 0;
-        if (entry.key.compare_exchange_strong(free, key)) {
-            const FARPROC address = LookUpInto(entry.address, module, import.name);
-            entry.module.store(module, std::memory_order_release);
-            return address;
+        if (entryKey == key) {
+            // Another module of the same version: the entry follows it.
+            return Rebind(entry, module, key, import.name);
         }
-        // Another thread may have claimed this entry for the same pair.
-        if (entry.key.load(std::memory_order_acquire) == key && entry.module.load(std::memory_order_acquire) == module)
-            return entry.address.load(std::memory_order_acquire);
     }
     return nullptr;
 }

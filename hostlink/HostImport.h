@@ -6,24 +6,29 @@
 #include <windows.h>
 
 #include <atomic>
-#include <cstddef>
 #include <cstdint>
 
 namespace hostlink {
 
-struct HostImportEntry {
-    std::atomic<HMODULE> module;    // null while free
-    std::atomic<std::uint32_t> key; // image key of module; 0 while free
-    std::atomic<FARPROC> address;   // null when the module lacks the name
+// A runtime module and the function's address in it. Both are published in
+// one atomic word: a thread that reads a module never pairs it with an
+// address that another thread looked up in another module.
+struct HostBinding {
+    HMODULE module;  // null while the entry is free
+    FARPROC address; // null when the module lacks the name
 };
+
+struct HostImportEntry {
+    std::atomic<HostBinding> binding;
+    std::atomic<std::uint32_t> key; // image key of the bound module
+};
+
+static_assert(std::atomic<HostBinding>::is_always_lock_free, "a call looks its function up without a lock");
 
 struct HostImport {
     HostImportEntry entries[8];
     const char* name;
 };
-
-static_assert(sizeof(HostImportEntry) == 12 && offsetof(HostImport, name) == 96,
-              "the records are plain 32-bit words, as the stubs expect");
 
 // MajorImageVersion | MinorImageVersion << 16 of a loaded module.
 std::uint32_t ImageKey(HMODULE module);

@@ -18,6 +18,6 @@ cd "$bin"
 # it must be one that every machine has: C.UTF-8 (a locale that is not
 # installed would leave ASCII, and Wine would strip the accents off a path).
 # Wine maps it, as it maps en_US, to English (United States) with code page
-# 1252. The test programs name en_US.UTF-8 (see the toolchain file).
+# 1252. The test programs name en_US.UTF-8 (see CMakeLists.txt).
 locale=${KX_WINE_LOCALE:-C.UTF-8}
 exec env LANG="$locale" LC_ALL="$locale" wine "$bin/$(basename "$exe")" "$@"

@@ -1,6 +1,7 @@
 // The 24 management functions of the write filter. Each call is recorded;
 // a scripted call returns what its script says, any other asks the simulated
-// machine, whose state is read from its file at every call.
+// machine, whose state is read from its file at every call (the find
+// functions: at FbwfFindFirst).
 #include "FbwfLib.h"
 
 #include <type_traits>
@@ -112,22 +113,21 @@ std::uint32_t ServeFlags(const char* function, std::uint32_t* current, std::uint
     });
 }
 
-// The record the open enumeration stands at, from the scripts or the machine.
+// The record the open enumeration stands at, from the scripts or the files
+// that FbwfFindFirst found.
 std::uint32_t FetchRecord(void* record, std::uint32_t* size)
 {
     const std::optional<Enumeration> enumeration = OpenedEnumeration();
     if (!enumeration)
         return result::kNotActive;
     std::uint32_t delivered;
-    if (HasScriptedRecords()) {
+    if (!enumeration->files) {
         const std::optional<BytesScript> scripted = ScriptedRecord(enumeration->volume, enumeration->position);
         if (!scripted)
             return result::kNoMoreEntries;
         delivered = DeliverScriptedRecord(*scripted, record, size);
     } else {
-        std::vector<CachedFile> files;
-        if (const std::uint32_t found = CachedFilesOf(LoadMachine(), enumeration->volume, files))
-            return found;
+        const std::vector<CachedFile>& files = *enumeration->files;
         if (enumeration->position >= files.size())
             return result::kNoMoreEntries;
         delivered = DeliverRecord(files[enumeration->position], record, size);
@@ -138,15 +138,20 @@ std::uint32_t FetchRecord(void* record, std::uint32_t* size)
     return delivered;
 }
 
-// Whether the volume has a cached file to enumerate, or why not.
-std::uint32_t CheckEnumerable(const std::wstring& volume)
+// Whether the volume has a cached file to enumerate, or why not. `files`
+// gets the volume's cached files from the machine, and stays null when the
+// scripts serve the records.
+std::uint32_t FindEnumerable(const std::wstring& volume, CachedFiles& files)
 {
     if (HasScriptedRecords())
         return HasScriptedSequence(volume) ? result::kSuccess : result::kNotFound;
-    std::vector<CachedFile> files;
-    if (const std::uint32_t found = CachedFilesOf(LoadMachine(), volume, files))
-        return found;
-    return files.empty() ? result::kNotFound : result::kSuccess;
+    auto found = std::make_shared<std::vector<CachedFile>>();
+    if (const std::uint32_t listed = CachedFilesOf(LoadMachine(), volume, *found))
+        return listed;
+    if (found->empty())
+        return result::kNotFound;
+    files = std::move(found);
+    return result::kSuccess;
 }
 
 } // namespace
@@ -260,11 +265,12 @@ std::uint32_t __stdcall FbwfFindFirst(const wchar_t* volume, FilterCacheDetail* 
         if (!size)
             return result::kInvalidParameter;
         const std::wstring name = NameArgument(volume);
-        if (const std::uint32_t enumerable = CheckEnumerable(name)) {
+        CachedFiles files;
+        if (const std::uint32_t enumerable = FindEnumerable(name, files)) {
             CloseEnumeration();
             return enumerable;
         }
-        OpenEnumeration(name);
+        OpenEnumeration(name, std::move(files));
         // Only a record fetched or a size asked for leaves the enumeration open.
         const std::uint32_t fetched = FetchRecord(record, size);
         if (fetched != result::kSuccess && fetched != result::kMoreData)

@@ -33,10 +33,12 @@ extern "C" {
  * pre-allocation can be set only while the filter is enabled for the next
  * session (else 1). A volume is protected in the current session only while
  * the filter is on in it. Commit, restore and the find functions work on the
- * current session's cache (1 while the filter is off in it). A file written
- * below an exclusion of the current session goes to the volume, not the
- * cache. A corrupt state file makes every call answer 1392 until
- * FbwfSim_ResetMachine. */
+ * current session's cache (1 while the filter is off in it). FbwfFindFirst
+ * takes the volume's cached files as they stand; FbwfFindNext walks that
+ * list, so files written or dropped meanwhile show at the next FbwfFindFirst.
+ * A file written below an exclusion of the current session goes to the
+ * volume, not the cache. A corrupt state file makes every call answer 1392
+ * until FbwfSim_ResetMachine. */
 
 /* Where the state file is; set before the first call of the process.
  * Default: the environment variable FBWFSIM_STATE, else
@@ -57,6 +59,19 @@ FBWFSIM_API uint32_t __cdecl FbwfSim_Restart(void);
  * 87 empty name, 0 done. */
 FBWFSIM_API uint32_t __cdecl FbwfSim_CacheFile(const wchar_t* volume, const wchar_t* path, uint32_t size,
                                                 uint32_t openHandles);
+/* One file for FbwfSim_CacheFiles. */
+typedef struct FbwfSimCachedFile {
+    const wchar_t* volume;
+    const wchar_t* path;
+    uint32_t size;
+    uint32_t openHandles;
+} FbwfSimCachedFile;
+/* Puts `count` files into the overlay cache with one update of the state
+ * file, as FbwfSim_CacheFile would one after another. All or nothing: when
+ * the filter refuses a file, none is cached, its result is returned and
+ * `*refused` (when not null) holds its index. 87 for null `files` with a
+ * count above 0. */
+FBWFSIM_API uint32_t __cdecl FbwfSim_CacheFiles(const FbwfSimCachedFile* files, uint32_t count, uint32_t* refused);
 /* Marks a cached file read-only (restore then gives 6009). */
 FBWFSIM_API uint32_t __cdecl FbwfSim_SetReadOnly(const wchar_t* volume, const wchar_t* path, uint32_t readOnly);
 

@@ -14,10 +14,10 @@ std::optional<Enumeration> enumeration;
 
 } // namespace
 
-void OpenEnumeration(const std::wstring& volume)
+void OpenEnumeration(const std::wstring& volume, CachedFiles files)
 {
     ScopedLock lock(section);
-    enumeration = Enumeration{volume, 0};
+    enumeration = Enumeration{volume, 0, std::move(files)};
 }
 
 void CloseEnumeration()
@@ -35,7 +35,8 @@ std::optional<Enumeration> OpenedEnumeration()
 void AdvanceEnumeration(const Enumeration& fetched)
 {
     ScopedLock lock(section);
-    if (enumeration && enumeration->volume == fetched.volume && enumeration->position == fetched.position)
+    if (enumeration && enumeration->volume == fetched.volume && enumeration->position == fetched.position &&
+        enumeration->files == fetched.files)
         enumeration->position = fetched.position + 1;
 }
 

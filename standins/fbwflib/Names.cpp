@@ -9,9 +9,7 @@ std::wstring NameArgument(const wchar_t* name)
     return name ? std::wstring(name) : std::wstring();
 }
 
-namespace {
-
-std::wstring Upper(const std::wstring& name)
+std::wstring NameKey(const std::wstring& name)
 {
     std::wstring upper(name.size(), L'\0');
     if (!name.empty())
@@ -20,13 +18,11 @@ std::wstring Upper(const std::wstring& name)
     return upper;
 }
 
-} // namespace
-
 bool SameName(const std::wstring& left, const std::wstring& right)
 {
     // Character by character in upper case, as a file system compares names:
     // no character is ignored, none weighs like another.
-    return left.size() == right.size() && Upper(left) == Upper(right);
+    return left.size() == right.size() && NameKey(left) == NameKey(right);
 }
 
 bool IsDriveVolume(const std::wstring& volume)

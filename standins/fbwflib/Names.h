@@ -9,6 +9,9 @@ std::wstring NameArgument(const wchar_t* name);
 
 // Volume, exclusion and file names are compared without regard to case.
 bool SameName(const std::wstring& left, const std::wstring& right);
+// The form in which SameName compares a name: two names are the same exactly
+// when their keys are equal.
+std::wstring NameKey(const std::wstring& name);
 
 // A volume the filter knows: a drive letter and a colon, such as "C:" or "d:".
 bool IsDriveVolume(const std::wstring& volume);

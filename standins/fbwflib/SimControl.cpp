@@ -1,6 +1,7 @@
 // The simulator's own controls: the machine (reset, restart, a program
 // writing a file) and the scripts of this process.
 #include <cstring>
+#include <vector>
 
 #include "FbwfSimControl.h"
 #include "FindEnumeration.h"
@@ -40,6 +41,23 @@ void ForgetSessionTies()
 {
     CloseEnumeration();
     DropThresholdEvent();
+}
+
+// Programs write files, in one change of the machine; a drop of the free
+// cache below the mark set for this process signals its event.
+std::uint32_t CacheWrites(const std::vector<FileWrite>& writes, std::size_t& refused)
+{
+    std::uint64_t freeBefore = 0;
+    std::uint64_t freeAfter = 0;
+    const std::uint32_t cached = ChangeMachine([&](MachineState& machine) {
+        freeBefore = FreeCacheBytes(machine);
+        const std::uint32_t written = CacheFiles(machine, writes, refused);
+        freeAfter = FreeCacheBytes(machine);
+        return written;
+    });
+    if (cached == result::kSuccess)
+        NotifyFreeCacheChange(freeBefore, freeAfter);
+    return cached;
 }
 
 } // namespace
@@ -92,16 +110,25 @@ uint32_t __cdecl FbwfSim_Restart(void)
 uint32_t __cdecl FbwfSim_CacheFile(const wchar_t* volume, const wchar_t* path, uint32_t size, uint32_t openHandles)
 {
     return Guarded([&] {
-        std::uint64_t freeBefore = 0;
-        std::uint64_t freeAfter = 0;
-        const std::uint32_t cached = ChangeMachine([&](MachineState& machine) {
-            freeBefore = FreeCacheBytes(machine);
-            const std::uint32_t written = CacheFile(machine, NameArgument(volume), NameArgument(path), size, openHandles);
-            freeAfter = FreeCacheBytes(machine);
-            return written;
-        });
-        if (cached == result::kSuccess)
-            NotifyFreeCacheChange(freeBefore, freeAfter);
+        std::size_t refused = 0;
+        return CacheWrites({{NameArgument(volume), NameArgument(path), size, openHandles}}, refused);
+    });
+}
+
+uint32_t __cdecl FbwfSim_CacheFiles(const FbwfSimCachedFile* files, uint32_t count, uint32_t* refused)
+{
+    return Guarded([&] {
+        if (!files && count > 0)
+            return result::kInvalidParameter;
+        std::vector<FileWrite> writes;
+        writes.reserve(count);
+        for (std::uint32_t i = 0; i < count; ++i)
+            writes.push_back({NameArgument(files[i].volume), NameArgument(files[i].path), files[i].size,
+                              files[i].openHandles});
+        std::size_t index = 0;
+        const std::uint32_t cached = CacheWrites(writes, index);
+        if (cached != result::kSuccess && refused)
+            *refused = static_cast<std::uint32_t>(index);
         return cached;
     });
 }

@@ -163,6 +163,9 @@ MachineState ReadMachine(const std::wstring& path)
     return *machine;
 }
 
+constexpr DWORD kReplacePatienceMs = 2000;
+constexpr DWORD kReplaceRetryMs = 10;
+
 // The new state, written beside the old one; removed again unless it has
 // taken the old one's place.
 class ReplacementFile {
@@ -190,10 +193,19 @@ public:
             throw LastError();
     }
 
+    // A file that anyone holds open cannot be replaced, however it was
+    // opened; readers outside the machine's lock (a viewer, a backup, a virus
+    // scanner) let go soon, so a replace they block is tried again for a while.
     void Replace(const std::wstring& statePath)
     {
-        if (!MoveFileExW(path.c_str(), statePath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            throw LastError();
+        const DWORD start = GetTickCount();
+        while (!MoveFileExW(path.c_str(), statePath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            const DWORD error = GetLastError();
+            const bool blocked = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+            if (!blocked || GetTickCount() - start >= kReplacePatienceMs)
+                throw SimFailure(error);
+            Sleep(kReplaceRetryMs);
+        }
         placed = true;
     }
 

@@ -2,7 +2,9 @@
 // every process on the computer. Each call reads it, and each change writes
 // it anew, under a named mutex so that no two processes interleave their
 // read-modify-write. A write goes to a new file beside the state, which then
-// replaces it in one step: a crash never leaves half a state behind.
+// replaces it in one step: a crash never leaves half a state behind. Another
+// program that holds the state open blocks the replace; it is tried again for
+// up to two seconds before the change fails.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,9 @@
 #include "WriteFilter.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
+#include <utility>
 
 #include "Names.h"
 
@@ -63,6 +66,50 @@ std::uint32_t CheckCacheRequest(const MachineState& machine, const std::wstring&
         return result::kNotActive;
     return IsProtected(machine, Session::Current, volume) ? result::kSuccess : result::kInvalidVolume;
 }
+
+// A write the filter accepts goes into the cache, or past it to the volume
+// when it lies below an exclusion of the running session.
+std::uint32_t CheckWrite(const MachineState& machine, const FileWrite& write, bool& excluded)
+{
+    if (const std::uint32_t checked = CheckCacheRequest(machine, write.volume, write.path))
+        return checked;
+    const auto exclusions = FindExclusions(machine.current, write.volume);
+    excluded = exclusions != machine.current.exclusions.end() &&
+               std::any_of(exclusions->paths.begin(), exclusions->paths.end(),
+                           [&](const std::wstring& directory) { return IsWithin(write.path, directory); });
+    return result::kSuccess;
+}
+
+// The cached files by volume and path, so that each of many writes finds
+// its file at once rather than by a walk through the whole cache.
+class CacheIndex {
+public:
+    explicit CacheIndex(const std::vector<CachedFile>& cache)
+    {
+        for (std::size_t i = 0; i < cache.size(); ++i)
+            Add(cache[i].volume, cache[i].path, i);
+    }
+    // The file's place in the cache; past its end when not cached. The first
+    // of two spellings of one file keeps its place.
+    std::size_t Find(const std::wstring& volume, const std::wstring& path) const
+    {
+        const auto found = places.find(Key(volume, path));
+        return found == places.end() ? SIZE_MAX : found->second;
+    }
+    void Add(const std::wstring& volume, const std::wstring& path, std::size_t place)
+    {
+        places.emplace(Key(volume, path), place);
+    }
+
+private:
+    using FileKey = std::pair<std::wstring, std::wstring>;
+    static FileKey Key(const std::wstring& volume, const std::wstring& path)
+    {
+        return {NameKey(volume), NameKey(path)};
+    }
+
+    std::map<FileKey, std::size_t> places;
+};
 
 std::uint32_t SetCacheSetting(MachineState& machine, bool SessionSettings::*setting, bool enabled)
 {
@@ -200,20 +247,36 @@ std::uint32_t RestoreFile(MachineState& machine, const std::wstring& volume, con
 std::uint32_t CacheFile(MachineState& machine, const std::wstring& volume, const std::wstring& path,
                         std::uint32_t size, std::uint32_t openHandles)
 {
-    if (const std::uint32_t checked = CheckCacheRequest(machine, volume, path))
-        return checked;
-    const auto exclusions = FindExclusions(machine.current, volume);
-    if (exclusions != machine.current.exclusions.end()) {
-        for (const std::wstring& excluded : exclusions->paths)
-            if (IsWithin(path, excluded))
-                return result::kSuccess;
+    std::size_t refused = 0;
+    return CacheFiles(machine, {{volume, path, size, openHandles}}, refused);
+}
+
+std::uint32_t CacheFiles(MachineState& machine, const std::vector<FileWrite>& writes, std::size_t& refused)
+{
+    // Every write is checked before any is made: the settings they depend on
+    // do not change while files are written.
+    std::vector<bool> excluded(writes.size());
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        bool below = false;
+        if (const std::uint32_t checked = CheckWrite(machine, writes[i], below)) {
+            refused = i;
+            return checked;
+        }
+        excluded[i] = below;
     }
-    const auto found = FindCached(machine, volume, path);
-    if (found != machine.cache.end()) {
-        found->size = size;
-        found->openHandles = openHandles;
-    } else {
-        machine.cache.push_back({volume, path, size, openHandles, false});
+    CacheIndex index(machine.cache);
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        if (excluded[i])
+            continue;
+        const FileWrite& write = writes[i];
+        const std::size_t found = index.Find(write.volume, write.path);
+        if (found < machine.cache.size()) {
+            machine.cache[found].size = write.size;
+            machine.cache[found].openHandles = write.openHandles;
+        } else {
+            index.Add(write.volume, write.path, machine.cache.size());
+            machine.cache.push_back({write.volume, write.path, write.size, write.openHandles, false});
+        }
     }
     return result::kSuccess;
 }

@@ -51,9 +51,22 @@ std::uint32_t CommitFile(MachineState& machine, const std::wstring& volume, cons
 std::uint32_t RestoreFile(MachineState& machine, const std::wstring& volume, const std::wstring& path);
 
 // A program writes a file: it enters the cache unless an exclusion of the
-// running session lets the write through to the volume.
+// running session lets the write through to the volume. Writing a cached
+// file again replaces its size and handle count.
 std::uint32_t CacheFile(MachineState& machine, const std::wstring& volume, const std::wstring& path,
                         std::uint32_t size, std::uint32_t openHandles);
+
+struct FileWrite {
+    std::wstring volume;
+    std::wstring path;
+    std::uint32_t size = 0;
+    std::uint32_t openHandles = 0;
+};
+
+// Programs write many files, as CacheFile one after another would. When the
+// filter refuses one, no file is written: its result is returned and its
+// index stored in `refused`.
+std::uint32_t CacheFiles(MachineState& machine, const std::vector<FileWrite>& writes, std::size_t& refused);
 std::uint32_t SetReadOnly(MachineState& machine, const std::wstring& volume, const std::wstring& path,
                           bool readOnly);
 

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "HandleStore.h"
+
 namespace vara {
 
 namespace {
@@ -71,6 +73,7 @@ VARA_API void __cdecl VaraTest_Reset()
         log = FunctionLog();
     freedCount = 0;
     leaveHandleOnMiss = false;
+    ForgetDamage();
 }
 
 VARA_API std::int32_t __cdecl VaraTest_CallCount(VaraFunction function)

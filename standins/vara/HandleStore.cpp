@@ -40,10 +40,47 @@ std::unordered_map<Handle, std::uint32_t>& Sizes()
     return sizes;
 }
 
-// A zero-length block still gets a unique address.
+// Every block lies between two runs of guard bytes, so that a write in front
+// of a block or past its end is found when the block is moved or released,
+// or when a test asks.
+constexpr std::size_t kGuardBytes = 16;
+constexpr unsigned char kGuard = 0xFD;
+LONG volatile damagedBlocks = 0;
+
+unsigned char* GuardedBase(void* block)
+{
+    return static_cast<unsigned char*>(block) - kGuardBytes;
+}
+
+bool GuardsIntact(void* block, std::uint32_t size)
+{
+    const unsigned char* front = GuardedBase(block);
+    const unsigned char* back = static_cast<unsigned char*>(block) + size;
+    for (std::size_t i = 0; i < kGuardBytes; ++i)
+        if (front[i] != kGuard || back[i] != kGuard)
+            return false;
+    return true;
+}
+
+// A zero-filled block of `size` bytes between its guards, or null.
 void* NewBlock(std::uint32_t size)
 {
-    return std::calloc(1, size ? size : 1);
+    auto* base = static_cast<unsigned char*>(std::malloc(std::size_t(size) + 2 * kGuardBytes));
+    if (!base)
+        return nullptr;
+    std::memset(base, kGuard, kGuardBytes);
+    std::memset(base + kGuardBytes, 0, size);
+    std::memset(base + kGuardBytes + size, kGuard, kGuardBytes);
+    return base + kGuardBytes;
+}
+
+void FreeBlock(void* block, std::uint32_t size)
+{
+    if (!block)
+        return;
+    if (!GuardsIntact(block, size))
+        InterlockedIncrement(&damagedBlocks);
+    std::free(GuardedBase(block));
 }
 
 } // namespace
@@ -61,7 +98,7 @@ Handle NewHandle(std::uint32_t size)
         } catch (const std::bad_alloc&) {
         }
     }
-    std::free(block);
+    FreeBlock(block, size);
     std::free(cell);
     return nullptr;
 }
@@ -81,7 +118,7 @@ bool ResizeHandle(Handle handle, std::uint32_t size, std::int32_t& error)
     }
     const std::uint32_t old = found->second;
     std::memcpy(block, *handle, old < size ? old : size);
-    std::free(*handle);
+    FreeBlock(*handle, old);
     *handle = block;
     found->second = size;
     return true;
@@ -93,8 +130,8 @@ bool FreeHandle(Handle handle)
     const auto found = Sizes().find(handle);
     if (found == Sizes().end())
         return false;
+    FreeBlock(*handle, found->second);
     Sizes().erase(found);
-    std::free(*handle);
     std::free(handle);
     return true;
 }
@@ -110,6 +147,21 @@ std::int32_t LiveHandles()
 {
     Lock lock;
     return static_cast<std::int32_t>(Sizes().size());
+}
+
+std::int32_t DamagedBlocks()
+{
+    Lock lock;
+    std::int32_t damaged = damagedBlocks;
+    for (const auto& [handle, size] : Sizes())
+        if (!GuardsIntact(*handle, size))
+            ++damaged;
+    return damaged;
+}
+
+void ForgetDamage()
+{
+    damagedBlocks = 0;
 }
 
 } // namespace vara

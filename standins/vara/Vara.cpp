@@ -110,6 +110,11 @@ VARA_API std::int32_t __cdecl VaraTest_LiveHandles()
     return vara::LiveHandles();
 }
 
+VARA_API std::int32_t __cdecl VaraTest_DamagedBlocks()
+{
+    return vara::DamagedBlocks();
+}
+
 VARA_API std::int32_t __cdecl VaraTest_HandleSize(VaraHandle handle)
 {
     return vara::HandleSize(handle);

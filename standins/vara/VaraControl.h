@@ -56,8 +56,8 @@ VARA_API std::int32_t __cdecl HxArrayResize(std::int32_t typeCode, std::int32_t 
                                            std::int32_t count);
 #endif
 
-// Clears call counters, call records, the freed-handle log and every planned
-// failure. Live handles stay.
+// Clears call counters, call records, the freed-handle log, the count of
+// damaged blocks and every planned failure. Live handles stay.
 VARA_API void __cdecl VaraTest_Reset();
 
 // Calls of a host function since the last reset, failed ones included.
@@ -85,6 +85,11 @@ VARA_API VaraHandle __cdecl VaraTest_FreedHandle(std::int32_t index);
 // Handles alive in this copy of the runtime, however they were made.
 VARA_API std::int32_t __cdecl VaraTest_LiveHandles();
 
+// Blocks written outside their bounds: every block lies between guard bytes,
+// checked when it is moved or released (counted until the next reset) and,
+// for live blocks, at this call.
+VARA_API std::int32_t __cdecl VaraTest_DamagedBlocks();
+
 // Block size of a live handle in bytes, or -1 when it is not a live handle.
 VARA_API std::int32_t __cdecl VaraTest_HandleSize(VaraHandle handle);
 
@@ -97,4 +102,5 @@ VARA_API std::int32_t __cdecl VaraTest_FreeHandle(VaraHandle handle);
 typedef void(__cdecl* VaraResetFn)();
 typedef std::int32_t(__cdecl* VaraCallCountFn)(VaraFunction);
 typedef std::int32_t(__cdecl* VaraLiveHandlesFn)();
+typedef std::int32_t(__cdecl* VaraDamagedBlocksFn)();
 typedef std::uint8_t(__cdecl* VaraGetOneErrorCodeFn)(std::int32_t, VaraHandle*);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "EventLogView.h"
+#include "kxfbwfapi.h"
 #include "support/TestSupport.h"
 
 using testsupport::ScopedRegistryValue;
@@ -46,7 +47,7 @@ struct LoadedLibrary {
     Module library{L"kxfbwfapi.dll"};
 };
 
-using EnableExport = std::int32_t(__cdecl*)(void* error);
+using EnableExport = decltype(&kx_fbwf_enable);
 using ScriptResult = void(__cdecl*)(const char* function, std::uint32_t result);
 
 constexpr const wchar_t* kShared = L"Common\\ORKA Shared";

@@ -180,15 +180,16 @@ TEST_CASE("reopening with another capacity keeps the newest entries, oldest firs
         int entries;
         std::uint32_t after;
         long count;
+        long newest;
         Texts rows;
     } cases[] = {
-        {5, 7, 3, 3, {"e5", "e6", "e7"}},
-        {5, 2, 3, 2, {"e1", "e2", ""}},
-        {3, 4, 6, 3, {"e2", "e3", "e4", "", "", ""}},
-        {3, 3, 4, 3, {"e1", "e2", "e3", ""}},
-        {4, 9, 1, 1, {"e9"}},
-        {3, 0, 5, 0, {"", "", "", "", ""}},
-        {3, 5, 0, 0, {}},
+        {5, 7, 3, 3, 3, {"e5", "e6", "e7"}},
+        {5, 2, 3, 2, 2, {"e1", "e2", ""}},
+        {3, 4, 6, 3, 3, {"e2", "e3", "e4", "", "", ""}},
+        {3, 3, 4, 3, 3, {"e1", "e2", "e3", ""}},
+        {4, 9, 1, 1, 1, {"e9"}},
+        {3, 0, 5, 0, 0, {"", "", "", "", ""}},
+        {3, 5, 0, 0, 0, {}},
     };
     for (const auto& c : cases) {
         CAPTURE(c.before);
@@ -202,6 +203,7 @@ TEST_CASE("reopening with another capacity keeps the newest entries, oldest firs
         const View view = ReadLog(path);
         CHECK(view.capacity == long(c.after));
         CHECK(view.count == c.count);
+        CHECK(view.newest == c.newest);
         CHECK(Descriptions(view) == c.rows);
         if (c.count > 0)
             CHECK(view.rows[size_t(c.count - 1)].highlighted);
@@ -371,4 +373,38 @@ TEST_CASE("a seeded batch of random damage never breaks the log")
         if (reopened > 0)
             CHECK(after.Entries().back() == "after");
     }
+}
+
+TEST_CASE("a log path that names anything but a file of the log's own is refused, and nothing is written")
+{
+    testsupport::ScratchDirectory scratch;
+    // A sound log of the same capacity would be adopted and written into.
+    const std::wstring log = scratch.File(L"log.html");
+    const std::wstring other = scratch.File(L"other.txt");
+    const std::string logBytes = HealthyLog(scratch);
+    const std::string otherBytes = "somebody's data\n";
+    testsupport::WriteFileBytes(log, logBytes);
+    testsupport::WriteFileBytes(other, otherBytes);
+    REQUIRE(CreateHardLinkW(scratch.File(L"to-log.html").c_str(), log.c_str(), nullptr));
+    REQUIRE(CreateHardLinkW(scratch.File(L"to-other.html").c_str(), other.c_str(), nullptr));
+    REQUIRE(CreateDirectoryW(scratch.File(L"folder.html").c_str(), nullptr));
+
+    const struct {
+        const char* kind;
+        std::wstring path;
+    } cases[] = {
+        {"a second name of a log", scratch.File(L"to-log.html")},
+        {"a second name of another file", scratch.File(L"to-other.html")},
+        {"a file that has a second name", log},
+        {"a device", scratch.File(L"NUL.html")},
+        {"a folder", scratch.File(L"folder.html")},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(std::string(c.kind));
+        EventLogFile refused(c.path.c_str(), 3, 0);
+        CHECK_FALSE(refused.IsOpen());
+        CHECK_FALSE(refused.Write(Moment(), 1000, "m", 1, "lost"));
+    }
+    CHECK(testsupport::ReadFileBytes(log) == logBytes);
+    CHECK(testsupport::ReadFileBytes(other) == otherBytes);
 }

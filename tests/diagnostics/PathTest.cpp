@@ -136,3 +136,30 @@ TEST_CASE("directory chains that cannot be made fail with their own location")
     CHECK(denied->GetLine() == 610u);
     CHECK(std::string(denied->what()).rfind("Access denied: ", 0) == 0);
 }
+
+TEST_CASE("a long-form UNC path starts its chain below the share")
+{
+    // Wine reaches no server, so the first level tried is the one that fails;
+    // the server and the share are never levels to make.
+    const struct {
+        const wchar_t* path;
+        const wchar_t* firstLevel; // null: nothing to make
+    } rows[] = {
+        {L"\\\\?\\UNC\\server\\share\\dir\\x.html", L"\\\\?\\UNC\\server\\share\\dir"},
+        {L"\\\\?\\unc\\server\\share\\a\\b\\", L"\\\\?\\unc\\server\\share\\a"},
+        {L"\\\\?\\UNC\\server\\share\\x.html", nullptr},
+        {L"\\\\?\\UNC\\server\\x.html", nullptr},
+    };
+    for (const auto& row : rows) {
+        CAPTURE(Text(row.path));
+        const auto denied = CaughtFrom<ex::AccessDenied>([&] { CreateDirectoryPath(row.path); });
+        REQUIRE(bool(denied) == (row.firstLevel != nullptr));
+        if (denied)
+            CHECK(std::string(denied->what()) == "Access denied: " + Narrow(row.firstLevel));
+    }
+
+    // As with \\server alone, a server without the backslash after it is no path.
+    const auto noServer = CaughtFrom<ex::InvalidArgument>([] { CreateDirectoryPath(L"\\\\?\\UNC\\x.html"); });
+    REQUIRE(noServer);
+    CHECK(noServer->GetLine() == 775u);
+}

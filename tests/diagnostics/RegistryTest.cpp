@@ -44,7 +44,7 @@ TEST_CASE("a DWORD is read only when it is a REG_DWORD of four bytes")
     ScopedRegistryValue binary(kSubKey, L"Binary", REG_BINARY, &seven, 4);
     ScopedRegistryValue tooLong(kSubKey, L"TooLong", REG_DWORD, &wide, 8);
     ScopedRegistryValue text(kSubKey, L"Text", L"7");
-    const RegKey key(1, kSubKey, true, false);
+    const RegKey key(RegKey::Root::LocalMachine, kSubKey, true, false);
 
     CHECK(key.GetDWORD(L"Good") == 7u);
     CHECK(key.GetDWORD(L"Good", 5, false) == 7u);
@@ -79,7 +79,7 @@ TEST_CASE("a string is read as stored, up to its first NUL")
     ScopedRegistryValue odd(kSubKey, L"Odd", REG_SZ, oddBytes, 5);
     ScopedRegistryValue empty(kSubKey, L"Empty", REG_SZ, L"", 0);
     ScopedRegistryValue dword(kSubKey, L"Number", number);
-    const RegKey key(1, kSubKey, true, false);
+    const RegKey key(RegKey::Root::LocalMachine, kSubKey, true, false);
 
     const struct {
         const wchar_t* name;
@@ -104,19 +104,19 @@ TEST_CASE("a string is read as stored, up to its first NUL")
 
 TEST_CASE("keys that cannot be opened throw the system's error")
 {
-    const auto missing = CaughtFrom<WinError>([] { RegKey(1, L"Common\\Nowhere", true, false); });
+    const auto missing = CaughtFrom<WinError>([] { RegKey(RegKey::Root::LocalMachine, L"Common\\Nowhere", true, false); });
     REQUIRE(missing);
     CHECK(missing->GetLine() == 191u);
     CHECK(missing->GetOSErrorCode() == ERROR_FILE_NOT_FOUND);
     CHECK(missing->GetErrorCode() == 7);
 
-    CHECK(CaughtFrom<WinError>([] { RegKey(9, L"Common", true, false); }));
+    CHECK(CaughtFrom<WinError>([] { RegKey(static_cast<RegKey::Root>(9), L"Common", true, false); }));
 
     // Creating makes the key, which can then be opened read-only; a prefix of
     // its own replaces the default one.
-    { RegKey created(1, L"Common\\Made", false, true); }
-    CHECK_FALSE(CaughtFrom<WinError>([] { RegKey(1, L"Common\\Made", true, false); }));
-    CHECK_FALSE(CaughtFrom<WinError>([] { RegKey(1, L"Velmora\\Common\\Made", true, false, L"Software\\"); }));
+    { RegKey created(RegKey::Root::LocalMachine, L"Common\\Made", false, true); }
+    CHECK_FALSE(CaughtFrom<WinError>([] { RegKey(RegKey::Root::LocalMachine, L"Common\\Made", true, false); }));
+    CHECK_FALSE(CaughtFrom<WinError>([] { RegKey(RegKey::Root::LocalMachine, L"Velmora\\Common\\Made", true, false, L"Software\\"); }));
 }
 
 TEST_CASE("a key of a named machine is read through the remote registry")
@@ -127,22 +127,34 @@ TEST_CASE("a key of a named machine is read through the remote registry")
     const std::wstring machine = std::wstring(L"\\\\") + name;
     ScopedRegistryValue value(kSubKey, L"Remote", 11);
 
-    const RegKey key(1, kSubKey, true, false, nullptr, machine.c_str());
+    const RegKey key(RegKey::Root::LocalMachine, kSubKey, true, false, nullptr, machine.c_str());
     CHECK(key.GetDWORD(L"Remote") == 11u);
 }
 
 TEST_CASE("the shared application-data folder comes from the installer's record, else the shell")
 {
-    SUBCASE("a string record is taken exactly as stored")
+    SUBCASE("a string record is taken as stored, an expandable one with its references expanded")
     {
-        ScopedRegistryValue record(L"Common\\Installer", L"KXPUBAPPDATADIR", L"D:\\Shared Data");
-        CHECK(Text(GetCommonAppDataDirectory()) == L"D:\\Shared Data");
-    }
-    SUBCASE("an expandable record is not expanded")
-    {
-        ScopedRegistryValue record(L"Common\\Installer", L"KXPUBAPPDATADIR", REG_EXPAND_SZ, L"%ALLUSERSPROFILE%",
-                                   36);
-        CHECK(Text(GetCommonAppDataDirectory()) == L"%ALLUSERSPROFILE%");
+        REQUIRE(SetEnvironmentVariableW(L"KX_TEST_DATA", L"D:\\Base"));
+        const struct {
+            DWORD type;
+            const wchar_t* stored;
+            const wchar_t* folder;
+        } rows[] = {
+            {REG_SZ, L"D:\\Shared Data", L"D:\\Shared Data"},
+            {REG_SZ, L"%KX_TEST_DATA%\\Shared", L"%KX_TEST_DATA%\\Shared"},
+            {REG_EXPAND_SZ, L"%KX_TEST_DATA%\\Shared", L"D:\\Base\\Shared"},
+            {REG_EXPAND_SZ, L"D:\\Shared Data", L"D:\\Shared Data"},
+            {REG_EXPAND_SZ, L"%KX_NO_SUCH_VARIABLE%\\x", L"%KX_NO_SUCH_VARIABLE%\\x"},
+            {REG_EXPAND_SZ, L"", L""},
+        };
+        for (const auto& row : rows) {
+            CAPTURE(Text(row.stored));
+            ScopedRegistryValue record(L"Common\\Installer", L"KXPUBAPPDATADIR", row.type, row.stored,
+                                       DWORD((wcslen(row.stored) + 1) * sizeof(wchar_t)));
+            CHECK(Text(GetCommonAppDataDirectory()) == std::wstring(row.folder));
+        }
+        SetEnvironmentVariableW(L"KX_TEST_DATA", nullptr);
     }
     SUBCASE("a record of another type falls back to the shell's folder")
     {

@@ -5,16 +5,19 @@
 #include <process.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
+#include "Catch.h"
 #include "EventLogView.h"
 #include "kx/orka/exception/Exceptions.h"
 #include "kx/orka/osdep/ReleaseAssert.h"
 #include "kx/orka/osdep/WriteEventLogEntry.h"
+#include "support/LocaleChild.h"
 #include "support/TestSupport.h"
 
 using namespace kx::orka::osdep;
@@ -135,6 +138,66 @@ TEST_CASE("a log folder that cannot be made is tried again by the next report")
     CloseEventLog();
     const logview::View view = logview::ReadLog(appData.LogPath());
     CHECK(view.Entries() == std::vector<std::string>{"kept"});
+}
+
+namespace {
+
+constexpr const char* kNamingCase = "child: logs of programs with names of every kind";
+constexpr const char* kNamedReportCase = "child: a report of this program under its name";
+constexpr const wchar_t* kAppDataVariable = L"KX_TEST_APPDATA";
+
+std::wstring Widened(const char* text)
+{
+    return std::wstring(text, text + std::strlen(text));
+}
+
+} // namespace
+
+// Wine spells a file name outside ASCII only where the character set of the
+// Unix locale is installed; C.UTF-8 always is, and Wine takes it for English
+// (United States) with code page 1252, like the runner's locale.
+TEST_CASE("the log is named after the executable, even where the code page cannot spell its name")
+{
+    CHECK(testsupport::RunChildCaseInLocale("C.UTF-8", kNamingCase));
+}
+
+TEST_CASE(kNamingCase * doctest::skip())
+{
+    REQUIRE(GetACP() == 1252u);
+    const struct {
+        const wchar_t* program;
+        const wchar_t* log;
+    } rows[] = {
+        {L"\u041f\u0440\u043e\u0431a.exe", L"\u041f\u0440\u043e\u0431a.html"}, // not in code page 1252
+        {L"Caf\u00e9.exe", L"Caf\u00e9.html"},
+        {L"host.main.exe", L"host.html"},
+    };
+    wchar_t self[MAX_PATH];
+    REQUIRE(GetModuleFileNameW(nullptr, self, MAX_PATH) != 0);
+    for (const auto& row : rows) {
+        CAPTURE(std::wstring(row.program));
+        testsupport::ScratchDirectory scratch;
+        const std::wstring program = scratch.File(row.program);
+        REQUIRE(CopyFileW(self, program.c_str(), FALSE));
+        SetEnvironmentVariableW(kAppDataVariable, scratch.Path().c_str());
+        CHECK(testsupport::RunProcess(L"\"" + program + L"\" --no-skip \"--test-case=" + Widened(kNamedReportCase) +
+                                      L"\"") == 0);
+        SetEnvironmentVariableW(kAppDataVariable, nullptr);
+
+        const std::wstring log = scratch.Path() + L"\\ORKA\\Error Logs\\" + row.log;
+        REQUIRE(GetFileAttributesW(log.c_str()) != INVALID_FILE_ATTRIBUTES);
+        CHECK(logview::ReadLog(log).Entries() == std::vector<std::string>{"named"});
+    }
+    testsupport::MarkLocaleChildDone();
+}
+
+TEST_CASE(kNamedReportCase * doctest::skip())
+{
+    wchar_t appData[MAX_PATH];
+    REQUIRE(GetEnvironmentVariableW(kAppDataVariable, appData, MAX_PATH) != 0);
+    ScopedRegistryValue mode(kShared, L"ShowReleaseAsserts", 2);
+    ScopedRegistryValue record(L"Common\\Installer", L"KXPUBAPPDATADIR", appData);
+    ReleaseAssert("named", "f", 1);
 }
 
 TEST_CASE("unexpected exceptions are reported with their location and give their status")

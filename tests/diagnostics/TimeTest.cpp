@@ -45,7 +45,7 @@ AbsTime At(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second,
 std::wstring Utc(AbsTime time, const wchar_t* date, const wchar_t* clock, std::uint32_t digits = 3,
                  bool timeFirst = false, const wchar_t* suffix = nullptr, std::int32_t separator = 1)
 {
-    return Text(AbsTimeToString(time, date, clock, digits, 0, timeFirst, suffix, separator));
+    return Text(AbsTimeToString(time, date, clock, digits, TimeZoneRule::Utc, timeFirst, suffix, separator));
 }
 
 bool Same(AbsTime a, std::int64_t seconds, std::uint64_t fraction)
@@ -234,6 +234,11 @@ TEST_CASE("time stamps render in the given formats with a fraction of a second")
         {L"%Y-%m-%d", L"", 3, true, nullptr, 1, L"2024-02-29"},
         {L"", L"%H:%M", 3, false, nullptr, 1, L"13:05"},
         {L"%a %j %b", L"", 0, false, nullptr, 1, L"Thu 060 Feb"},
+        // Literal text stands as it is, whatever its characters.
+        {L"%Y \u20ac %m", L"%H:%M:%S", 3, false, nullptr, 1, L"2024 \u20ac 02 13:05:09.045"},
+        {L"%#d.%m.%Y \u0433.", L"%#H:%M:%S \u0447.", 3, false, nullptr, 2, L"29.02.2024 \u0433. 13:05:09,045 \u0447."},
+        {L"%Y\u5e74%#m\u6708%#d\u65e5", L"%H\u6642", 0, true, nullptr, 1, L"13\u6642 2024\u5e742\u670829\u65e5"},
+        {L"%%%Y%%", L"%S%%", 1, false, nullptr, 1, L"%2024% 09.0%"},
         {nullptr, nullptr, 3, false, nullptr, 1, L"2/29/2024 1:05:09.045 PM"},
         {nullptr, nullptr, 3, false, nullptr, kUserDecimalSeparator, L"2/29/2024 1:05:09.045 PM"},
     };
@@ -266,33 +271,35 @@ TEST_CASE("the three time-zone rules agree on a computer that runs on UTC")
 {
     // The test runner sets TZ=UTC.
     const AbsTime moment = At(2021, 7, 4, 18, 30, 15, 5000000);
-    for (const std::int32_t zone : {0, 1, 2, 77}) {
-        CAPTURE(zone);
+    using Z = TimeZoneRule;
+    for (const Z zone : {Z::Utc, Z::LocalByRuntime, Z::LocalByFileTime, static_cast<Z>(77)}) {
+        CAPTURE(static_cast<std::int32_t>(zone));
         CHECK(Text(AbsTimeToString(moment, L"%Y-%m-%d", L"%H:%M:%S", 1, zone, false, nullptr, 1)) ==
               L"2021-07-04 18:30:15.5");
     }
     // Without digits the runtime's rule rounds to the nearest second.
-    CHECK(Text(AbsTimeToString(moment, L"%d", L"%H:%M:%S", 0, 1, false, nullptr, 1)) == L"04 18:30:16");
+    CHECK(Text(AbsTimeToString(moment, L"%d", L"%H:%M:%S", 0, Z::LocalByRuntime, false, nullptr, 1)) == L"04 18:30:16");
 }
 
 TEST_CASE("the missing time, bad arguments and times beyond the calendar")
 {
-    for (const std::int32_t zone : {0, 1, 2})
+    using Z = TimeZoneRule;
+    for (const Z zone : {Z::Utc, Z::LocalByRuntime, Z::LocalByFileTime})
         CHECK(Text(AbsTimeToString(AbsTime::Missing(), L"%Y", L"%H:%M:%S", 3, zone, true, L"x", 2)).empty());
-    CHECK(Text(AbsTimeToString(AbsTime::Missing(), nullptr, nullptr, 0, 1, false, nullptr, 0)).empty());
+    CHECK(Text(AbsTimeToString(AbsTime::Missing(), nullptr, nullptr, 0, Z::LocalByRuntime, false, nullptr, 0)).empty());
 
     const AbsTime moment = At(2024, 2, 29, 13, 5, 9);
     const auto tooPrecise = CaughtFrom<ex::InvalidArgument>(
-        [&] { AbsTimeToString(moment, L"%Y", L"%S", 7, 0, false, nullptr, 1); });
+        [&] { AbsTimeToString(moment, L"%Y", L"%S", 7, Z::Utc, false, nullptr, 1); });
     REQUIRE(tooPrecise);
     CHECK(std::string(tooPrecise->GetFile()) == "kx\\orka\\osdep\\AbsTimeToString");
 
     // The runtime's local time starts in 1970; file times end in year 30828,
     // the calendar at 9999.
-    CHECK(CaughtFrom<ex::OutOfRange>([&] { AbsTimeToString(At(1950, 6, 1, 0, 0, 0), L"%Y", L"", 0, 1, false, nullptr, 1); }));
-    CHECK(CaughtFrom<ex::OutOfRange>([&] { AbsTimeToString(AbsTime(400000000000, 0), L"%Y", L"", 0, 0, false, nullptr, 1); }));
-    CHECK(CaughtFrom<ex::OutOfRange>([&] { AbsTimeToString(AbsTime::Largest(), L"%Y", L"", 0, 2, false, nullptr, 1); }));
-    CHECK(CaughtFrom<ex::OutOfRange>([&] { AbsTimeToString(AbsTime(-9561628801, 0), L"%Y", L"", 0, 0, false, nullptr, 1); }));
+    CHECK(CaughtFrom<ex::OutOfRange>([&] { AbsTimeToString(At(1950, 6, 1, 0, 0, 0), L"%Y", L"", 0, Z::LocalByRuntime, false, nullptr, 1); }));
+    CHECK(CaughtFrom<ex::OutOfRange>([&] { AbsTimeToString(AbsTime(400000000000, 0), L"%Y", L"", 0, Z::Utc, false, nullptr, 1); }));
+    CHECK(CaughtFrom<ex::OutOfRange>([&] { AbsTimeToString(AbsTime::Largest(), L"%Y", L"", 0, Z::LocalByFileTime, false, nullptr, 1); }));
+    CHECK(CaughtFrom<ex::OutOfRange>([&] { AbsTimeToString(AbsTime(-9561628801, 0), L"%Y", L"", 0, Z::Utc, false, nullptr, 1); }));
 
     // The text may take 511 characters, not one more.
     const std::wstring longest(507, L'x');

@@ -20,7 +20,7 @@ constexpr std::int32_t kInvalidArgument = -1967362033;
 struct TextExport {
     const char* name;
     const char* function;
-    std::int32_t(__cdecl* Exports::*call)(Handle volume, Handle path, Handle error);
+    decltype(&kx_fbwf_commitFile) Exports::*call;
 };
 
 const TextExport kTextExports[] = {
@@ -51,12 +51,13 @@ const TextCase kTextCases[] = {
     {{Text::None, ""}, {Text::None, ""}, L"", L""},
     {{Text::Empty, ""}, {Text::Empty, ""}, L"", L""},
     {{Text::Value, "D:"}, {Text::None, ""}, L"D:", L""},
+    {{Text::Value, "E:\0\0"s}, {Text::Value, "\\a.txt\0"s}, L"E:", L"\\a.txt"}, // trailing NULs dropped
 };
 
 class Argument {
 public:
     explicit Argument(const Text& text) : string(text.bytes) { kind = text.kind; }
-    Handle Get() const { return kind == Text::None ? nullptr : string.Get(); }
+    KxHostString Get() const { return kind == Text::None ? nullptr : string.Get(); }
 
 private:
     Text::Kind kind;
@@ -90,13 +91,67 @@ TEST_CASE("volume and path arrive as UTF-16; a null handle or a count of 0 as an
         const Argument volume(c.volume);
         HostString error(kSentinel);
         const std::uint8_t flag = 0;
-        HostArray exclusions(HostArray::Strings);
+        HostStringArray exclusions;
         CHECK(Api().addVolume(volume.Get(), error.Get()) == 0);
         CHECK(Api().removeVolume(volume.Get(), &flag, error.Get()) == 0);
         CHECK(Api().getExclusionsOfVolume(&flag, volume.Get(), exclusions.Get(), error.Get()) == 0);
         CHECK(std::wstring(sim.Call("FbwfProtectVolume").text1) == c.volumeSeen);
         CHECK(std::wstring(sim.Call("FbwfUnprotectVolume").text1) == c.volumeSeen);
         CHECK(std::wstring(sim.Call("FbwfGetExclusionList").text1) == c.volumeSeen);
+    }
+}
+
+TEST_CASE("a text with a NUL before other characters, or a negative count, is refused before the write filter is asked")
+{
+    struct Damage {
+        std::string bytes;
+        std::int32_t count; // as stored in the handle
+        const char* description;
+    };
+    const char* const kNul = "Invalid argument(s): embedded NUL in a host string";
+    const char* const kNegative = "Invalid argument(s): negative byte count in a host string";
+    const Damage damages[] = {
+        {"C:\0Q:"s, 5, kNul},
+        {"\0C:"s, 3, kNul},
+        {"C:\0\0Q:\0"s, 7, kNul},
+        {"C:", -2, kNegative},
+        {"C:", std::int32_t(0xCDCDCDCDu), kNegative},
+    };
+    // Every export that reads a text, with the write-filter function it must
+    // not reach; those with a volume only ignore the path.
+    struct Reader {
+        const char* name;
+        const char* function;
+        bool readsPath;
+        std::int32_t (*invoke)(KxHostString volume, KxHostString path, KxHostString error);
+    };
+    static const std::uint8_t flag = 1;
+    const Reader readers[] = {
+        {"addVolume", "FbwfProtectVolume", false, [](KxHostString v, KxHostString, KxHostString e) { return Api().addVolume(v, e); }},
+        {"removeVolume", "FbwfUnprotectVolume", false, [](KxHostString v, KxHostString, KxHostString e) { return Api().removeVolume(v, &flag, e); }},
+        {"getExclusionsOfVolume", "FbwfGetExclusionList", false, [](KxHostString v, KxHostString, KxHostString e) { HostStringArray a; return Api().getExclusionsOfVolume(&flag, v, a.Get(), e); }},
+        {"commitFile", "FbwfCommitFile", true, [](KxHostString v, KxHostString p, KxHostString e) { return Api().commitFile(v, p, e); }},
+        {"restoreFile", "FbwfRestoreFile", true, [](KxHostString v, KxHostString p, KxHostString e) { return Api().restoreFile(v, p, e); }},
+        {"addExclusivePath", "FbwfAddExclusion", true, [](KxHostString v, KxHostString p, KxHostString e) { return Api().addExclusivePath(v, p, e); }},
+        {"removeExclusivePath", "FbwfRemoveExclusion", true, [](KxHostString v, KxHostString p, KxHostString e) { return Api().removeExclusivePath(v, p, e); }},
+    };
+    for (const Reader& reader : readers) {
+        for (const Damage& damage : damages) {
+            for (bool inPath : {false, true}) {
+                if (inPath && !reader.readsPath)
+                    continue;
+                const std::string where = std::string(reader.name) + (inPath ? ", path " : ", volume ");
+                INFO(where << damage.count);
+                const SimControl& sim = FreshSim();
+                HostString damaged(damage.bytes), good(inPath ? "C:" : "\\a.txt"), error(kSentinel);
+                (*damaged.Get())->count = damage.count;
+                const KxHostString volume = inPath ? good.Get() : damaged.Get();
+                const KxHostString path = inPath ? damaged.Get() : good.Get();
+                CHECK(reader.invoke(volume, path, error.Get()) == kInvalidArgument);
+                CHECK(error.Text() == damage.description);
+                CHECK(sim.CallCount(reader.function) == 0);
+            }
+        }
     }
 }
 
@@ -159,7 +214,7 @@ TEST_CASE("the session selector picks the current session only for the byte 1; t
         const SimControl& sim = FreshSim();
         sim.ScriptResult("FbwfGetVolumeList", 0);
         sim.ScriptResult("FbwfGetExclusionList", 0);
-        HostArray names(HostArray::Strings);
+        HostStringArray names;
         HostString volume("C:"), error(kSentinel);
         CHECK(Api().getProtectedVolumes(&c.byte, names.Get(), error.Get()) == 0);
         CHECK(Api().getExclusionsOfVolume(&c.byte, volume.Get(), names.Get(), error.Get()) == 0);
@@ -184,7 +239,7 @@ TEST_CASE("the size limit is the low 16 bits of its argument word")
         const SimControl& sim = FreshSim();
         sim.ScriptResult("FbwfSetCacheThreshold", 0);
         HostString error(kSentinel);
-        CHECK(Api().setCacheSizeLimit(c.word, error.Get()) == 0);
+        CHECK(Api().setCacheSizeLimitWord(c.word, error.Get()) == 0);
         CHECK(sim.Call("FbwfSetCacheThreshold").number == c.passed);
     }
 }
@@ -193,23 +248,23 @@ TEST_CASE("a missing flag, selector or output pointer is an invalid argument, fo
 {
     struct Case {
         const char* call;
-        std::int32_t (*invoke)(Handle error);
+        std::int32_t (*invoke)(KxHostString error);
         bool written; // the export expects invalid arguments
         const char* unasked;
     };
     static std::uint8_t byte = 1;
     static std::uint64_t number = 0;
     const Case cases[] = {
-        {"removeVolume, no flag", [](Handle e) { HostString v("C:"); return Api().removeVolume(v.Get(), nullptr, e); }, true, "FbwfUnprotectVolume"},
-        {"setCacheCompress, no flag", [](Handle e) { return Api().setCacheCompress(nullptr, e); }, false, "FbwfDisableCompression"},
-        {"setCachePreallocate, no flag", [](Handle e) { return Api().setCachePreallocate(nullptr, e); }, false, "FbwfDisableCachePreAllocation"},
-        {"getGlobalInfomation, no selector", [](Handle e) { return Api().getGlobalInfomation(nullptr, &byte, &number, &byte, &byte, e); }, true, "FbwfIsFilterEnabled"},
-        {"getGlobalInfomation, no last output", [](Handle e) { return Api().getGlobalInfomation(&byte, &byte, &number, &byte, nullptr, e); }, true, "FbwfIsFilterEnabled"},
-        {"getProtectedVolumes, no selector", [](Handle e) { HostArray a(HostArray::Strings); return Api().getProtectedVolumes(nullptr, a.Get(), e); }, true, "FbwfGetVolumeList"},
-        {"getExclusionsOfVolume, no selector", [](Handle e) { HostString v("C:"); HostArray a(HostArray::Strings); return Api().getExclusionsOfVolume(nullptr, v.Get(), a.Get(), e); }, true, "FbwfGetExclusionList"},
-        {"getCacheUsage, no first output", [](Handle e) { return Api().getCacheUsage(nullptr, &number, e); }, true, "FbwfGetMemoryUsage"},
-        {"getCacheUsage, no second output", [](Handle e) { return Api().getCacheUsage(&number, nullptr, e); }, true, "FbwfGetMemoryUsage"},
-        {"getEntriesInCache, no count", [](Handle e) { HostArray a(HostArray::Strings), b(HostArray::Strings), c(HostArray::Numbers), d(HostArray::Numbers); return Api().getEntriesInCache(nullptr, a.Get(), b.Get(), c.Get(), d.Get(), e); }, true, "FbwfGetVolumeList"},
+        {"removeVolume, no flag", [](KxHostString e) { HostString v("C:"); return Api().removeVolume(v.Get(), nullptr, e); }, true, "FbwfUnprotectVolume"},
+        {"setCacheCompress, no flag", [](KxHostString e) { return Api().setCacheCompress(nullptr, e); }, false, "FbwfDisableCompression"},
+        {"setCachePreallocate, no flag", [](KxHostString e) { return Api().setCachePreallocate(nullptr, e); }, false, "FbwfDisableCachePreAllocation"},
+        {"getGlobalInfomation, no selector", [](KxHostString e) { return Api().getGlobalInfomation(nullptr, &byte, &number, &byte, &byte, e); }, true, "FbwfIsFilterEnabled"},
+        {"getGlobalInfomation, no last output", [](KxHostString e) { return Api().getGlobalInfomation(&byte, &byte, &number, &byte, nullptr, e); }, true, "FbwfIsFilterEnabled"},
+        {"getProtectedVolumes, no selector", [](KxHostString e) { HostStringArray a; return Api().getProtectedVolumes(nullptr, a.Get(), e); }, true, "FbwfGetVolumeList"},
+        {"getExclusionsOfVolume, no selector", [](KxHostString e) { HostString v("C:"); HostStringArray a; return Api().getExclusionsOfVolume(nullptr, v.Get(), a.Get(), e); }, true, "FbwfGetExclusionList"},
+        {"getCacheUsage, no first output", [](KxHostString e) { return Api().getCacheUsage(nullptr, &number, e); }, true, "FbwfGetMemoryUsage"},
+        {"getCacheUsage, no second output", [](KxHostString e) { return Api().getCacheUsage(&number, nullptr, e); }, true, "FbwfGetMemoryUsage"},
+        {"getEntriesInCache, no count", [](KxHostString e) { HostStringArray a, b; HostNumberArray c, d; return Api().getEntriesInCache(nullptr, a.Get(), b.Get(), c.Get(), d.Get(), e); }, true, "FbwfGetVolumeList"},
     };
     for (const Case& c : cases) {
         INFO(std::string(c.call));
@@ -254,7 +309,8 @@ TEST_CASE("a null result array is refused only when there are results to store i
             else
                 sim.ScriptResult("FbwfFindFirst", 2);
             std::int32_t count = -1;
-            HostArray names(HostArray::Strings), sizes(HostArray::Numbers), handles(HostArray::Numbers);
+            HostStringArray names;
+            HostNumberArray sizes, handles;
             HostString error(kSentinel);
             CHECK(Api().getEntriesInCache(&count, nullptr, names.Get(), sizes.Get(), handles.Get(), error.Get()) ==
                   (cached ? kInvalidArgument : 0));

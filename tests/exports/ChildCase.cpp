@@ -15,7 +15,7 @@ namespace {
 constexpr const wchar_t* kDoneVariable = L"KX_EXPORTS_CHILD_DONE";
 }
 
-bool RunChildCase(const std::wstring& folder, const char* name)
+bool RunChildCase(const std::wstring& folder, const char* name, const std::wstring& currentFolder)
 {
     const std::wstring marker = folder + L"\\child-case-done";
     DeleteFileW(marker.c_str());
@@ -32,8 +32,8 @@ bool RunChildCase(const std::wstring& folder, const char* name)
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    REQUIRE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
-                           &startup, &process));
+    REQUIRE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                           (currentFolder.empty() ? folder : currentFolder).c_str(), &startup, &process));
     DWORD code = 0xFFFFFFFF;
     if (WaitForSingleObject(process.hProcess, 120000) == WAIT_OBJECT_0)
         GetExitCodeProcess(process.hProcess, &code);

@@ -7,10 +7,9 @@
 namespace exports {
 
 // Runs the skipped test case `name` (no commas) of this program in a new
-// process started from `folder`, which is also its current folder, so that
-// the library's search for fbwflib.dll looks there first. True when the case
-// ran to its end without a failed check.
-bool RunChildCase(const std::wstring& folder, const char* name);
+// process started from `folder`, in `currentFolder` (by default `folder`
+// itself). True when the case ran to its end without a failed check.
+bool RunChildCase(const std::wstring& folder, const char* name, const std::wstring& currentFolder = {});
 
 // A child case's last step: tells the parent that the case ran to its end.
 void MarkChildCaseDone();

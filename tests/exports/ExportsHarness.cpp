@@ -12,9 +12,9 @@ namespace exports {
 
 namespace {
 
-using NewHandleFn = Handle(__cdecl*)(std::uint32_t size);
-using SetHandleSizeFn = std::int32_t(__cdecl*)(Handle handle, std::uint32_t size);
-using FreeHandleFn = std::int32_t(__cdecl*)(Handle handle);
+using NewHandleFn = void**(__cdecl*)(std::uint32_t size);
+using SetHandleSizeFn = std::int32_t(__cdecl*)(void* handle, std::uint32_t size);
+using FreeHandleFn = std::int32_t(__cdecl*)(void* handle);
 using LiveHandlesFn = std::int32_t(__cdecl*)();
 using FailCallFn = decltype(VaraTest_FailCall)*;
 using ResetFn = decltype(VaraTest_Reset)*;
@@ -23,7 +23,8 @@ struct Runtime {
     NewHandleFn newHandle;
     SetHandleSizeFn setHandleSize;
     FreeHandleFn freeHandle;
-    LiveHandlesFn liveHandles; // these three only in the full stand-in
+    LiveHandlesFn liveHandles; // these four only in the full stand-in
+    LiveHandlesFn damagedBlocks;
     FailCallFn failCall;
     ResetFn reset;
 };
@@ -53,6 +54,7 @@ const Runtime& Host()
         Bind(vara, r.setHandleSize, "HxSetHandleSizeClr");
         Bind(vara, r.freeHandle, "HxFreeHandle");
         r.liveHandles = reinterpret_cast<LiveHandlesFn>(GetProcAddress(vara, "VaraTest_LiveHandles"));
+        r.damagedBlocks = reinterpret_cast<LiveHandlesFn>(GetProcAddress(vara, "VaraTest_DamagedBlocks"));
         r.failCall = reinterpret_cast<FailCallFn>(GetProcAddress(vara, "VaraTest_FailCall"));
         r.reset = reinterpret_cast<ResetFn>(GetProcAddress(vara, "VaraTest_Reset"));
         return r;
@@ -60,9 +62,26 @@ const Runtime& Host()
     return runtime;
 }
 
-char* Bytes(Handle handle)
+template <class Handle>
+Handle NewHandle(std::uint32_t bytes)
 {
-    return reinterpret_cast<char*>(*handle + 1);
+    const auto handle = reinterpret_cast<Handle>(Host().newHandle(bytes));
+    if (!handle)
+        throw std::runtime_error("host handle");
+    return handle;
+}
+
+KxHostString NewText(const std::string& text)
+{
+    const auto handle = NewHandle<KxHostString>(4 + static_cast<std::uint32_t>(text.size()));
+    (*handle)->count = static_cast<std::int32_t>(text.size());
+    std::memcpy((*handle)->text, text.data(), text.size());
+    return handle;
+}
+
+std::string TextOf(KxHostString handle)
+{
+    return std::string((*handle)->text, static_cast<std::size_t>((*handle)->count));
 }
 
 } // namespace
@@ -99,6 +118,7 @@ const Exports& Api()
         Bind(library, e.getExclusionsOfVolume, "kx_fbwf_getExclusionsOfVolume");
         Bind(library, e.getCacheUsage, "kx_fbwf_getCacheUsage");
         Bind(library, e.getEntriesInCache, "kx_fbwf_getEntriesInCache");
+        Bind(library, e.setCacheSizeLimitWord, "kx_fbwf_setCacheSizeLimit");
         return e;
     }();
     return api;
@@ -174,6 +194,11 @@ std::int32_t LiveHostHandles()
     return Host().liveHandles ? Host().liveHandles() : -1;
 }
 
+std::int32_t DamagedHostBlocks()
+{
+    return Host().damagedBlocks ? Host().damagedBlocks() : -1;
+}
+
 void FailHostResize(std::int32_t code)
 {
     REQUIRE_MESSAGE(bool(Host().failCall), "the runtime has no test controls");
@@ -187,71 +212,65 @@ void ResetHost()
         Host().reset();
 }
 
-HostString::HostString(const std::string& text) : handle(Host().newHandle(4 + static_cast<std::uint32_t>(text.size())))
+template <class Handle>
+RuntimeHandle<Handle>::RuntimeHandle(Handle handle) : handle(handle)
 {
-    if (!handle)
-        throw std::runtime_error("host handle");
-    (*handle)->count = static_cast<std::int32_t>(text.size());
-    std::memcpy(Bytes(handle), text.data(), text.size());
 }
 
-HostString::~HostString()
+template <class Handle>
+RuntimeHandle<Handle>::~RuntimeHandle()
 {
     Host().freeHandle(handle);
 }
+
+template class RuntimeHandle<KxHostString>;
+template class RuntimeHandle<KxHostStringArray>;
+template class RuntimeHandle<KxHostNumberArray>;
+
+HostString::HostString(const std::string& text) : RuntimeHandle(NewText(text)) {}
 
 std::string HostString::Text() const
 {
-    return std::string(Bytes(handle), static_cast<std::size_t>((*handle)->count));
+    return TextOf(handle);
 }
 
-HostArray::HostArray(Kind kind) : kind(kind), handle(Host().newHandle(4))
+HostStringArray::HostStringArray() : RuntimeHandle(NewHandle<KxHostStringArray>(4)) {}
+
+HostStringArray::~HostStringArray()
 {
-    if (!handle)
-        throw std::runtime_error("host handle");
+    for (std::int32_t i = 0; i < Count(); ++i)
+        if (KxHostString element = (*handle)->elements[i])
+            Host().freeHandle(element);
 }
 
-HostArray::~HostArray()
-{
-    if (kind == Strings)
-        for (std::int32_t i = 0; i < Count(); ++i)
-            if (Handle element = reinterpret_cast<Handle*>(Bytes(handle))[i])
-                Host().freeHandle(element);
-    Host().freeHandle(handle);
-}
-
-std::vector<std::string> HostArray::Texts() const
+std::vector<std::string> HostStringArray::Texts() const
 {
     std::vector<std::string> texts;
     for (std::int32_t i = 0; i < Count(); ++i) {
-        Handle element = reinterpret_cast<Handle*>(Bytes(handle))[i];
-        texts.push_back(element ? std::string(Bytes(element), static_cast<std::size_t>((*element)->count))
-                                : std::string("<null handle>"));
+        const KxHostString element = (*handle)->elements[i];
+        texts.push_back(element ? TextOf(element) : std::string("<null handle>"));
     }
     return texts;
 }
 
-std::vector<std::uint64_t> HostArray::Values() const
-{
-    std::vector<std::uint64_t> values(static_cast<std::size_t>(Count()));
-    if (!values.empty())
-        std::memcpy(values.data(), Bytes(handle), values.size() * sizeof(std::uint64_t));
-    return values;
-}
-
-void HostArray::Fill(const std::vector<std::string>& texts)
+void HostStringArray::Fill(const std::vector<std::string>& texts)
 {
     const std::int32_t n = static_cast<std::int32_t>(texts.size());
     if (Host().setHandleSize(handle, 4 + 4 * static_cast<std::uint32_t>(n)) != 0)
         throw std::runtime_error("host resize");
-    for (std::int32_t i = 0; i < n; ++i) {
-        const std::string& text = texts[static_cast<std::size_t>(i)];
-        Handle element = Host().newHandle(4 + static_cast<std::uint32_t>(text.size()));
-        (*element)->count = static_cast<std::int32_t>(text.size());
-        std::memcpy(Bytes(element), text.data(), text.size());
-        reinterpret_cast<Handle*>(Bytes(handle))[i] = element;
-    }
+    for (std::int32_t i = 0; i < n; ++i)
+        (*handle)->elements[i] = NewText(texts[static_cast<std::size_t>(i)]);
     (*handle)->count = n;
+}
+
+HostNumberArray::HostNumberArray() : RuntimeHandle(NewHandle<KxHostNumberArray>(4)) {}
+
+std::vector<std::uint64_t> HostNumberArray::Values() const
+{
+    std::vector<std::uint64_t> values(static_cast<std::size_t>(Count()));
+    if (!values.empty())
+        std::memcpy(values.data(), (*handle)->elements, values.size() * sizeof(std::uint64_t));
+    return values;
 }
 
 std::int32_t CacheListing::Run()
@@ -262,7 +281,7 @@ std::int32_t CacheListing::Run()
 
 std::vector<std::string> ProtectedVolumes(std::uint8_t session)
 {
-    HostArray volumes(HostArray::Strings);
+    HostStringArray volumes;
     HostString error(kSentinel);
     CHECK(Api().getProtectedVolumes(&session, volumes.Get(), error.Get()) == 0);
     CHECK(error.Text() == kSentinel);
@@ -271,7 +290,7 @@ std::vector<std::string> ProtectedVolumes(std::uint8_t session)
 
 std::vector<std::string> ExclusionsOf(std::uint8_t session, const std::string& volume)
 {
-    HostArray exclusions(HostArray::Strings);
+    HostStringArray exclusions;
     HostString name(volume);
     HostString error(kSentinel);
     CHECK(Api().getExclusionsOfVolume(&session, name.Get(), exclusions.Get(), error.Get()) == 0);
@@ -283,22 +302,22 @@ const std::vector<ExportCall>& EveryExport()
 {
     static const std::uint8_t one = 1;
     static const std::vector<ExportCall> calls = {
-        {"enable", [](Handle e) { return Api().enable(e); }},
-        {"disable", [](Handle e) { return Api().disable(e); }},
-        {"addVolume", [](Handle e) { HostString v("C:"); return Api().addVolume(v.Get(), e); }},
-        {"removeVolume", [](Handle e) { HostString v("C:"); return Api().removeVolume(v.Get(), &one, e); }},
-        {"commitFile", [](Handle e) { HostString v("C:"), p("\\a"); return Api().commitFile(v.Get(), p.Get(), e); }},
-        {"restoreFile", [](Handle e) { HostString v("C:"), p("\\a"); return Api().restoreFile(v.Get(), p.Get(), e); }},
-        {"addExclusivePath", [](Handle e) { HostString v("C:"), p("\\a"); return Api().addExclusivePath(v.Get(), p.Get(), e); }},
-        {"removeExclusivePath", [](Handle e) { HostString v("C:"), p("\\a"); return Api().removeExclusivePath(v.Get(), p.Get(), e); }},
-        {"setCacheSizeLimit", [](Handle e) { return Api().setCacheSizeLimit(64, e); }},
-        {"setCacheCompress", [](Handle e) { return Api().setCacheCompress(&one, e); }},
-        {"setCachePreallocate", [](Handle e) { return Api().setCachePreallocate(&one, e); }},
-        {"getGlobalInfomation", [](Handle e) { std::uint8_t a, c, d; std::uint64_t b; return Api().getGlobalInfomation(&one, &a, &b, &c, &d, e); }},
-        {"getProtectedVolumes", [](Handle e) { HostArray a(HostArray::Strings); return Api().getProtectedVolumes(&one, a.Get(), e); }},
-        {"getExclusionsOfVolume", [](Handle e) { HostString v("C:"); HostArray a(HostArray::Strings); return Api().getExclusionsOfVolume(&one, v.Get(), a.Get(), e); }},
-        {"getCacheUsage", [](Handle e) { std::uint64_t a, b; return Api().getCacheUsage(&a, &b, e); }},
-        {"getEntriesInCache", [](Handle e) { CacheListing l; return Api().getEntriesInCache(&l.count, l.volumes.Get(), l.fileNames.Get(), l.cacheSizes.Get(), l.openHandles.Get(), e); }},
+        {"enable", [](KxHostString e) { return Api().enable(e); }},
+        {"disable", [](KxHostString e) { return Api().disable(e); }},
+        {"addVolume", [](KxHostString e) { HostString v("C:"); return Api().addVolume(v.Get(), e); }},
+        {"removeVolume", [](KxHostString e) { HostString v("C:"); return Api().removeVolume(v.Get(), &one, e); }},
+        {"commitFile", [](KxHostString e) { HostString v("C:"), p("\\a"); return Api().commitFile(v.Get(), p.Get(), e); }},
+        {"restoreFile", [](KxHostString e) { HostString v("C:"), p("\\a"); return Api().restoreFile(v.Get(), p.Get(), e); }},
+        {"addExclusivePath", [](KxHostString e) { HostString v("C:"), p("\\a"); return Api().addExclusivePath(v.Get(), p.Get(), e); }},
+        {"removeExclusivePath", [](KxHostString e) { HostString v("C:"), p("\\a"); return Api().removeExclusivePath(v.Get(), p.Get(), e); }},
+        {"setCacheSizeLimit", [](KxHostString e) { return Api().setCacheSizeLimit(64, e); }},
+        {"setCacheCompress", [](KxHostString e) { return Api().setCacheCompress(&one, e); }},
+        {"setCachePreallocate", [](KxHostString e) { return Api().setCachePreallocate(&one, e); }},
+        {"getGlobalInfomation", [](KxHostString e) { std::uint8_t a, c, d; std::uint64_t b; return Api().getGlobalInfomation(&one, &a, &b, &c, &d, e); }},
+        {"getProtectedVolumes", [](KxHostString e) { HostStringArray a; return Api().getProtectedVolumes(&one, a.Get(), e); }},
+        {"getExclusionsOfVolume", [](KxHostString e) { HostString v("C:"); HostStringArray a; return Api().getExclusionsOfVolume(&one, v.Get(), a.Get(), e); }},
+        {"getCacheUsage", [](KxHostString e) { std::uint64_t a, b; return Api().getCacheUsage(&a, &b, e); }},
+        {"getEntriesInCache", [](KxHostString e) { CacheListing l; return Api().getEntriesInCache(&l.count, l.volumes.Get(), l.fileNames.Get(), l.cacheSizes.Get(), l.openHandles.Get(), e); }},
     };
     return calls;
 }
@@ -310,8 +329,12 @@ namespace doctest {
 String StringMaker<std::vector<std::string>>::convert(const std::vector<std::string>& texts)
 {
     std::string shown = "{";
-    for (const std::string& text : texts)
-        shown += (shown.size() > 1 ? ", \"" : "\"") + text + "\"";
+    for (const std::string& text : texts) {
+        shown += shown.size() > 1 ? ", \"" : "\"";
+        for (char c : text)
+            shown += c ? std::string(1, c) : std::string("\\0"); // a NUL would end the message
+        shown += "\"";
+    }
     return (shown + "}").c_str();
 }
 

@@ -11,37 +11,31 @@
 #include <string>
 #include <vector>
 
+#include "kxfbwfapi.h"
 #include "standins/fbwflib/FbwfSimControl.h"
 
 namespace exports {
 
-// A host handle: a pointer to a pointer to a block that starts with a count.
-struct Block {
-    std::int32_t count;
-};
-using Handle = Block**;
-
 struct Exports {
-    std::int32_t(__cdecl* enable)(Handle error);
-    std::int32_t(__cdecl* disable)(Handle error);
-    std::int32_t(__cdecl* addVolume)(Handle volume, Handle error);
-    std::int32_t(__cdecl* removeVolume)(Handle volume, const std::uint8_t* removeExclusions, Handle error);
-    std::int32_t(__cdecl* commitFile)(Handle volume, Handle path, Handle error);
-    std::int32_t(__cdecl* restoreFile)(Handle volume, Handle path, Handle error);
-    std::int32_t(__cdecl* addExclusivePath)(Handle volume, Handle path, Handle error);
-    std::int32_t(__cdecl* removeExclusivePath)(Handle volume, Handle path, Handle error);
-    std::int32_t(__cdecl* setCacheSizeLimit)(std::uint32_t sizeLimitWord, Handle error);
-    std::int32_t(__cdecl* setCacheCompress)(const std::uint8_t* enable, Handle error);
-    std::int32_t(__cdecl* setCachePreallocate)(const std::uint8_t* enable, Handle error);
-    std::int32_t(__cdecl* getGlobalInfomation)(const std::uint8_t* session, std::uint8_t* filterEnabled,
-                                               std::uint64_t* cacheThreshold, std::uint8_t* compression,
-                                               std::uint8_t* preallocation, Handle error);
-    std::int32_t(__cdecl* getProtectedVolumes)(const std::uint8_t* session, Handle volumes, Handle error);
-    std::int32_t(__cdecl* getExclusionsOfVolume)(const std::uint8_t* session, Handle volume, Handle exclusions,
-                                                 Handle error);
-    std::int32_t(__cdecl* getCacheUsage)(std::uint64_t* directoryUsage, std::uint64_t* dataUsage, Handle error);
-    std::int32_t(__cdecl* getEntriesInCache)(std::int32_t* count, Handle volumes, Handle fileNames,
-                                             Handle cacheSizes, Handle openHandleCounts, Handle error);
+    decltype(&kx_fbwf_enable) enable;
+    decltype(&kx_fbwf_disable) disable;
+    decltype(&kx_fbwf_addVolume) addVolume;
+    decltype(&kx_fbwf_removeVolume) removeVolume;
+    decltype(&kx_fbwf_commitFile) commitFile;
+    decltype(&kx_fbwf_restoreFile) restoreFile;
+    decltype(&kx_fbwf_addExclusivePath) addExclusivePath;
+    decltype(&kx_fbwf_removeExclusivePath) removeExclusivePath;
+    decltype(&kx_fbwf_setCacheSizeLimit) setCacheSizeLimit;
+    decltype(&kx_fbwf_setCacheCompress) setCacheCompress;
+    decltype(&kx_fbwf_setCachePreallocate) setCachePreallocate;
+    decltype(&kx_fbwf_getGlobalInfomation) getGlobalInfomation;
+    decltype(&kx_fbwf_getProtectedVolumes) getProtectedVolumes;
+    decltype(&kx_fbwf_getExclusionsOfVolume) getExclusionsOfVolume;
+    decltype(&kx_fbwf_getCacheUsage) getCacheUsage;
+    decltype(&kx_fbwf_getEntriesInCache) getEntriesInCache;
+    // kx_fbwf_setCacheSizeLimit once more, as a host may push its argument:
+    // a whole word, of which only the low 16 bits are the limit.
+    std::int32_t(__cdecl* setCacheSizeLimitWord)(std::uint32_t sizeLimitWord, KxHostString error);
 };
 
 // The stand-in write filter's control functions, looked up at run time so that
@@ -81,45 +75,53 @@ const SimControl& Sim();
 
 // Handles alive in the runtime, or -1 when it cannot tell.
 std::int32_t LiveHostHandles();
+// Host blocks written outside their bounds (the runtime keeps guard bytes
+// around each), or -1 when it cannot tell.
+std::int32_t DamagedHostBlocks();
 // Makes the runtime's HxArrayResize fail with `code` until ResetHost.
 void FailHostResize(std::int32_t code);
 void ResetHost();
 
-// A string handle of the runtime, released when the scope ends.
-class HostString {
+// A handle of the runtime, released when the scope ends.
+template <class Handle>
+class RuntimeHandle {
 public:
-    explicit HostString(const std::string& text = std::string());
-    ~HostString();
-    HostString(const HostString&) = delete;
-    HostString& operator=(const HostString&) = delete;
-
-    Handle Get() const { return handle; }
-    std::string Text() const;
-
-private:
-    Handle handle;
-};
-
-// An array handle of the runtime (count 0 when made), released with its
-// elements when the scope ends.
-class HostArray {
-public:
-    enum Kind { Strings, Numbers };
-    explicit HostArray(Kind kind);
-    ~HostArray();
-    HostArray(const HostArray&) = delete;
-    HostArray& operator=(const HostArray&) = delete;
+    RuntimeHandle(const RuntimeHandle&) = delete;
+    RuntimeHandle& operator=(const RuntimeHandle&) = delete;
 
     Handle Get() const { return handle; }
     std::int32_t Count() const { return (*handle)->count; }
-    std::vector<std::string> Texts() const;
-    std::vector<std::uint64_t> Values() const;
-    // Puts strings into a string array as a host would before a call.
-    void Fill(const std::vector<std::string>& texts);
 
-private:
-    Kind kind;
+protected:
+    explicit RuntimeHandle(Handle handle);
+    ~RuntimeHandle();
+
     Handle handle;
+};
+
+// A string handle of the runtime.
+class HostString : public RuntimeHandle<KxHostString> {
+public:
+    explicit HostString(const std::string& text = std::string());
+    std::string Text() const;
+};
+
+// An array of string handles (count 0 when made), released with its
+// elements.
+class HostStringArray : public RuntimeHandle<KxHostStringArray> {
+public:
+    HostStringArray();
+    ~HostStringArray();
+    std::vector<std::string> Texts() const;
+    // Puts strings into the array as a host would before a call.
+    void Fill(const std::vector<std::string>& texts);
+};
+
+// An array of 8-byte numbers (count 0 when made).
+class HostNumberArray : public RuntimeHandle<KxHostNumberArray> {
+public:
+    HostNumberArray();
+    std::vector<std::uint64_t> Values() const;
 };
 
 // The text an untouched error handle keeps.
@@ -127,10 +129,10 @@ inline constexpr const char* kSentinel = "sentinel: the caller's own text";
 
 // The four result arrays of a cache listing.
 struct CacheListing {
-    HostArray volumes{HostArray::Strings};
-    HostArray fileNames{HostArray::Strings};
-    HostArray cacheSizes{HostArray::Numbers};
-    HostArray openHandles{HostArray::Numbers};
+    HostStringArray volumes;
+    HostStringArray fileNames;
+    HostNumberArray cacheSizes;
+    HostNumberArray openHandles;
     HostString error{kSentinel};
     std::int32_t count = -1;
 
@@ -145,7 +147,7 @@ std::vector<std::string> ExclusionsOf(std::uint8_t session, const std::string& v
 // handle.
 struct ExportCall {
     const char* name;
-    std::int32_t (*invoke)(Handle error);
+    std::int32_t (*invoke)(KxHostString error);
 };
 const std::vector<ExportCall>& EveryExport();
 

@@ -108,3 +108,25 @@ TEST_CASE("fbwflib.dll lacking a function: every export fails on every call")
     CopyInto(testsupport::ProgramDirectory() + L"\\lacking\\fbwflib.dll", folder.Path(), L"fbwflib.dll");
     CHECK(RunChildCase(folder.Path(), "child: library lacking one function"));
 }
+
+TEST_CASE("fbwflib.dll in the current folder or on PATH is never loaded")
+{
+    // The child starts from a folder without the write filter, finds none at
+    // start-up (so no planted code runs in the process), and takes the one
+    // that later arrives beside it.
+    const testsupport::ScratchDirectory planted;
+    CopyInto(testsupport::ProgramDirectory() + L"\\fbwflib.dll", planted.Path(), L"fbwflib.dll");
+    const char* const child = "child: library missing at start-up then present";
+    SUBCASE("the current folder")
+    {
+        HostFolder folder;
+        CHECK(RunChildCase(folder.Path(), child, planted.Path()));
+    }
+    SUBCASE("a folder on PATH")
+    {
+        HostFolder folder;
+        const std::wstring path = planted.Path() + L";" + testsupport::EnvironmentVariable(L"PATH");
+        const testsupport::ScopedEnvironment searched(L"PATH", path.c_str());
+        CHECK(RunChildCase(folder.Path(), child));
+    }
+}

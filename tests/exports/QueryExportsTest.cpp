@@ -147,7 +147,7 @@ TEST_CASE("a list too large to hold is an allocation failure, reported, with sta
         sim.ScriptNames("FbwfGetVolumeList", L"C:\0"s, reported);
         sim.ScriptNames("FbwfGetExclusionList", L"\\temp\0"s, reported);
         const std::uint8_t current = 1;
-        HostArray names(HostArray::Strings);
+        HostStringArray names;
         HostString volume("C:"), error(kSentinel);
         CHECK(Api().getProtectedVolumes(&current, names.Get(), error.Get()) == 2);
         CHECK(Api().getExclusionsOfVolume(&current, volume.Get(), names.Get(), error.Get()) == 2);
@@ -161,7 +161,7 @@ TEST_CASE("a list overwrites the caller's array, which an empty list leaves as i
 {
     const std::uint8_t current = 1;
     const SimControl& sim = FreshSim();
-    HostArray volumes(HostArray::Strings);
+    HostStringArray volumes;
     volumes.Fill({"old 1", "old 2", "old 3"});
     HostString error(kSentinel);
 
@@ -198,23 +198,37 @@ TEST_CASE("cached files of every protected volume, in volume order, with 64-bit 
     CHECK(sim.CallCount("FbwfFindClose") == 2);
 }
 
-TEST_CASE("each record is asked for its size first, then fetched into a buffer 2 bytes larger")
+TEST_CASE("each record is asked for its size first, then fetched with the size reported")
 {
     const SimControl& sim = FreshSim();
     sim.ScriptNames("FbwfGetVolumeList", L"C:\0"s);
-    // Both records report 2 bytes less than they hold: only the 2 spare
-    // bytes give room for the whole name.
     const std::vector<std::uint8_t> first = RawRecord(8, L"abcd"), second = RawRecord(4, L"xy");
-    ScriptRaw(sim, first, static_cast<std::uint32_t>(first.size()) - 2);
-    ScriptRaw(sim, second, static_cast<std::uint32_t>(second.size()) - 2);
+    ScriptRaw(sim, first, static_cast<std::uint32_t>(first.size()));
+    ScriptRaw(sim, second, static_cast<std::uint32_t>(second.size()));
     CacheListing listing;
     CHECK(listing.Run() == 0);
     CHECK(listing.fileNames.Texts() == Texts{"abcd", "xy"});
     CHECK(sim.Call("FbwfFindFirst", 1).sizeIn == 0);
-    CHECK(sim.Call("FbwfFindFirst", 2).sizeIn == first.size() - 2);
+    CHECK(sim.Call("FbwfFindFirst", 2).sizeIn == first.size());
     CHECK(sim.Call("FbwfFindNext", 1).sizeIn == 0);
-    CHECK(sim.Call("FbwfFindNext", 2).sizeIn == second.size() - 2);
+    CHECK(sim.Call("FbwfFindNext", 2).sizeIn == second.size());
     CHECK(sim.Call("FbwfFindFirst", 1).bufferNull == 0); // the size query gets a scratch record
+}
+
+TEST_CASE("a record the filter fills only in part reads as zeros past what was written, never as old memory")
+{
+    const SimControl& sim = FreshSim();
+    sim.ScriptNames("FbwfGetVolumeList", L"C:\0"s);
+    // The second record's buffer is released before the third, of the same
+    // size, is fetched; the third record's name is only half written.
+    const std::vector<std::uint8_t> full = RawRecord(8, L"ZZZZ");
+    const std::vector<std::uint8_t> halfWritten = RawRecord(8, L"ab");
+    sim.ScriptRecord(L"C:", 1, 0, L"\\first.txt");
+    ScriptRaw(sim, full, static_cast<std::uint32_t>(full.size()));
+    ScriptRaw(sim, halfWritten, static_cast<std::uint32_t>(full.size()));
+    CacheListing listing;
+    CHECK(listing.Run() == 0);
+    CHECK(listing.fileNames.Texts() == Texts{"\\first.txt", "ZZZZ", "ab\0\0"s});
 }
 
 TEST_CASE("a name length is taken in whole characters")
@@ -239,6 +253,8 @@ TEST_CASE("a record that cannot be read inside its buffer fails the listing and 
     const Case cases[] = {
         {"name length past the buffer", RawRecord(100, L"ab"), 16},
         {"name length just past the 2 spare bytes", RawRecord(8, L"abcd"), 16},
+        {"name running into the 2 spare bytes", RawRecord(8, L"abcd"), 18},
+        {"name running past what was written, into the spare bytes", RawRecord(8, L"abc"), 18},
         {"shorter than the fixed part", std::vector<std::uint8_t>(full.begin(), full.begin() + 8), 8},
     };
     for (const Case& c : cases) {
@@ -294,4 +310,72 @@ TEST_CASE("a find failing on the third record discards the listing and still clo
     CHECK(listing.count == 0);
     CHECK(listing.volumes.Texts() == Texts{"kept"});
     CHECK(sim.CallCount("FbwfFindClose") == 1);
+}
+
+TEST_CASE("a result array whose stored count is negative is refused, and nothing is written outside it")
+{
+    constexpr std::int32_t kInvalidArgument = -1967362033;
+    struct ResultArrays {
+        HostStringArray volumes, names;
+        HostNumberArray sizes, handles;
+        // The stored count of result array i, in parameter order.
+        std::int32_t& Count(std::int32_t i)
+        {
+            switch (i) {
+            case 0: return (*volumes.Get())->count;
+            case 1: return (*names.Get())->count;
+            case 2: return (*sizes.Get())->count;
+            default: return (*handles.Get())->count;
+            }
+        }
+    };
+    // Each query with results to store, and how many result arrays it takes.
+    struct Query {
+        const char* name;
+        std::int32_t arrays;
+        std::int32_t (*run)(ResultArrays& a, KxHostString error);
+    };
+    const Query queries[] = {
+        {"getProtectedVolumes", 1, [](ResultArrays& a, KxHostString e) {
+             const std::uint8_t session = 1;
+             return Api().getProtectedVolumes(&session, a.volumes.Get(), e);
+         }},
+        {"getExclusionsOfVolume", 1, [](ResultArrays& a, KxHostString e) {
+             const std::uint8_t session = 1;
+             HostString volume("C:");
+             return Api().getExclusionsOfVolume(&session, volume.Get(), a.volumes.Get(), e);
+         }},
+        {"getEntriesInCache", 4, [](ResultArrays& a, KxHostString e) {
+             std::int32_t count = 0;
+             return Api().getEntriesInCache(&count, a.volumes.Get(), a.names.Get(), a.sizes.Get(), a.handles.Get(),
+                                            e);
+         }},
+    };
+    for (const Query& query : queries) {
+        for (std::int32_t damagedArray = 0; damagedArray < query.arrays; ++damagedArray) {
+            for (const std::int32_t damaged : {-1, -2, std::int32_t(0xCDCDCDCDu)}) {
+                INFO(std::string(query.name) << ", array " << damagedArray << ", count " << damaged);
+                const SimControl& sim = FreshSim();
+                sim.ScriptNames("FbwfGetVolumeList", L"C:\0"s);
+                sim.ScriptNames("FbwfGetExclusionList", L"\\temp\0"s);
+                sim.ScriptRecord(L"C:", 1, 0, L"\\a.txt");
+                const std::int32_t live = LiveHostHandles();
+                {
+                    ResultArrays arrays;
+                    HostString error(kSentinel);
+                    arrays.Count(damagedArray) = damaged;
+                    CHECK(query.run(arrays, error.Get()) == kInvalidArgument);
+                    CHECK(error.Text() == "Invalid argument(s): negative element count in a host array");
+                    CHECK(arrays.Count(damagedArray) == damaged);
+                    // Refused before any array is filled, the sound ones included.
+                    for (std::int32_t other = 0; other < query.arrays; ++other)
+                        if (other != damagedArray)
+                            CHECK(arrays.Count(other) == 0);
+                    CHECK(DamagedHostBlocks() == 0);
+                    arrays.Count(damagedArray) = 0;
+                }
+                CHECK(LiveHostHandles() == live);
+            }
+        }
+    }
 }

@@ -51,18 +51,18 @@ std::ostream& operator<<(std::ostream& out, const Outcome& outcome)
 
 Outcome AddVolume(const std::string& volume)
 {
-    return Run([&](Handle e) { HostString v(volume); return Api().addVolume(v.Get(), e); });
+    return Run([&](KxHostString e) { HostString v(volume); return Api().addVolume(v.Get(), e); });
 }
 
 Outcome RemoveVolume(const std::string& volume, std::uint8_t removeExclusions)
 {
-    return Run([&](Handle e) { HostString v(volume); return Api().removeVolume(v.Get(), &removeExclusions, e); });
+    return Run([&](KxHostString e) { HostString v(volume); return Api().removeVolume(v.Get(), &removeExclusions, e); });
 }
 
 template <class Export>
 Outcome WithPath(Export exportFunction, const std::string& volume, const std::string& path)
 {
-    return Run([&](Handle e) {
+    return Run([&](KxHostString e) {
         HostString v(volume), p(path);
         return (Api().*exportFunction)(v.Get(), p.Get(), e);
     });
@@ -102,7 +102,7 @@ void Cache(const wchar_t* volume, const wchar_t* path, std::uint32_t size, std::
 void ProtectedMachine()
 {
     const SimControl& sim = FreshSim();
-    REQUIRE(Run([](Handle e) { return Api().enable(e); }) == Succeeded());
+    REQUIRE(Run([](KxHostString e) { return Api().enable(e); }) == Succeeded());
     REQUIRE(AddVolume("C:") == Succeeded());
     REQUIRE(AddVolume("D:") == Succeeded());
     REQUIRE(WithPath(&Exports::addExclusivePath, "C:", "\\Temp") == Succeeded());
@@ -115,14 +115,14 @@ TEST_CASE("settings made through the exports wait for the next session")
 {
     FreshSim();
     const std::uint8_t on = 1, off = 0;
-    CHECK(Run([](Handle e) { return Api().enable(e); }) == Succeeded());
+    CHECK(Run([](KxHostString e) { return Api().enable(e); }) == Succeeded());
     CHECK(AddVolume("D:") == Succeeded());
     CHECK(AddVolume("c:") == Succeeded());
     CHECK(WithPath(&Exports::addExclusivePath, "c:", "\\Temp") == Succeeded());
     CHECK(WithPath(&Exports::addExclusivePath, "C:", "\\Logs") == Succeeded());
-    CHECK(Run([](Handle e) { return Api().setCacheSizeLimit(128, e); }) == Succeeded());
-    CHECK(Run([&](Handle e) { return Api().setCacheCompress(&on, e); }) == Succeeded());
-    CHECK(Run([&](Handle e) { return Api().setCachePreallocate(&off, e); }) == Succeeded());
+    CHECK(Run([](KxHostString e) { return Api().setCacheSizeLimit(128, e); }) == Succeeded());
+    CHECK(Run([&](KxHostString e) { return Api().setCacheCompress(&on, e); }) == Succeeded());
+    CHECK(Run([&](KxHostString e) { return Api().setCachePreallocate(&off, e); }) == Succeeded());
 
     CHECK(Global(kCurrent) == Settings{0, 0, 0, 64 * kMegabyte});
     CHECK(Global(kNext) == Settings{1, 1, 0, 128 * kMegabyte});
@@ -137,7 +137,7 @@ TEST_CASE("settings made through the exports wait for the next session")
 
     // Unprotecting with its exclusions, and switching off, again only next time.
     CHECK(RemoveVolume("C:", 1) == Succeeded());
-    CHECK(Run([](Handle e) { return Api().disable(e); }) == Succeeded());
+    CHECK(Run([](KxHostString e) { return Api().disable(e); }) == Succeeded());
     CHECK(ProtectedVolumes(kNext) == Texts{"D:"});
     CHECK(ProtectedVolumes(kCurrent) == Texts{"c:", "D:"});
     REQUIRE(Sim().Restart() == 0);
@@ -213,13 +213,13 @@ TEST_CASE("mistakes a user can make come back with their status and description"
          {-311042, "The given file is not valid, or not cached by FBWF."}},
         {"restoring a read-only file", WithPath(&Exports::restoreFile, "C:", "\\locked.dat"),
          {-311046, "Want to restore a read-only file."}},
-        {"a cache size limit below the least", Run([](Handle e) { return Api().setCacheSizeLimit(8, e); }),
+        {"a cache size limit below the least", Run([](KxHostString e) { return Api().setCacheSizeLimit(8, e); }),
          {-1967362033, invalid + "size limit value is out of range"}},
         {"listing the exclusions of an unprotected volume",
-         Run([](Handle e) {
+         Run([](KxHostString e) {
              const std::uint8_t current = 1;
              HostString v("E:");
-             HostArray a(HostArray::Strings);
+             HostStringArray a;
              return Api().getExclusionsOfVolume(&current, v.Get(), a.Get(), e);
          }),
          {-311041, "The given volume is not valid or not protected by FBWF."}},
@@ -230,10 +230,10 @@ TEST_CASE("mistakes a user can make come back with their status and description"
     }
 
     // With the filter off for the next session, its cache cannot be tuned.
-    CHECK(Run([](Handle e) { return Api().disable(e); }) == Succeeded());
+    CHECK(Run([](KxHostString e) { return Api().disable(e); }) == Succeeded());
     const std::uint8_t on = 1;
     const Outcome notEnabled{-311040, "FBWF is currently disabled, not enabled for next session or given volume is "
                                       "not protected by FBWF."};
-    CHECK(Run([&](Handle e) { return Api().setCacheCompress(&on, e); }) == notEnabled);
-    CHECK(Run([](Handle e) { return Api().setCacheSizeLimit(128, e); }) == notEnabled);
+    CHECK(Run([&](KxHostString e) { return Api().setCacheCompress(&on, e); }) == notEnabled);
+    CHECK(Run([](KxHostString e) { return Api().setCacheSizeLimit(128, e); }) == notEnabled);
 }

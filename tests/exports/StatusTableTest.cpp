@@ -63,7 +63,7 @@ const std::map<std::int32_t, std::string> kDescriptions = {
 constexpr std::uint32_t kMappedResults[] = {0, 1, 2, 5, 8, 15, 19, 87, 6009};
 constexpr std::uint32_t kUnknownResults[] = {234, 1359, 4294967295u};
 
-using Call = std::int32_t (*)(Handle error);
+using Call = std::int32_t (*)(KxHostString error);
 using Prepare = void (*)(const SimControl& sim);
 
 struct Row {
@@ -79,11 +79,11 @@ struct Row {
 const std::uint8_t kOne = 1;
 const std::uint8_t kZero = 0;
 
-std::int32_t ListCache(Handle error)
+std::int32_t ListCache(KxHostString error)
 {
     std::int32_t count = -1;
-    HostArray volumes(HostArray::Strings), names(HostArray::Strings), sizes(HostArray::Numbers),
-        handles(HostArray::Numbers);
+    HostStringArray volumes, names;
+    HostNumberArray sizes, handles;
     return Api().getEntriesInCache(&count, volumes.Get(), names.Get(), sizes.Get(), handles.Get(), error);
 }
 
@@ -104,39 +104,39 @@ const char* const kInvalidOperation = "invalid FBWF operation argument";
 
 // Results:             0    1                   2                   5                8                      15                   19                      87                       6009
 const Row kRows[] = {
-    {"enable", "FbwfEnableFilter", 301, [](Handle e) { return Api().enable(e); }, kInvalidOperation,
+    {"enable", "FbwfEnableFilter", 301, [](KxHostString e) { return Api().enable(e); }, kInvalidOperation,
      {Ok, R(kNotEnabled), R(kFileNotFound), R(kNotInCache), R(kNotEnoughMemory), R(kNotValidVolume), R(kWriteProtected), R(kInvalidArgument), R(kReadOnly)}, nullptr},
-    {"disable", "FbwfDisableFilter", 316, [](Handle e) { return Api().disable(e); }, kInvalidOperation,
+    {"disable", "FbwfDisableFilter", 316, [](KxHostString e) { return Api().disable(e); }, kInvalidOperation,
      {Ok, R(kNotEnabled), R(kFileNotFound), R(kNotInCache), R(kNotEnoughMemory), R(kNotValidVolume), R(kWriteProtected), R(kInvalidArgument), R(kReadOnly)}, nullptr},
-    {"setCacheSizeLimit", "FbwfSetCacheThreshold", 467, [](Handle e) { return Api().setCacheSizeLimit(64, e); }, "size limit value is out of range",
+    {"setCacheSizeLimit", "FbwfSetCacheThreshold", 467, [](KxHostString e) { return Api().setCacheSizeLimit(64, e); }, "size limit value is out of range",
      {Ok, W(kNotEnabled), R(kFileNotFound), R(kNotInCache), R(kNotEnoughMemory), R(kNotValidVolume), R(kWriteProtected), W(kInvalidArgument), R(kReadOnly)}, nullptr},
-    {"setCacheCompress(1)", "FbwfEnableCompression", 487, [](Handle e) { return Api().setCacheCompress(&kOne, e); }, kInvalidOperation,
+    {"setCacheCompress(1)", "FbwfEnableCompression", 487, [](KxHostString e) { return Api().setCacheCompress(&kOne, e); }, kInvalidOperation,
      {Ok, W(kNotEnabled), R(kFileNotFound), R(kNotInCache), R(kNotEnoughMemory), R(kNotValidVolume), R(kWriteProtected), R(kInvalidArgument), R(kReadOnly)}, nullptr},
-    {"setCacheCompress(0)", "FbwfDisableCompression", 487, [](Handle e) { return Api().setCacheCompress(&kZero, e); }, kInvalidOperation,
+    {"setCacheCompress(0)", "FbwfDisableCompression", 487, [](KxHostString e) { return Api().setCacheCompress(&kZero, e); }, kInvalidOperation,
      {Ok, W(kNotEnabled), R(kFileNotFound), R(kNotInCache), R(kNotEnoughMemory), R(kNotValidVolume), R(kWriteProtected), R(kInvalidArgument), R(kReadOnly)}, nullptr},
-    {"setCachePreallocate(1)", "FbwfEnableCachePreAllocation", 507, [](Handle e) { return Api().setCachePreallocate(&kOne, e); }, kInvalidOperation,
+    {"setCachePreallocate(1)", "FbwfEnableCachePreAllocation", 507, [](KxHostString e) { return Api().setCachePreallocate(&kOne, e); }, kInvalidOperation,
      {Ok, W(kNotEnabled), R(kFileNotFound), R(kNotInCache), R(kNotEnoughMemory), R(kNotValidVolume), R(kWriteProtected), R(kInvalidArgument), R(kReadOnly)}, nullptr},
-    {"setCachePreallocate(0)", "FbwfDisableCachePreAllocation", 507, [](Handle e) { return Api().setCachePreallocate(&kZero, e); }, kInvalidOperation,
+    {"setCachePreallocate(0)", "FbwfDisableCachePreAllocation", 507, [](KxHostString e) { return Api().setCachePreallocate(&kZero, e); }, kInvalidOperation,
      {Ok, W(kNotEnabled), R(kFileNotFound), R(kNotInCache), R(kNotEnoughMemory), R(kNotValidVolume), R(kWriteProtected), R(kInvalidArgument), R(kReadOnly)}, nullptr},
-    {"addVolume", "FbwfProtectVolume", 336, [](Handle e) { HostString v("C:"); return Api().addVolume(v.Get(), e); }, kEmptyVolume,
+    {"addVolume", "FbwfProtectVolume", 336, [](KxHostString e) { HostString v("C:"); return Api().addVolume(v.Get(), e); }, kEmptyVolume,
      {Ok, W(kNotEnabled), R(kFileNotFound), R(kNotInCache), R(kNotEnoughMemory), W(kNotValidVolume), R(kWriteProtected), W(kInvalidArgument), R(kReadOnly)}, nullptr},
-    {"removeVolume", "FbwfUnprotectVolume", 357, [](Handle e) { HostString v("C:"); return Api().removeVolume(v.Get(), &kOne, e); }, kEmptyVolume,
+    {"removeVolume", "FbwfUnprotectVolume", 357, [](KxHostString e) { HostString v("C:"); return Api().removeVolume(v.Get(), &kOne, e); }, kEmptyVolume,
      {Ok, W(kNotEnabled), R(kFileNotFound), R(kNotInCache), R(kNotEnoughMemory), W(kNotValidVolume), R(kWriteProtected), W(kInvalidArgument), R(kReadOnly)}, nullptr},
-    {"commitFile", "FbwfCommitFile", 380, [](Handle e) { HostString v("C:"), p("\\a.txt"); return Api().commitFile(v.Get(), p.Get(), e); }, kEmptyVolumeOrPath,
+    {"commitFile", "FbwfCommitFile", 380, [](KxHostString e) { HostString v("C:"), p("\\a.txt"); return Api().commitFile(v.Get(), p.Get(), e); }, kEmptyVolumeOrPath,
      {Ok, W(kUncommitable), W(kFileNotFound), R(kNotInCache), R(kNotEnoughMemory), W(kNotValidVolume), R(kWriteProtected), W(kInvalidArgument), R(kReadOnly)}, nullptr},
-    {"restoreFile", "FbwfRestoreFile", 404, [](Handle e) { HostString v("C:"), p("\\a.txt"); return Api().restoreFile(v.Get(), p.Get(), e); }, kEmptyVolumeOrPath,
+    {"restoreFile", "FbwfRestoreFile", 404, [](KxHostString e) { HostString v("C:"), p("\\a.txt"); return Api().restoreFile(v.Get(), p.Get(), e); }, kEmptyVolumeOrPath,
      {Ok, W(kUnrestoreable), W(kFileNotFound), W(kNotInCache), R(kNotEnoughMemory), W(kNotValidVolume), R(kWriteProtected), W(kInvalidArgument), W(kReadOnly)}, nullptr},
-    {"addExclusivePath", "FbwfAddExclusion", 426, [](Handle e) { HostString v("C:"), p("\\temp"); return Api().addExclusivePath(v.Get(), p.Get(), e); }, kEmptyVolumeOrPath,
+    {"addExclusivePath", "FbwfAddExclusion", 426, [](KxHostString e) { HostString v("C:"), p("\\temp"); return Api().addExclusivePath(v.Get(), p.Get(), e); }, kEmptyVolumeOrPath,
      {Ok, W(kNotEnabled), R(kFileNotFound), R(kNotInCache), R(kNotEnoughMemory), W(kNotValidVolume), R(kWriteProtected), W(kInvalidArgument), R(kReadOnly)}, nullptr},
-    {"removeExclusivePath", "FbwfRemoveExclusion", 449, [](Handle e) { HostString v("C:"), p("\\temp"); return Api().removeExclusivePath(v.Get(), p.Get(), e); }, kEmptyVolumeOrPath,
+    {"removeExclusivePath", "FbwfRemoveExclusion", 449, [](KxHostString e) { HostString v("C:"), p("\\temp"); return Api().removeExclusivePath(v.Get(), p.Get(), e); }, kEmptyVolumeOrPath,
      {Ok, W(kNotEnabled), W(kExclusionNotFound), R(kNotInCache), R(kNotEnoughMemory), W(kNotValidVolume), R(kWriteProtected), W(kInvalidArgument), R(kReadOnly)}, nullptr},
-    {"getGlobalInfomation", "FbwfIsFilterEnabled", 555, [](Handle e) { std::uint8_t a, c, d; std::uint64_t b; return Api().getGlobalInfomation(&kOne, &a, &b, &c, &d, e); }, kInvalidOperation,
+    {"getGlobalInfomation", "FbwfIsFilterEnabled", 555, [](KxHostString e) { std::uint8_t a, c, d; std::uint64_t b; return Api().getGlobalInfomation(&kOne, &a, &b, &c, &d, e); }, kInvalidOperation,
      {Ok, R(kNotEnabled), R(kFileNotFound), R(kNotInCache), R(kNotEnoughMemory), R(kNotValidVolume), R(kWriteProtected), W(kInvalidArgument), R(kReadOnly)}, nullptr},
-    {"getProtectedVolumes", "FbwfGetVolumeList", 577, [](Handle e) { HostArray a(HostArray::Strings); return Api().getProtectedVolumes(&kOne, a.Get(), e); }, "null buffer to store volume list",
+    {"getProtectedVolumes", "FbwfGetVolumeList", 577, [](KxHostString e) { HostStringArray a; return Api().getProtectedVolumes(&kOne, a.Get(), e); }, "null buffer to store volume list",
      {Ok, R(kNotEnabled), R(kFileNotFound), R(kNotInCache), R(kNotEnoughMemory), R(kNotValidVolume), R(kWriteProtected), W(kInvalidArgument), R(kReadOnly)}, nullptr},
-    {"getExclusionsOfVolume", "FbwfGetExclusionList", 600, [](Handle e) { HostString v("C:"); HostArray a(HostArray::Strings); return Api().getExclusionsOfVolume(&kOne, v.Get(), a.Get(), e); }, kInvalidOperation,
+    {"getExclusionsOfVolume", "FbwfGetExclusionList", 600, [](KxHostString e) { HostString v("C:"); HostStringArray a; return Api().getExclusionsOfVolume(&kOne, v.Get(), a.Get(), e); }, kInvalidOperation,
      {Ok, R(kNotEnabled), R(kFileNotFound), R(kNotInCache), R(kNotEnoughMemory), W(kNotValidVolume), R(kWriteProtected), W(kInvalidArgument), R(kReadOnly)}, nullptr},
-    {"getCacheUsage", "FbwfGetMemoryUsage", 622, [](Handle e) { std::uint64_t a, b; return Api().getCacheUsage(&a, &b, e); }, kInvalidOperation,
+    {"getCacheUsage", "FbwfGetMemoryUsage", 622, [](KxHostString e) { std::uint64_t a, b; return Api().getCacheUsage(&a, &b, e); }, kInvalidOperation,
      {Ok, R(kNotEnabled), R(kFileNotFound), R(kNotInCache), R(kNotEnoughMemory), R(kNotValidVolume), R(kWriteProtected), W(kInvalidArgument), R(kReadOnly)}, nullptr},
     {"getEntriesInCache, volume list", "FbwfGetVolumeList", 672, ListCache, "null buffer to store volume list",
      {Ok, W(kNotEnabled), W(kFileNotFound), R(kNotInCache), R(kNotEnoughMemory), W(kNotValidVolume), R(kWriteProtected), W(kInvalidArgument), R(kReadOnly)}, nullptr},

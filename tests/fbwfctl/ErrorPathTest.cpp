@@ -139,6 +139,7 @@ TEST_CASE("a wrong command line explains itself and changes nothing")
         // 65616 would reach the library as 80: refused, not wrapped.
         {{L"setthreshold", L"65616"}, "usage: fbwfctl setthreshold MB\n", "from 0 to 65535"},
         {{L"sim"}, "usage: fbwfctl sim state|reset|restart|cache|readonly", "sim needs one of"},
+        {{L"sim", L"cache", L"C:", L"--from", L"list.txt"}, "usage: fbwfctl COMMAND", "unknown option \"--from\""},
         {{L"sim", L"cache", L"C:", L"\\a", L"big"}, "usage: fbwfctl sim cache VOLUME PATH SIZE [HANDLES]\n",
          "SIZE must be a whole number"},
         // Host strings are ANSI text: Greek is not in the test's code page.
@@ -201,6 +202,43 @@ TEST_CASE("a path that does not start with a backslash is refused before it reac
     CHECK(RunFbwfctl({L"overlaydetail", L"--json"}).Json()["fileCount"].number == 0);
 }
 
+TEST_CASE("a cache list with a mistake names its line and caches nothing")
+{
+    struct Case {
+        const char* secondLine;
+        DWORD exitCode;
+        const char* complaint;
+    };
+    const Case cases[] = {
+        {"C:\t\\b", 2, "line 2: expected VOLUME<TAB>PATH<TAB>SIZE<TAB>HANDLES, got 2 fields."},
+        {"C:\t\\b\t1\t0\tmore", 2, "line 2: expected VOLUME<TAB>PATH<TAB>SIZE<TAB>HANDLES, got 5 fields."},
+        {"C:\t\\b\tten\t0", 2, "line 2: SIZE must be a whole number"},
+        {"C:\t\\b\t1\t-1", 2, "line 2: HANDLES must be a whole number"},
+        {"C:\t\\\xCE\xA9\t1\t0", 2, "system code page cannot carry"},
+        {"C:\t\\b\xFF\t1\t0", 2, "line 2: not UTF-8 text."},
+        {"D:\t\\b\t1\t0", 1,
+         "error 15 from the simulator: line 2: the volume is not protected in the current session.\n"},
+    };
+    SimulatedMachine machine;
+    ProtectC();
+    const std::wstring list = machine.Folder().File(L"files.txt");
+    for (const Case& c : cases) {
+        CAPTURE(c.complaint);
+        testsupport::WriteFileBytes(list, std::string("C:\t\\a\t1\t0\n") + c.secondLine + "\nC:\t\\c\t1\t0\n");
+        const ToolRun run = RunFbwfctl({L"sim", L"cache", L"--from", list});
+        CHECK(run.exitCode == c.exitCode);
+        CHECK(Contains(run.err, c.complaint));
+        CHECK(Contains(run.err, "line 2: ")); // the line with the mistake, not another
+        if (c.exitCode == 2)
+            CHECK(Contains(run.err, "usage: fbwfctl sim cache --from FILE\n"));
+        CHECK(RunFbwfctl({L"overlaydetail", L"--json"}).Json()["fileCount"].number == 0);
+    }
+
+    const ToolRun missing = RunFbwfctl({L"sim", L"cache", L"--from", machine.Folder().File(L"none.txt")});
+    CHECK(missing.exitCode == 2);
+    CHECK(Contains(missing.err, "cannot read"));
+}
+
 TEST_CASE("help exits with 0 and names every command")
 {
     const ToolRun run = RunFbwfctl({L"help"});
@@ -208,7 +246,8 @@ TEST_CASE("help exits with 0 and names every command")
     for (const char* command : {"enable", "disable", "addvolume VOLUME", "removevolume VOLUME [1|0]",
                                 "addexclusion VOLUME PATH", "removeexclusion VOLUME PATH", "commit VOLUME PATH",
                                 "restore VOLUME PATH", "setthreshold MB", "setcompression 1|0",
-                                "setpreallocation 1|0", "displayconfig", "overlaydetail", "sim cache"})
+                                "setpreallocation 1|0", "displayconfig", "overlaydetail", "sim cache",
+                                "sim cache --from FILE"})
         CHECK_MESSAGE(Contains(run.out, command), command);
     CHECK(Contains(run.out, "/json"));
     const ToolRun one = RunFbwfctl({L"/HELP", L"commit"});
@@ -223,6 +262,9 @@ TEST_CASE("help exits with 0 and names every command")
         CHECK(Contains(sim.out, "sim restart"));
         CHECK_FALSE(Contains(sim.out, "addvolume"));
     }
+    const ToolRun list = RunFbwfctl({L"help", L"sim", L"cache", L"--from"});
+    CHECK(list.exitCode == 0);
+    CHECK(Contains(list.out, "usage: fbwfctl sim cache --from FILE\n"));
 }
 
 TEST_CASE("help answers in JSON when asked to")
@@ -288,4 +330,36 @@ TEST_CASE("without fbwflib.dll the tool says where it looked and where the stand
     const ToolRun bare = RunFbwfctl({L"displayconfig"}, folder.Path());
     CHECK(bare.exitCode == 3);
     CHECK(Contains(bare.err, "cannot load the host runtime vara.dll"));
+}
+
+TEST_CASE("the tool loads its modules from its own folder, never from the current folder or PATH")
+{
+    struct Case {
+        const wchar_t* module;
+        const char* complaint;
+    };
+    const Case cases[] = {
+        {L"vara.dll", "cannot load the host runtime vara.dll"},
+        {L"kxfbwfapi.dll", "cannot load kxfbwfapi.dll"},
+    };
+    const std::wstring bin = testsupport::ProgramDirectory();
+    for (const Case& c : cases) {
+        CAPTURE(fbwfctltest::Utf8(c.module));
+        const testsupport::ScratchDirectory tool;
+        for (const wchar_t* file : {L"fbwfctl.exe", L"kxfbwfapi.dll", L"vara.dll"})
+            if (std::wstring(file) != c.module)
+                REQUIRE(CopyFileW((bin + L"\\" + file).c_str(), tool.File(file).c_str(), FALSE));
+        const testsupport::ScratchDirectory planted;
+        REQUIRE(CopyFileW((bin + L"\\" + c.module).c_str(), planted.File(c.module).c_str(), FALSE));
+
+        const ToolRun fromCurrent = RunFbwfctl({L"displayconfig"}, tool.Path(), planted.Path());
+        CHECK(fromCurrent.exitCode == 3);
+        CHECK(Contains(fromCurrent.err, c.complaint));
+
+        const std::wstring path = planted.Path() + L";" + testsupport::EnvironmentVariable(L"PATH");
+        const testsupport::ScopedEnvironment searched(L"PATH", path.c_str());
+        const ToolRun fromPath = RunFbwfctl({L"displayconfig"}, tool.Path());
+        CHECK(fromPath.exitCode == 3);
+        CHECK(Contains(fromPath.err, c.complaint));
+    }
 }

@@ -217,3 +217,33 @@ TEST_CASE("overlaydetail: use against the threshold, rows by volume then path, o
     CHECK(RunFbwfctl({L"displayconfig", L"--volume", L"C:"}).exitCode == 2);
     CHECK(RunFbwfctl({L"overlaydetail", L"--volume"}).exitCode == 2);
 }
+
+TEST_CASE("sim cache --from puts every file of a list into the cache")
+{
+    SimulatedMachine machine;
+    Ok({L"addvolume", L"C:"});
+    Ok({L"addvolume", L"D:"});
+    Ok({L"enable"});
+    Ok({L"sim", L"restart"});
+    // A byte-order mark, Windows line ends, a blank line, an accent, no end
+    // of line after the last file.
+    const std::wstring list = machine.Folder().File(L"files.txt");
+    testsupport::WriteFileBytes(list, "\xEF\xBB\xBF"
+                                      "C:\t\\a.txt\t10\t1\r\n"
+                                      "\r\n"
+                                      "D:\t\\Caf\xC3\xA9 menu.txt\t4294967295\t0\r\n"
+                                      "c:\t\\b\\c.bin\t0\t2");
+    Ok({L"sim", L"cache", L"--from", list});
+
+    const json::Value files = Ok({L"overlaydetail"})["files"];
+    REQUIRE(files.Size() == 3);
+    CHECK(files[0]["path"].string == "\\a.txt");
+    CHECK(files[0]["size"].number == 10);
+    CHECK(files[0]["openHandles"].number == 1);
+    CHECK(files[1]["volume"].string == "C:");
+    CHECK(files[1]["path"].string == "\\b\\c.bin");
+    CHECK(files[1]["openHandles"].number == 2);
+    CHECK(files[2]["volume"].string == "D:");
+    CHECK(files[2]["path"].string == "\\Caf\xC3\xA9 menu.txt");
+    CHECK(files[2]["size"].number == 4294967295LL);
+}

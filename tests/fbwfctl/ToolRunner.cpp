@@ -82,12 +82,14 @@ DWORD WINAPI ReadErrors(void* parameter)
 
 } // namespace
 
-ToolRun RunFbwfctl(const std::vector<std::wstring>& words, const std::wstring& folder)
+ToolRun RunFbwfctl(const std::vector<std::wstring>& words, const std::wstring& folder,
+                   const std::wstring& currentFolder)
 {
-    return RunProgram(L"fbwfctl.exe", words, folder);
+    return RunProgram(L"fbwfctl.exe", words, folder, currentFolder);
 }
 
-ToolRun RunProgram(const wchar_t* name, const std::vector<std::wstring>& words, const std::wstring& folder)
+ToolRun RunProgram(const wchar_t* name, const std::vector<std::wstring>& words, const std::wstring& folder,
+                   const std::wstring& currentFolder)
 {
     const std::wstring program = folder + L"\\" + name;
     std::wstring line = Quoted(program);
@@ -105,7 +107,7 @@ ToolRun RunProgram(const wchar_t* name, const std::vector<std::wstring>& words, 
     startup.hStdError = err.Write();
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                        folder.c_str(), &startup, &process))
+                        (currentFolder.empty() ? folder : currentFolder).c_str(), &startup, &process))
         throw std::runtime_error("cannot start a program of the build");
     // Only the child may hold the write ends now, so reading ends when it does.
     out.CloseWrite();

@@ -22,12 +22,15 @@ struct ToolRun {
     json::Value Json() const { return json::Parse(out); }
 };
 
-// Runs <folder>\<program> with the words as its arguments, in `folder`.
+// Runs <folder>\<program> with the words as its arguments, in
+// `currentFolder` (by default `folder` itself).
 ToolRun RunProgram(const wchar_t* program, const std::vector<std::wstring>& words,
-                   const std::wstring& folder = testsupport::ProgramDirectory());
+                   const std::wstring& folder = testsupport::ProgramDirectory(),
+                   const std::wstring& currentFolder = {});
 // The same for fbwfctl.exe.
 ToolRun RunFbwfctl(const std::vector<std::wstring>& words,
-                   const std::wstring& folder = testsupport::ProgramDirectory());
+                   const std::wstring& folder = testsupport::ProgramDirectory(),
+                   const std::wstring& currentFolder = {});
 
 // A fresh simulated machine for the scope's life: FBWFSIM_STATE points at a
 // file in a scratch folder, and the children started meanwhile inherit it.

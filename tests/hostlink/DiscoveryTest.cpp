@@ -63,7 +63,7 @@ unsigned __stdcall CallErrorTexts(void* argument)
     TlsSetValue(thread.tlsIndex, thread.runtime);
     WaitForSingleObject(thread.start, INFINITE);
     for (int i = 0; i < thread.calls; ++i) {
-        hostlink::HostHandle text = nullptr;
+        KxHostString text = nullptr;
         if (hostlink::HxGetOneErrorCode(999, &text) != 0 || text)
             thread.allAnsweredFalse = false;
     }
@@ -72,9 +72,11 @@ unsigned __stdcall CallErrorTexts(void* argument)
 
 bool HasEntry(const hostlink::HostImport& import, HMODULE module, std::uint32_t key)
 {
-    for (const hostlink::HostImportEntry& entry : import.entries)
-        if (entry.module.load() == module && entry.key.load() == key)
-            return entry.address.load() == GetProcAddress(module, import.name);
+    for (const hostlink::HostImportEntry& entry : import.entries) {
+        const hostlink::HostBinding binding = entry.binding.load();
+        if (binding.module == module && entry.key.load() == key)
+            return binding.address == GetProcAddress(module, import.name);
+    }
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "VaraControl.h"
@@ -13,6 +14,12 @@ using kx::orka::TaskWString;
 using kx::orka::qn::QNErrorException;
 using namespace kx::strata::fbwf;
 
+// Strings, arrays of strings and arrays of numbers are distinct handle types:
+// one passed for another does not compile.
+static_assert(!std::is_convertible_v<HostStringArrayHandle, HostStrHandle>);
+static_assert(!std::is_convertible_v<HostNumberArrayHandle, HostStringArrayHandle>);
+static_assert(!std::is_convertible_v<HostStrHandle, HostNumberArrayHandle>);
+
 namespace {
 
 // The runtime's handles seen from a test: made and read without host calls.
@@ -21,39 +28,42 @@ HostStrHandle NewText(const std::string& text)
     return reinterpret_cast<HostStrHandle>(VaraTest_NewString(text.data(), static_cast<std::int32_t>(text.size())));
 }
 
-std::int32_t CountOf(hostlink::HostHandle handle)
+template <class Handle>
+std::int32_t CountOf(Handle handle)
 {
     return (*handle)->count;
 }
 
 std::string TextOf(HostStrHandle handle)
 {
-    const char* bytes = reinterpret_cast<const char*>(*handle + 1);
+    const char* bytes = (*handle)->text;
     return std::string(bytes, bytes + CountOf(handle));
 }
 
-std::int32_t SizeOf(hostlink::HostHandle handle)
+template <class Handle>
+std::int32_t SizeOf(Handle handle)
 {
     return VaraTest_HandleSize(reinterpret_cast<VaraHandle>(handle));
 }
 
-void Free(hostlink::HostHandle handle)
+template <class Handle>
+void Free(Handle handle)
 {
     REQUIRE(VaraTest_FreeHandle(reinterpret_cast<VaraHandle>(handle)) == 0);
 }
 
 // An array of string handles holding `texts`.
-HostArrayHandle NewTextArray(const std::vector<std::string>& texts)
+HostStringArrayHandle NewTextArray(const std::vector<std::string>& texts)
 {
     const auto count = static_cast<std::int32_t>(texts.size());
-    auto array = reinterpret_cast<HostArrayHandle>(VaraTest_NewHandle(4 + 4 * texts.size()));
+    auto array = reinterpret_cast<HostStringArrayHandle>(VaraTest_NewHandle(4 + 4 * texts.size()));
     (*array)->count = count;
     for (std::int32_t i = 0; i < count; ++i)
         *StringElement(array, i) = NewText(texts[i]);
     return array;
 }
 
-void FreeTextArray(HostArrayHandle array)
+void FreeTextArray(HostStringArrayHandle array)
 {
     for (std::int32_t i = 0; i < CountOf(array); ++i)
         Free(*StringElement(array, i));
@@ -102,14 +112,31 @@ Failure FailureOf(Action action)
 TEST_CASE_FIXTURE(RuntimeFixture, "a text read from a handle is converted from the ANSI code page")
 {
     CHECK(ReadHostString(nullptr) == TaskWString(L""));
-    const HostStrHandle empty = NewText("");
-    const HostStrHandle text = NewText(std::string("caf\xE9\0x", 6));
-    CHECK(ReadHostString(empty) == TaskWString(L""));
-    CHECK(ReadHostString(text) == TaskWString(L"caf\u00E9\0x", L"caf\u00E9\0x" + 6));
-    (*text)->count = -6; // a damaged handle is refused, never read as empty
+    struct Case {
+        std::string bytes;
+        const wchar_t* text; // null: refused
+    };
+    const Case cases[] = {
+        {"", L""},
+        {"caf\xE9", L"caf\u00E9"},
+        {std::string("caf\xE9\0\0", 6), L"caf\u00E9"}, // trailing NULs dropped
+        {std::string("\0", 1), L""},
+        // A NUL inside would cut the name the write filter sees.
+        {std::string("caf\xE9\0x", 6), nullptr},
+        {std::string("\0x", 2), nullptr},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.bytes);
+        const HostStrHandle text = NewText(c.bytes);
+        if (c.text)
+            CHECK(ReadHostString(text) == TaskWString(c.text));
+        else
+            CHECK_THROWS_AS(ReadHostString(text), kx::orka::exception::InvalidArgument2);
+        Free(text);
+    }
+    const HostStrHandle text = NewText("caf\xE9");
+    (*text)->count = -4; // a damaged handle is refused, never read as empty
     CHECK_THROWS_AS(ReadHostString(text), kx::orka::exception::InvalidArgument2);
-    (*text)->count = 6;
-    Free(empty);
     Free(text);
 }
 
@@ -134,7 +161,7 @@ TEST_CASE_FIXTURE(RuntimeFixture, "a written text replaces the handle's count an
 
 TEST_CASE_FIXTURE(RuntimeFixture, "resizing an array of string handles")
 {
-    HostArrayHandle array = NewTextArray({"zero", "one", "two"});
+    HostStringArrayHandle array = NewTextArray({"zero", "one", "two"});
     const HostStrHandle zero = *StringElement(array, 0);
     const HostStrHandle one = *StringElement(array, 1);
     const HostStrHandle two = *StringElement(array, 2);
@@ -190,13 +217,13 @@ TEST_CASE_FIXTURE(RuntimeFixture, "resizing an array of string handles")
 
 TEST_CASE_FIXTURE(RuntimeFixture, "a null array variable gets a new block")
 {
-    HostArrayHandle strings = nullptr;
+    HostStringArrayHandle strings = nullptr;
     ResizeHostStringArray(0, &strings);
     REQUIRE(strings != nullptr);
     CHECK(CountOf(strings) == 0);
     CHECK(SizeOf(strings) == 4);
 
-    HostArrayHandle numbers = nullptr;
+    HostNumberArrayHandle numbers = nullptr;
     ResizeHostNumberArray(2, &numbers);
     REQUIRE(numbers != nullptr);
     CHECK(CountOf(numbers) == 2);
@@ -208,7 +235,7 @@ TEST_CASE_FIXTURE(RuntimeFixture, "a null array variable gets a new block")
 
 TEST_CASE_FIXTURE(RuntimeFixture, "8-byte numbers are packed right after the count")
 {
-    HostArrayHandle numbers = nullptr;
+    HostNumberArrayHandle numbers = nullptr;
     ResizeHostNumberArray(3, &numbers);
     for (std::int32_t i = 0; i < 3; ++i)
         StoreHostNumber(numbers, i, 0x1111111111111111ull * static_cast<std::uint64_t>(i + 1));
@@ -232,29 +259,29 @@ TEST_CASE_FIXTURE(RuntimeFixture, "8-byte numbers are packed right after the cou
 
 TEST_CASE_FIXTURE(RuntimeFixture, "the runtime's failures become host errors")
 {
-    HostArrayHandle array = NewTextArray({"zero", "one"});
+    HostStringArrayHandle array = NewTextArray({"zero", "one"});
     const std::string file = "kx/orka/qn/ThrowIfQNError";
     struct Row {
         const char* what;
         VaraFunction failing;
         std::int32_t code;
-        void (*action)(HostArrayHandle&);
+        void (*action)(HostStringArrayHandle&);
         Failure expected;
     };
     const Row rows[] = {
         {"no new handle", VaraNewHandleClr, 0,
-         [](HostArrayHandle&) {
-             HostArrayHandle fresh = nullptr;
+         [](HostStringArrayHandle&) {
+             HostNumberArrayHandle fresh = nullptr;
              ResizeHostNumberArray(1, &fresh);
          },
          {2, "Error Code: 2 (00000002): Out of memory.", 75, file}},
-        {"no resize", VaraSetHandleSizeClr, 3, [](HostArrayHandle& a) { ResizeHostStringArray(4, &a); },
+        {"no resize", VaraSetHandleSizeClr, 3, [](HostStringArrayHandle& a) { ResizeHostStringArray(4, &a); },
          {3, "Error Code: 3 (00000003): Invalid handle.", 75, file}},
-        {"no release", VaraFreeHandle, -7, [](HostArrayHandle& a) { ResizeHostStringArray(1, &a); },
+        {"no release", VaraFreeHandle, -7, [](HostStringArrayHandle& a) { ResizeHostStringArray(1, &a); },
          {-7, "Error Code: -7 (fffffff9): Unknown error code or error text unavailable.", 75, file}},
-        {"no text", VaraArrayResize, 1, [](HostArrayHandle& a) { WriteHostBytes("x", 1, StringElement(a, 0)); },
+        {"no text", VaraArrayResize, 1, [](HostStringArrayHandle& a) { WriteHostBytes("x", 1, StringElement(a, 0)); },
          {1, "Error Code: 1 (00000001): Invalid argument.", 75, file}},
-        {"negative size", VaraFunctionCount, 0, [](HostArrayHandle& a) { ResizeHostStringArray(-1, &a); },
+        {"negative size", VaraFunctionCount, 0, [](HostStringArrayHandle& a) { ResizeHostStringArray(-1, &a); },
          {1, "Error Code: 1 (00000001): Invalid new_size for array.", 61, file}},
     };
     for (const Row& row : rows) {
@@ -272,4 +299,72 @@ TEST_CASE_FIXTURE(RuntimeFixture, "the runtime's failures become host errors")
         CHECK(TextOf(*StringElement(array, 0)) == "zero");
     }
     FreeTextArray(array);
+}
+
+TEST_CASE_FIXTURE(RuntimeFixture, "an array whose stored count is negative is refused before anything is touched")
+{
+    for (const bool strings : {true, false}) {
+        for (const std::int32_t damaged : {-1, -2, INT32_MIN, std::int32_t(0xCDCDCDCDu)}) {
+            for (const std::int32_t count : {0, 1, 3}) {
+                CAPTURE(strings);
+                CAPTURE(damaged);
+                CAPTURE(count);
+                VaraTest_Reset();
+                HostStringArrayHandle array = NewTextArray({"zero", "one"});
+                (*array)->count = damaged;
+                // The same 12-byte block, seen as an array of numbers.
+                auto numbers = reinterpret_cast<HostNumberArrayHandle>(array);
+                std::string refusal = "nothing thrown";
+                try {
+                    strings ? ResizeHostStringArray(count, &array) : ResizeHostNumberArray(count, &numbers);
+                } catch (const kx::orka::exception::InvalidArgument2& e) {
+                    refusal = e.what();
+                }
+                CHECK(refusal == "Invalid argument(s): negative element count in a host array");
+                CHECK(HostCalls() == 0);
+                CHECK(VaraTest_DamagedBlocks() == 0);
+                CHECK(CountOf(array) == damaged);
+                CHECK(SizeOf(array) == 12);
+                (*array)->count = 2;
+                FreeTextArray(array);
+            }
+        }
+    }
+}
+
+TEST_CASE_FIXTURE(RuntimeFixture, "a failed resize leaves every handle it made inside the count, and no null one")
+{
+    struct Row {
+        const char* what;
+        std::vector<std::string> texts; // empty: a null array variable
+        std::int32_t count;
+        VaraFunction failing;
+        std::int32_t nth;
+        std::vector<std::string> left;
+    };
+    const Row rows[] = {
+        {"growing, the second new text refused", {"zero"}, 4, VaraArrayResize, 2, {"zero", ""}},
+        {"growing, the third new text refused", {"zero"}, 4, VaraArrayResize, 3, {"zero", "", ""}},
+        {"growing a new array, the second text refused", {}, 3, VaraArrayResize, 2, {""}},
+        {"shrinking, the second release refused", {"a", "b", "c", "d"}, 1, VaraFreeHandle, 2, {"a", "c", "d"}},
+        {"shrinking, the last release refused", {"a", "b", "c", "d"}, 1, VaraFreeHandle, 3, {"a", "d"}},
+        {"shrinking, the smaller block refused", {"a", "b", "c"}, 1, VaraSetHandleSizeClr, 1, {"a"}},
+    };
+    for (const Row& row : rows) {
+        INFO(std::string(row.what));
+        VaraTest_Reset();
+        HostStringArrayHandle array = row.texts.empty() ? nullptr : NewTextArray(row.texts);
+        VaraTest_FailCall(row.failing, row.nth, VaraOutOfMemory);
+        CHECK_THROWS_AS(ResizeHostStringArray(row.count, &array), QNErrorException);
+        REQUIRE(array != nullptr);
+        std::string left, expected;
+        for (std::int32_t i = 0; i < CountOf(array); ++i) {
+            const HostStrHandle element = *StringElement(array, i);
+            left += "[" + (element ? TextOf(element) : std::string("null handle")) + "]";
+        }
+        for (const std::string& text : row.left)
+            expected += "[" + text + "]";
+        CHECK(left == expected);
+        FreeTextArray(array); // the fixture finds any handle left outside the count
+    }
 }

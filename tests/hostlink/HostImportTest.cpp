@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <process.h>
+
 #include <vector>
 
 #include "HostSettings.h"
@@ -28,7 +30,8 @@ struct Pair {
 Pair EntryOf(const HostImport& import, int i)
 {
     const hostlink::HostImportEntry& entry = import.entries[i];
-    return {entry.module.load(), entry.key.load(), reinterpret_cast<const void*>(entry.address.load())};
+    const hostlink::HostBinding binding = entry.binding.load();
+    return {binding.module, entry.key.load(), reinterpret_cast<const void*>(binding.address)};
 }
 
 // Modules that are loaded for the whole run and lack every host function.
@@ -106,6 +109,17 @@ TEST_CASE("the cache keeps one entry per module and version")
         CHECK(EntryOf(import, 1).key == 7);
         CHECK(EntryOf(import, 2).key == 0);
     }
+    SUBCASE("image version 0.0 holds an entry of its own, which no other pair takes as free")
+    {
+        CHECK(Lookup(import, v1, 0) == ErrorTextFunction(v1));
+        CHECK(Lookup(import, v2, 0x50002) == ErrorTextFunction(v2));
+        CHECK(Lookup(import, v1, 0) == ErrorTextFunction(v1));
+        CHECK(EntryOf(import, 0).module == v1);
+        CHECK(EntryOf(import, 0).key == 0);
+        CHECK(EntryOf(import, 1).module == v2);
+        CHECK(EntryOf(import, 1).key == 0x50002);
+        CHECK(EntryOf(import, 2).module == nullptr);
+    }
     SUBCASE("a module without the function is cached with a null address")
     {
         const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
@@ -163,4 +177,64 @@ TEST_CASE("an unloaded runtime's entry goes to a runtime that finds no other")
         CHECK(EntryOf(import, i).module == modules[i]);
 
     VirtualFree(reserved, 0, MEM_RELEASE);
+}
+
+namespace {
+
+// A thread that looks the function up for its own runtime, again and again,
+// while others do the same for another runtime of the same image version.
+struct LookupThread {
+    HostImport* import;
+    HMODULE runtime;
+    HANDLE start;
+    int lookups;
+    int wrong = 0;
+};
+
+unsigned __stdcall LookUpRepeatedly(void* argument)
+{
+    auto& thread = *static_cast<LookupThread*>(argument);
+    const void* const own = ErrorTextFunction(thread.runtime);
+    WaitForSingleObject(thread.start, INFINITE);
+    for (int i = 0; i < thread.lookups; ++i)
+        if (Lookup(*thread.import, thread.runtime, KeyOf(1, 0)) != own)
+            ++thread.wrong;
+    return 0;
+}
+
+} // namespace
+
+TEST_CASE("runtimes of the same version that take the same entry in turn never get each other's function")
+{
+    // Each lookup of one runtime moves the entry away from the other, so the
+    // entry changes hands all the time; fresh records make the threads race
+    // for the first claim too. Bounded by rounds, not by time.
+    const testsupport::ScratchDirectory folder;
+    const RuntimeCopy first(folder.Path(), L"first.dll", 1, 0);
+    const RuntimeCopy second(folder.Path(), L"second.dll", 1, 0);
+    constexpr int kThreads = 4;
+    int wrong = 0;
+    for (int round = 0; round < 100 && wrong == 0; ++round) {
+        HostImport import{{}, "HxGetOneErrorCode"};
+        HANDLE start = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        std::vector<LookupThread> threads;
+        for (int i = 0; i < kThreads; ++i)
+            threads.push_back(LookupThread{&import, i % 2 ? second.Handle() : first.Handle(), start, 10000});
+        std::vector<HANDLE> handles;
+        for (LookupThread& thread : threads)
+            handles.push_back(
+                reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, LookUpRepeatedly, &thread, 0, nullptr)));
+        SetEvent(start);
+        WaitForMultipleObjects(kThreads, handles.data(), TRUE, INFINITE);
+        for (HANDLE handle : handles)
+            CloseHandle(handle);
+        CloseHandle(start);
+        for (const LookupThread& thread : threads)
+            wrong += thread.wrong;
+        // Whatever the interleaving, the entry pairs a module with its own function.
+        const Pair entry = EntryOf(import, 0);
+        CHECK((entry.module == first.Handle() || entry.module == second.Handle()));
+        CHECK(entry.address == ErrorTextFunction(entry.module));
+    }
+    CHECK(wrong == 0);
 }

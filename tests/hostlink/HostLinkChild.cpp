@@ -17,7 +17,7 @@
 
 #include "RuntimeCopy.h"
 #include "hostlink/HostFunctions.h"
-#include "hostlink/HostLinkExports.h"
+#include "kxfbwfapi.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ int NineRuntimes(const std::wstring& folder)
             folder, L"runtime" + std::to_wstring(minor) + L".dll", 1, minor));
     for (const auto& runtime : runtimes) {
         SetVARAModule(runtime->Handle());
-        hostlink::HostHandle text = nullptr;
+        KxHostString text = nullptr;
         hostlink::HxGetOneErrorCode(999, &text);
         if (runtime->CallCount(VaraGetOneErrorCode) != 1)
             return 3;
@@ -94,7 +94,7 @@ int ownCalls = 0;
 int ExecutableRuntime()
 {
     const hostlinktest::LoadedModule vara(hostlinktest::ProgramFolder() + L"vara.dll");
-    hostlink::HostHandle text = nullptr;
+    KxHostString text = nullptr;
     if (hostlink::HxGetOneErrorCode(1, &text) != 0x5A || ownCalls != 1 || vara.CallCount(VaraGetOneErrorCode) != 0)
         return 3;
     ++completedCalls;

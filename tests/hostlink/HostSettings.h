@@ -3,7 +3,7 @@
 // "nothing named" when the scope ends so that tests stay independent.
 #include <windows.h>
 
-#include "hostlink/HostLinkExports.h"
+#include "kxfbwfapi.h"
 
 namespace hostlinktest {
 

@@ -200,6 +200,66 @@ TEST_CASE_FIXTURE(RunningMachine, "the find functions: size queries stay put, re
     CHECK(FbwfFindNext(nullptr, &size) == 1); // nothing open any more
 }
 
+TEST_CASE_FIXTURE(RunningMachine, "an enumeration walks the cached files that FbwfFindFirst found")
+{
+    REQUIRE(FbwfSim_CacheFile(L"C:", L"\\a", 1, 0) == 0);
+    REQUIRE(FbwfSim_CacheFile(L"C:", L"\\b", 2, 0) == 0);
+    const auto findFirst = [](FilterCacheDetail* record, std::uint32_t* size) {
+        return FbwfFindFirst(L"C:", record, size);
+    };
+    Records records;
+    REQUIRE(FindRecord(findFirst, records) == 0);
+    REQUIRE(FbwfRestoreFile(L"C:", L"\\b") == 0);
+    REQUIRE(FbwfSim_CacheFile(L"C:", L"\\c", 3, 0) == 0);
+    CHECK(FindRecord(FbwfFindNext, records) == 0);
+    CHECK(FindRecord(FbwfFindNext, records) == 18);
+    CHECK(FbwfFindClose() == 0);
+    CHECK(records == Records{{1, 0, L"\\a"}, {2, 0, L"\\b"}});
+    // The next enumeration sees both changes.
+    CHECK(CachedRecords(L"C:") == Records{{1, 0, L"\\a"}, {3, 0, L"\\c"}});
+}
+
+TEST_CASE_FIXTURE(RunningMachine, "files written in one batch land as if written one after another")
+{
+    REQUIRE(FbwfAddExclusion(L"C:", L"\\Temp") == 0);
+    REQUIRE(FbwfSim_Restart() == 0);
+    REQUIRE(FbwfSim_CacheFile(L"C:", L"\\old.txt", 1, 0) == 0);
+    const FbwfSimCachedFile files[] = {
+        {L"C:", L"\\a.txt", 10, 1},
+        {L"d:", L"\\b.txt", 20, 0},
+        {L"C:", L"\\Temp\\x.tmp", 30, 0}, // below an exclusion: to the volume
+        {L"c:", L"\\OLD.TXT", 40, 2},      // cached before, spelt otherwise
+        {L"C:", L"\\A.txt", 50, 3},        // twice in the batch
+    };
+    std::uint32_t refused = 99;
+    REQUIRE(FbwfSim_CacheFiles(files, 5, &refused) == 0);
+    CHECK(refused == 99);
+    CHECK(CachedRecords(L"C:") == Records{{40, 2, L"\\old.txt"}, {50, 3, L"\\a.txt"}});
+    CHECK(CachedRecords(L"D:") == Records{{20, 0, L"\\b.txt"}});
+    CHECK(FbwfSim_CacheFiles(nullptr, 0, nullptr) == 0);
+}
+
+TEST_CASE_FIXTURE(RunningMachine, "a batch with a file the filter refuses caches none and names that file")
+{
+    struct Case {
+        const wchar_t* volume;
+        const wchar_t* path;
+        std::uint32_t result;
+    };
+    const Case cases[] = {{L"E:", L"\\x", 15}, {L"C", L"\\x", 15}, {L"C:", L"", 87}, {nullptr, L"\\x", 87}};
+    for (const Case& c : cases) {
+        CAPTURE(c.result);
+        const FbwfSimCachedFile files[] = {
+            {L"C:", L"\\first", 1, 0}, {L"D:", L"\\second", 2, 0}, {c.volume, c.path, 3, 0}, {L"C:", L"\\last", 4, 0}};
+        std::uint32_t refused = 99;
+        CHECK(FbwfSim_CacheFiles(files, 4, &refused) == c.result);
+        CHECK(refused == 2);
+        CHECK(CachedRecords(L"C:").empty());
+        CHECK(CachedRecords(L"D:").empty());
+    }
+    CHECK(FbwfSim_CacheFiles(nullptr, 1, nullptr) == 87);
+}
+
 TEST_CASE_FIXTURE(RunningMachine, "lists: a short buffer gets 234 and the size needed")
 {
     std::uint32_t size = 0;

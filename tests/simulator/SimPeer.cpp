@@ -2,7 +2,11 @@
 //   fbwfsim_peer STATE protect VOLUME
 //   fbwfsim_peer STATE cache VOLUME PATH SIZE HANDLES
 //   fbwfsim_peer STATE exclusions VOLUME PREFIX COUNT START-EVENT
-// (the last adds PREFIX0 .. PREFIX<COUNT-1> once START-EVENT is set).
+//   fbwfsim_peer STATE read READY-EVENT STOP-EVENT
+// (exclusions adds PREFIX0 .. PREFIX<COUNT-1> once START-EVENT is set; read
+// opens and reads the state file over and over, as a person's viewer would,
+// holding it open most of the time, sets READY-EVENT after the first read
+// and stops once STOP-EVENT is set).
 // Exits with the filter's result, or 9999 for a command line it cannot read.
 #include <windows.h>
 #include <shellapi.h>
@@ -35,6 +39,54 @@ int AddExclusions(const wchar_t* volume, const std::wstring& prefix, std::uint32
     return 0;
 }
 
+class Event {
+public:
+    explicit Event(const wchar_t* name) : event(OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, name)) {}
+    ~Event()
+    {
+        if (event)
+            CloseHandle(event);
+    }
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
+    HANDLE Get() const { return event; }
+
+private:
+    HANDLE event;
+};
+
+// Reads the file whole, then keeps it open a little longer; false when it
+// cannot be opened.
+bool ReadHolding(const wchar_t* path)
+{
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    char chunk[4096];
+    DWORD read = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read > 0) {
+    }
+    Sleep(20);
+    CloseHandle(file);
+    return true;
+}
+
+int ReadRepeatedly(const wchar_t* path, const wchar_t* readyName, const wchar_t* stopName)
+{
+    const Event ready(readyName);
+    const Event stop(stopName);
+    if (!ready.Get() || !stop.Get())
+        return kUsage;
+    for (bool first = true; WaitForSingleObject(stop.Get(), 2) == WAIT_TIMEOUT;) {
+        if (ReadHolding(path) && first) {
+            SetEvent(ready.Get());
+            first = false;
+        }
+    }
+    return 0;
+}
+
 int Run(int count, wchar_t** arguments)
 {
     if (count < 4)
@@ -48,6 +100,8 @@ int Run(int count, wchar_t** arguments)
             FbwfSim_CacheFile(arguments[3], arguments[4], Number(arguments[5]), Number(arguments[6])));
     if (command == L"exclusions" && count == 7)
         return AddExclusions(arguments[3], arguments[4], Number(arguments[5]), arguments[6]);
+    if (command == L"read" && count == 5)
+        return ReadRepeatedly(arguments[1], arguments[3], arguments[4]);
     return kUsage;
 }
 

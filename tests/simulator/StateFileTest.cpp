@@ -10,6 +10,7 @@ using namespace simtest;
 using testsupport::ProgramDirectory;
 using testsupport::ReadFileBytes;
 using testsupport::RunProcess;
+using testsupport::ScopedEnvironment;
 using testsupport::ScratchDirectory;
 using testsupport::WriteFileBytes;
 
@@ -32,26 +33,6 @@ bool FileExists(const std::wstring& path)
 {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
-
-// Sets an environment variable for the scope's life.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const wchar_t* name, const wchar_t* value) : name(name)
-    {
-        wchar_t old[MAX_PATH * 2];
-        const DWORD length = GetEnvironmentVariableW(name, old, MAX_PATH * 2);
-        had = length > 0 && length < MAX_PATH * 2;
-        if (had)
-            previous = old;
-        SetEnvironmentVariableW(name, value);
-    }
-    ~ScopedEnvironment() { SetEnvironmentVariableW(name, had ? previous.c_str() : nullptr); }
-
-private:
-    const wchar_t* name;
-    std::wstring previous;
-    bool had = false;
-};
 
 // Points the simulator at another state file for the scope's life.
 class ScopedStatePath {
@@ -99,6 +80,41 @@ TEST_CASE_FIXTURE(RunningMachine, "processes changing the machine at once lose n
     }
     CloseHandle(start);
     CHECK(ExclusionList(L"C:", 0).size() == 2 * perPeer);
+}
+
+TEST_CASE_FIXTURE(RunningMachine, "a process reading the state file now and then delays changes but fails none")
+{
+    const wchar_t* readyName = L"kx-fbwfsim-reader-ready";
+    const wchar_t* stopName = L"kx-fbwfsim-reader-stop";
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, readyName);
+    HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, stopName);
+    REQUIRE(ready);
+    REQUIRE(stop);
+    std::wstring line = Quoted(ProgramDirectory() + L"\\fbwfsim_peer.exe") + L" " + Quoted(StatePath()) +
+                        L" read " + readyName + L" " + stopName;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION reader{};
+    REQUIRE(CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &reader));
+    REQUIRE(WaitForSingleObject(ready, 60000) == WAIT_OBJECT_0);
+
+    const int changes = 30;
+    int failed = 0;
+    for (int i = 0; i < changes; ++i)
+        if (FbwfAddExclusion(L"C:", (L"\\read" + std::to_wstring(i)).c_str()) != 0)
+            ++failed;
+
+    SetEvent(stop);
+    REQUIRE(WaitForSingleObject(reader.hProcess, 60000) == WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(reader.hProcess, &code);
+    CloseHandle(reader.hThread);
+    CloseHandle(reader.hProcess);
+    CloseHandle(stop);
+    CloseHandle(ready);
+    CHECK(code == 0);
+    CHECK(failed == 0);
+    CHECK(ExclusionList(L"C:", 0).size() == std::size_t(changes));
 }
 
 TEST_CASE_FIXTURE(FreshMachine, "a damaged state file is reported at every call and left as it is until a reset")

@@ -86,6 +86,28 @@ ScratchDirectory::~ScratchDirectory()
     SHFileOperationW(&operation);
 }
 
+std::wstring EnvironmentVariable(const wchar_t* name)
+{
+    const DWORD needed = GetEnvironmentVariableW(name, nullptr, 0);
+    if (needed == 0)
+        return {};
+    std::wstring value(needed, L'\0');
+    const DWORD length = GetEnvironmentVariableW(name, &value[0], needed);
+    value.resize(length < needed ? length : 0);
+    return value;
+}
+
+ScopedEnvironment::ScopedEnvironment(const wchar_t* variable, const wchar_t* value)
+    : name(variable), previous(EnvironmentVariable(variable)), had(GetEnvironmentVariableW(variable, nullptr, 0) > 0)
+{
+    SetEnvironmentVariableW(variable, value);
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    SetEnvironmentVariableW(name.c_str(), had ? previous.c_str() : nullptr);
+}
+
 std::wstring ProgramDirectory()
 {
     wchar_t path[MAX_PATH];

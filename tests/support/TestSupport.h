@@ -45,6 +45,24 @@ private:
     std::wstring path;
 };
 
+// Sets an environment variable (null removes it) for the scope's life; the
+// processes started meanwhile inherit it.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const wchar_t* name, const wchar_t* value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::wstring name;
+    std::wstring previous;
+    bool had;
+};
+
+// The variable's value; empty when it is not set.
+std::wstring EnvironmentVariable(const wchar_t* name);
+
 // Folder of the running test program (the build's bin folder).
 std::wstring ProgramDirectory();
 

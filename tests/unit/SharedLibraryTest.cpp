@@ -6,6 +6,7 @@
 
 #include "kx/orka/osdep/OSException.h"
 #include "kx/orka/osdep/SharedLibrary.h"
+#include "support/TestSupport.h"
 
 using kx::orka::TaskString;
 using kx::orka::TaskWString;
@@ -24,6 +25,51 @@ bool IsModuleLoaded(const wchar_t* name)
 {
     return GetModuleHandleW(name) != nullptr;
 }
+std::wstring ModulePath(HMODULE module)
+{
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(module, path, MAX_PATH);
+    return path;
+}
+
+std::wstring SystemFolder()
+{
+    wchar_t folder[MAX_PATH] = {};
+    GetSystemDirectoryW(folder, MAX_PATH);
+    return folder;
+}
+
+// A copy of a module under another name, removed when the scope ends.
+class PlantedModule {
+public:
+    PlantedModule(const wchar_t* original, const std::wstring& folder, const wchar_t* name)
+        : path(folder + L"\\" + name)
+    {
+        REQUIRE(CopyFileW((testsupport::ProgramDirectory() + L"\\" + original).c_str(), path.c_str(), FALSE));
+    }
+    ~PlantedModule() { DeleteFileW(path.c_str()); }
+    PlantedModule(const PlantedModule&) = delete;
+    PlantedModule& operator=(const PlantedModule&) = delete;
+    const std::wstring& Path() const { return path; }
+
+private:
+    std::wstring path;
+};
+
+class ScopedCurrentDirectory {
+public:
+    explicit ScopedCurrentDirectory(const std::wstring& folder)
+    {
+        GetCurrentDirectoryW(MAX_PATH, previous);
+        REQUIRE(SetCurrentDirectoryW(folder.c_str()));
+    }
+    ~ScopedCurrentDirectory() { SetCurrentDirectoryW(previous); }
+    ScopedCurrentDirectory(const ScopedCurrentDirectory&) = delete;
+    ScopedCurrentDirectory& operator=(const ScopedCurrentDirectory&) = delete;
+
+private:
+    wchar_t previous[MAX_PATH] = {};
+};
 } // namespace
 
 TEST_CASE("module names gain .dll only when their file part has no extension")
@@ -99,4 +145,39 @@ TEST_CASE("every loaded copy holds and releases a reference of its own")
     }
     CHECK(IsModuleLoaded(L"vara.dll"));
     FreeLibrary(GetModuleHandleW(L"vara.dll"));
+}
+
+TEST_CASE("a module is taken from the system folder, else from beside the executable, never from elsewhere")
+{
+    SUBCASE("the system folder comes first")
+    {
+        const PlantedModule inSystem(L"vara.dll", SystemFolder(), L"kx-both-places.dll");
+        const PlantedModule besideProgram(L"fbwflib.dll", testsupport::ProgramDirectory(), L"kx-both-places.dll");
+        const SharedLibrary library(TaskString("kx-both-places"), true, false);
+        REQUIRE(library.IsLoaded());
+        CHECK(library.GetSymbol(TaskString("HxNewHandleClr"), true) != nullptr);
+        CHECK(ModulePath(GetModuleHandleW(L"kx-both-places.dll")) == inSystem.Path());
+    }
+    SUBCASE("then the executable's folder")
+    {
+        const SharedLibrary library(TaskString("vara"), true, false);
+        REQUIRE(library.IsLoaded());
+        CHECK(ModulePath(GetModuleHandleW(L"vara.dll")) == testsupport::ProgramDirectory() + L"\\vara.dll");
+    }
+    SUBCASE("neither the current folder nor PATH")
+    {
+        const testsupport::ScratchDirectory elsewhere;
+        const PlantedModule planted(L"vara.dll", elsewhere.Path(), L"kx-planted.dll");
+        const ScopedCurrentDirectory current(elsewhere.Path());
+        const std::wstring path = elsewhere.Path() + L";" + testsupport::EnvironmentVariable(L"PATH");
+        const testsupport::ScopedEnvironment searched(L"PATH", path.c_str());
+        // The system's own search would find it.
+        const HMODULE searchedFor = LoadLibraryW(L"kx-planted.dll");
+        REQUIRE(searchedFor != nullptr);
+        FreeLibrary(searchedFor);
+
+        const SharedLibrary library(TaskString("kx-planted"), true, false);
+        CHECK_FALSE(library.IsLoaded());
+        CHECK(GetModuleHandleW(L"kx-planted.dll") == nullptr);
+    }
 }

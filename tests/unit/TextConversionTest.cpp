@@ -57,10 +57,24 @@ TEST_CASE("ANSI to UTF-16 and back")
         CHECK(Text(wide) == L"caf\u00e9 \u20ac");
         CHECK(std::string(WideToAnsi(wide, "").CStr()) == text);
     }
-    SUBCASE("characters the code page lacks become the default character, never a failure")
+    SUBCASE("characters the code page lacks become the default character, never a look-alike")
     {
-        const TaskString narrow = WideToAnsi(TaskWString(L"a\u4e2db"), "");
-        CHECK(std::string(narrow.CStr()) == "a?b");
+        // A look-alike could name another, existing file: \dir\u0100 is not \dirA.
+        const struct {
+            const wchar_t* text;
+            const char* locale;
+            const char* narrow;
+        } rows[] = {
+            {L"a\u4e2db", "", "a?b"},
+            {L"\\dir\u0100", "", "\\dir?"},
+            {L"\uff21\u00c0", "", "?\xc0"},
+            {L"x\u0100\u00e9", "US-ASCII", "x??"},
+            {L"\u3042\u0100", "cp932", "\x82\xa0?"},
+        };
+        for (const auto& row : rows) {
+            CAPTURE(std::string(row.narrow));
+            CHECK(std::string(WideToAnsi(TaskWString(row.text), row.locale).CStr()) == row.narrow);
+        }
     }
     SUBCASE("Shift-JIS by name")
     {

@@ -49,18 +49,17 @@ std::string ToUtf8(const std::wstring& text)
     return FromWide(CP_UTF8, 0, text, nullptr);
 }
 
-bool FromUtf8(const std::string& bytes, std::wstring& text)
+std::optional<std::wstring> FromUtf8(const char* bytes, std::size_t length)
 {
-    text.clear();
-    if (bytes.empty())
-        return true;
-    const int count = static_cast<int>(bytes.size());
-    const int chars = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), count, nullptr, 0);
-    if (chars == 0)
-        return false;
-    text.resize(static_cast<std::size_t>(chars));
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), count, &text[0], chars);
-    return true;
+    if (length == 0)
+        return std::wstring();
+    const int count = static_cast<int>(length);
+    const int chars = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, count, nullptr, 0);
+    if (chars <= 0)
+        return std::nullopt;
+    std::wstring result(static_cast<std::size_t>(chars), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, count, &result[0], chars);
+    return result;
 }
 
 } // namespace fbwfctl

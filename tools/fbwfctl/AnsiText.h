@@ -1,6 +1,7 @@
 #pragma once
 // Host strings carry text in the system ANSI code page; the tool works in
 // UTF-16, prints UTF-16 or UTF-8, and reads UTF-8 files.
+#include <optional>
 #include <string>
 
 namespace fbwfctl {
@@ -11,7 +12,7 @@ std::wstring FromAnsi(const char* bytes, std::size_t length);
 bool IsAnsiRepresentable(const std::wstring& text);
 
 std::string ToUtf8(const std::wstring& text);
-// False when the bytes are not UTF-8.
-bool FromUtf8(const std::string& bytes, std::wstring& text);
+// Nothing when the bytes are not UTF-8.
+std::optional<std::wstring> FromUtf8(const char* bytes, std::size_t length);
 
 } // namespace fbwfctl

@@ -67,6 +67,14 @@ Option TakeOption(const std::wstring& word, const std::vector<std::wstring>& wor
     return {name, words[next++]};
 }
 
+// "sim cache --from FILE" is a command of its own, named by its option.
+bool IsCacheListOption(const std::wstring& lower, const std::vector<std::wstring>& positional)
+{
+    const std::size_t n = positional.size();
+    return lower == L"--from" && n >= 2 && CommandWord(positional[n - 2]) == L"sim" &&
+           CommandWord(positional[n - 1]) == L"cache";
+}
+
 } // namespace
 
 const OptionSpec* FindOption(const std::wstring& name)
@@ -94,6 +102,7 @@ Invocation ParseCommandLine(const std::vector<std::wstring>& words)
     std::vector<std::wstring> positional;
     bool options = true;
     bool version = false;
+    bool cacheList = false;
     for (std::size_t next = 0; next < words.size();) {
         const std::wstring& word = words[next++];
         const std::wstring lower = Lower(word);
@@ -105,6 +114,9 @@ Invocation ParseCommandLine(const std::vector<std::wstring>& words)
             invocation.help = true;
         } else if (options && IsVersionOption(lower)) {
             version = true;
+        } else if (options && IsCacheListOption(lower, positional)) {
+            cacheList = true;
+            positional.push_back(lower);
         } else if (options && lower.size() > 2 && lower.compare(0, 2, L"--") == 0) {
             invocation.options.push_back(TakeOption(word, words, next));
         } else {
@@ -140,6 +152,10 @@ Invocation ParseCommandLine(const std::vector<std::wstring>& words)
             throw UsageError(L"sim needs one of state, reset, restart, cache or readonly.", kSimUsage);
         invocation.command += L" " + CommandWord(positional[1]);
         used = 2;
+        if (invocation.command == L"sim cache" && cacheList) {
+            invocation.command += L" --from";
+            used = 3;
+        }
     }
     invocation.arguments.assign(positional.begin() + static_cast<std::ptrdiff_t>(used), positional.end());
     return invocation;

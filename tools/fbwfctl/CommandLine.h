@@ -2,7 +2,8 @@
 // The command line: a command (also written /command, in any case), its
 // arguments, and options anywhere before "--": --json, --help and --version
 // for every command, and the options some commands take (--volume V or
-// --volume=V, --once, ...).
+// --volume=V, --once, ...). "--from" right after "sim cache" makes that
+// command read a list of files.
 #include <string>
 #include <vector>
 

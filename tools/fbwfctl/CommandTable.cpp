@@ -70,9 +70,11 @@ const std::vector<CommandSpec>& AllCommands()
         {L"sim cache", L"VOLUME PATH SIZE [HANDLES]",
          L"Put a file of SIZE bytes into the cache.", G::Simulator, 3, 4, true,
          RunSimCache},
+        {L"sim cache --from", L"FILE", L"Put the files FILE lists into the cache at once.", G::Simulator, 1, 1,
+         true, RunSimCacheFrom},
         {L"sim readonly", L"VOLUME PATH [1|0]", L"Mark a cached file read-only (1) or not (0).",
          G::Simulator, 2, 3, true, RunSimReadOnly},
-        {L"help", L"[COMMAND]", L"All commands, or one command's usage.", G::Information, 0, 2, false, RunHelp},
+        {L"help", L"[COMMAND]", L"All commands, or one command's usage.", G::Information, 0, 3, false, RunHelp},
         {L"version", L"", L"Versions of fbwfctl and the libraries it uses.", G::Information, 0, 0, false,
          RunVersion},
     };

@@ -74,6 +74,7 @@ void RunSimState(CommandContext& context);
 void RunSimReset(CommandContext& context);
 void RunSimRestart(CommandContext& context);
 void RunSimCache(CommandContext& context);
+void RunSimCacheFrom(CommandContext& context);
 void RunSimReadOnly(CommandContext& context);
 void RunHelp(CommandContext& context);
 void RunVersion(CommandContext& context);

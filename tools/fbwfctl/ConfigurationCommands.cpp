@@ -175,9 +175,9 @@ DesiredConfig ReadDesired(const CommandContext& context, const std::wstring& pat
     try {
         return ReadDocument(ReadDocumentFile(context, path));
     } catch (const json::ParseError& mistake) {
-        std::wstring problem;
-        FromUtf8(mistake.Problem(), problem);
-        ThrowUsage(context, path + L" line " + std::to_wstring(mistake.Line()) + L": " + problem);
+        const std::string& problem = mistake.Problem();
+        ThrowUsage(context, path + L" line " + std::to_wstring(mistake.Line()) + L": " +
+                                FromUtf8(problem.data(), problem.size()).value_or(std::wstring()));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "ConfigurationDocument.h"
 
+#include <cstring>
+
 #include "AnsiText.h"
 #include "Arguments.h"
 #include "JsonReader.h"
@@ -22,23 +24,21 @@ using json::Value;
 
 std::wstring Quoted(const char* field)
 {
-    std::wstring name;
-    FromUtf8(field, name);
-    return L"\"" + name + L"\"";
+    return L"\"" + FromUtf8(field, std::strlen(field)).value_or(std::wstring()) + L"\"";
 }
 
 // Host strings carry ANSI text: a name the code page lacks would name
 // another volume or file.
 std::wstring Text(const Value& value, const char* field)
 {
-    std::wstring text;
     if (value.type != Value::Type::String)
         Fail(value, Quoted(field) + L" must be a string.");
-    if (!FromUtf8(value.string, text))
+    const std::optional<std::wstring> text = FromUtf8(value.string.data(), value.string.size());
+    if (!text)
         Fail(value, Quoted(field) + L" is not UTF-8 text.");
-    if (!IsAnsiRepresentable(text))
-        Fail(value, Quoted(field) + L": \"" + text + L"\" holds characters that the system code page cannot carry.");
-    return text;
+    if (!IsAnsiRepresentable(*text))
+        Fail(value, Quoted(field) + L": \"" + *text + L"\" holds characters that the system code page cannot carry.");
+    return *text;
 }
 
 bool Flag(const Value& value, const char* field)

@@ -8,12 +8,11 @@
 
 namespace fbwfctl {
 
-HostRuntime::HostRuntime() : module(LoadLibraryW(L"vara.dll"))
+HostRuntime::HostRuntime() : module(LoadBesideExecutable(L"vara.dll"))
 {
     if (!module)
-        throw Unavailable(L"cannot load the host runtime vara.dll: it is neither next to fbwfctl.exe nor on the "
-                          L"search path. On a machine without the runtime, copy the stand-in vara.dll next to "
-                          L"fbwfctl.exe.");
+        throw Unavailable(L"cannot load the host runtime vara.dll: it is not next to fbwfctl.exe. On a machine "
+                          L"without the runtime, copy the stand-in vara.dll next to fbwfctl.exe.");
     newHandle = module.Find<NewHandleFn>("HxNewHandleClr");
     freeHandle = module.Find<FreeHandleFn>("HxFreeHandle");
     if (!newHandle || !freeHandle)

@@ -13,7 +13,7 @@ namespace fbwfctl {
 
 class HostRuntime {
 public:
-    // Loads vara.dll from the tool's folder or the system's search path.
+    // Loads vara.dll from the tool's own folder.
     HostRuntime();
     HMODULE Module() const { return module.Get(); }
 

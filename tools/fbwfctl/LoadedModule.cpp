@@ -17,4 +17,9 @@ std::wstring ExecutableFolder()
     }
 }
 
+LoadedModule LoadBesideExecutable(const wchar_t* name)
+{
+    return LoadedModule(LoadLibraryW((ExecutableFolder() + L"\\" + name).c_str()));
+}
+
 } // namespace fbwfctl

@@ -42,4 +42,9 @@ private:
 // Folder of the running executable, without a trailing backslash.
 std::wstring ExecutableFolder();
 
+// The module `name` from the executable's folder, by full path; never from
+// the current folder or PATH, where anyone may put a module of that name.
+// Empty when it is not there.
+LoadedModule LoadBesideExecutable(const wchar_t* name);
+
 } // namespace fbwfctl

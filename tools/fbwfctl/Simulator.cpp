@@ -41,8 +41,9 @@ Simulator::Simulator()
     resetMachine = reinterpret_cast<decltype(resetMachine)>(find("FbwfSim_ResetMachine"));
     restart = reinterpret_cast<decltype(restart)>(find("FbwfSim_Restart"));
     cacheFile = reinterpret_cast<decltype(cacheFile)>(find("FbwfSim_CacheFile"));
+    cacheFiles = reinterpret_cast<decltype(cacheFiles)>(find("FbwfSim_CacheFiles"));
     setReadOnly = reinterpret_cast<decltype(setReadOnly)>(find("FbwfSim_SetReadOnly"));
-    if (!getStatePath || !resetMachine || !restart || !cacheFile || !setReadOnly)
+    if (!getStatePath || !resetMachine || !restart || !cacheFile || !cacheFiles || !setReadOnly)
         reason = L"the loaded fbwflib.dll is a real write filter, not the simulator.";
 }
 
@@ -82,6 +83,21 @@ void Simulator::CacheFile(const std::wstring& volume, const std::wstring& path, 
 {
     RequireAvailable();
     Check(L"FbwfSim_CacheFile", cacheFile(volume.c_str(), path.c_str(), size, openHandles));
+}
+
+void Simulator::CacheFiles(const std::vector<FileToCache>& files)
+{
+    RequireAvailable();
+    std::vector<FbwfSimCachedFile> batch;
+    batch.reserve(files.size());
+    for (const FileToCache& file : files)
+        batch.push_back({file.volume.c_str(), file.path.c_str(), file.size, file.openHandles});
+    std::uint32_t refused = 0;
+    const std::uint32_t result = cacheFiles(batch.data(), static_cast<std::uint32_t>(batch.size()), &refused);
+    if (result != 0 && refused < files.size())
+        throw SimulatorFailure(L"FbwfSim_CacheFiles", result,
+                               L"line " + std::to_wstring(files[refused].line) + L": " + Meaning(result));
+    Check(L"FbwfSim_CacheFiles", result);
 }
 
 void Simulator::SetReadOnly(const std::wstring& volume, const std::wstring& path, bool readOnly)

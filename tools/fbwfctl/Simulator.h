@@ -5,10 +5,20 @@
 // the sim commands say so.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "FbwfSimControl.h"
 
 namespace fbwfctl {
+
+// A file for the cache, and the line of the list that names it.
+struct FileToCache {
+    std::wstring volume;
+    std::wstring path;
+    std::uint32_t size = 0;
+    std::uint32_t openHandles = 0;
+    std::size_t line = 0;
+};
 
 class Simulator {
 public:
@@ -23,6 +33,9 @@ public:
     void Restart();
     void CacheFile(const std::wstring& volume, const std::wstring& path, std::uint32_t size,
                    std::uint32_t openHandles);
+    // All files with one update of the simulated machine, or none: a refusal
+    // names the line of the file refused.
+    void CacheFiles(const std::vector<FileToCache>& files);
     void SetReadOnly(const std::wstring& volume, const std::wstring& path, bool readOnly);
 
     // The file that holds the simulated machine: FBWFSIM_STATE when set,
@@ -36,6 +49,7 @@ private:
     decltype(&FbwfSim_ResetMachine) resetMachine = nullptr;
     decltype(&FbwfSim_Restart) restart = nullptr;
     decltype(&FbwfSim_CacheFile) cacheFile = nullptr;
+    decltype(&FbwfSim_CacheFiles) cacheFiles = nullptr;
     decltype(&FbwfSim_SetReadOnly) setReadOnly = nullptr;
 };
 

@@ -1,6 +1,7 @@
 // The sim group: controls of the stand-in write filter, for trying the tool
 // and the library on a machine without the real one.
 #include "Arguments.h"
+#include "CacheList.h"
 #include "Commands.h"
 #include "JsonWriter.h"
 #include "Table.h"
@@ -42,6 +43,18 @@ void RunSimCache(CommandContext& context)
     context.simulator->CacheFile(volume, path, size, handles);
     ReportDone(context, L"Cached " + path + L" on " + volume + L" (" + GroupedNumber(size) + L" bytes, " +
                             GroupedNumber(handles) + (handles == 1 ? L" open handle)." : L" open handles)."));
+}
+
+void RunSimCacheFrom(CommandContext& context)
+{
+    const std::wstring& listFile = context.arguments[0];
+    const std::vector<FileToCache> files = ReadCacheList(context, listFile);
+    context.simulator->CacheFiles(files);
+    std::uint64_t bytes = 0;
+    for (const FileToCache& file : files)
+        bytes += file.size;
+    ReportDone(context, L"Cached the " + GroupedNumber(files.size()) + (files.size() == 1 ? L" file" : L" files") +
+                            L" of " + listFile + L" (" + GroupedNumber(bytes) + L" bytes).");
 }
 
 void RunSimReadOnly(CommandContext& context)

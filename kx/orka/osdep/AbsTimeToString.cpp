@@ -4,10 +4,10 @@
 
 #include <cfloat>
 #include <ctime>
-#include <cwchar>
 
 #include "kx/orka/exception/Exceptions.h"
 #include "kx/orka/osdep/AnsiToWide.h"
+#include "kx/orka/osdep/FormatCalendarFields.h"
 #include "kx/orka/osdep/GetSystemDateFormat.h"
 #include "kx/orka/osdep/GetSystemTimeFormat.h"
 #include "kx/orka/osdep/OSException.h"
@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* kSource = "kx\\orka\\osdep\\AbsTimeToString";
 constexpr std::uint32_t kMaxFractionDigits = 6;
-constexpr std::uint32_t kTextBuffer = 512;
+constexpr std::uint32_t kLongestText = 511;
 
 [[noreturn]] void ThrowOutOfRange(std::uint32_t line)
 {
@@ -149,37 +149,19 @@ std::tm CalendarFromRuntime(AbsTime time, Rounding rounding)
     return fields;
 }
 
-std::tm CalendarTime(AbsTime time, std::int32_t timeZone, bool fractionShown)
+std::tm CalendarTime(AbsTime time, TimeZoneRule timeZone, bool fractionShown)
 {
-    switch (static_cast<TimeZoneRule>(timeZone)) {
+    switch (timeZone) {
     case TimeZoneRule::Utc: return CalendarFromFileTime(time, false);
     case TimeZoneRule::LocalByFileTime: return CalendarFromFileTime(time, true);
     default: return CalendarFromRuntime(time, fractionShown ? Rounding::TowardZero : Rounding::NearestEven);
     }
 }
 
-// A text that does not fit gives 0, or with some runtimes the whole buffer
-// without a terminator; 0 may also be an empty text, which a second,
-// generous try tells apart.
-TaskWString FormatFields(const TaskWString& format, const std::tm& fields)
-{
-    wchar_t buffer[kTextBuffer];
-    const std::size_t length = std::wcsftime(buffer, kTextBuffer, format.CStr(), &fields);
-    if (length >= kTextBuffer)
-        throw exception::WithLocation(exception::BufferOverflow(), kSource, __LINE__);
-    if (length != 0 || format.Empty())
-        return TaskWString(buffer, buffer + length);
-    const std::uint32_t roomy = (SafeInteger(format.Length()) * SafeInteger(64) + SafeInteger(kTextBuffer)).Value();
-    TaskBlock<wchar_t> larger((SafeInteger(roomy) * SafeInteger(sizeof(wchar_t))).Value());
-    if (std::wcsftime(larger.Get(), roomy, format.CStr(), &fields) != 0)
-        throw exception::WithLocation(exception::BufferOverflow(), kSource, __LINE__);
-    return TaskWString();
-}
-
 } // namespace
 
 TaskWString AbsTimeToString(AbsTime time, const wchar_t* dateFormat, const wchar_t* timeFormat,
-                            std::uint32_t fractionDigits, std::int32_t timeZone, bool timeFirst,
+                            std::uint32_t fractionDigits, TimeZoneRule timeZone, bool timeFirst,
                             const wchar_t* suffix, std::int32_t decimalSeparator)
 {
     if (fractionDigits > kMaxFractionDigits)
@@ -202,7 +184,10 @@ TaskWString AbsTimeToString(AbsTime time, const wchar_t* dateFormat, const wchar
         format.Append(L" ", 1);
     format.Append(second);
 
-    return FormatFields(format, CalendarTime(time, timeZone, fractionShown));
+    TaskWString text = FormatCalendarFields(format, CalendarTime(time, timeZone, fractionShown));
+    if (text.Length() > kLongestText)
+        throw exception::WithLocation(exception::BufferOverflow(), kSource, __LINE__);
+    return text;
 }
 
 } // namespace kx::orka::osdep

@@ -22,7 +22,7 @@ inline constexpr std::int32_t kUserDecimalSeparator = 0;
 // suffix after the time part. The missing time is the empty text. Texts
 // longer than 511 characters are a BufferOverflow.
 TaskWString AbsTimeToString(AbsTime time, const wchar_t* dateFormat, const wchar_t* timeFormat,
-                            std::uint32_t fractionDigits, std::int32_t timeZone, bool timeFirst,
+                            std::uint32_t fractionDigits, TimeZoneRule timeZone, bool timeFirst,
                             const wchar_t* suffix, std::int32_t decimalSeparator);
 
 } // namespace kx::orka::osdep

@@ -1,10 +1,14 @@
 #include "kx/orka/osdep/BinaryFile.h"
 
+#include <windows.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <io.h>
 #include <share.h>
 #include <sys/stat.h>
+#include <utility>
 
 #include "kx/orka/osdep/OSException.h"
 
@@ -28,6 +32,84 @@ int RuntimeFlags(std::uint32_t mode)
     return flags;
 }
 
+// A file handle, closed once unless a descriptor has taken it over.
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE handle) : handle(handle) {}
+    ~FileHandle()
+    {
+        if (IsValid())
+            CloseHandle(handle);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+
+    bool IsValid() const { return handle != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return handle; }
+    HANDLE Release() { return std::exchange(handle, INVALID_HANDLE_VALUE); }
+
+private:
+    HANDLE handle;
+};
+
+int ErrnoOf(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return EACCES;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return EMFILE;
+    case ERROR_DISK_FULL:
+        return ENOSPC;
+    default:
+        return EINVAL;
+    }
+}
+
+int Failed(int error)
+{
+    errno = error;
+    return -1;
+}
+
+// One name, on disk, neither a folder nor a reparse point.
+bool IsPlainFile(HANDLE file)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+           (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+           info.nNumberOfLinks == 1;
+}
+
+// Opened without following a link and checked before it is truncated: a
+// link or a second name planted at the path would otherwise have its target
+// emptied and overwritten.
+int OpenPlainFile(const TaskWString& path, std::uint32_t mode)
+{
+    const DWORD access = mode & BinaryFile::ReadWrite   ? GENERIC_READ | GENERIC_WRITE
+                         : mode & BinaryFile::WriteOnly ? GENERIC_WRITE
+                                                        : GENERIC_READ;
+    FileHandle file(CreateFileW(path.CStr(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                mode & BinaryFile::Create ? OPEN_ALWAYS : OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.IsValid())
+        return Failed(ErrnoOf(GetLastError()));
+    if (!IsPlainFile(file.Get()))
+        return Failed(EACCES);
+    if ((mode & BinaryFile::Truncate) && !SetEndOfFile(file.Get()))
+        return Failed(ErrnoOf(GetLastError()));
+    const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(file.Get()),
+                                           RuntimeFlags(mode) & ~(_O_CREAT | _O_TRUNC));
+    if (descriptor != -1)
+        file.Release();
+    return descriptor;
+}
+
 } // namespace
 
 void BinaryFile::Open(const TaskWString& path, std::uint32_t mode)
@@ -42,7 +124,10 @@ int BinaryFile::TryOpen(const TaskWString& path, std::uint32_t mode) noexcept
         errno = EINVAL;
         return -1;
     }
-    descriptor = _wsopen(path.CStr(), RuntimeFlags(mode), _SH_DENYNO, _S_IREAD | _S_IWRITE);
+    if (mode & PlainFileOnly)
+        descriptor = OpenPlainFile(path, mode);
+    else
+        descriptor = _wsopen(path.CStr(), RuntimeFlags(mode), _SH_DENYNO, _S_IREAD | _S_IWRITE);
     return IsOpen() ? 0 : -1;
 }
 

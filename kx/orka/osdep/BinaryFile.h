@@ -10,7 +10,11 @@ class BinaryFile {
 public:
     // Open modes, combined as bits; without WriteOnly or ReadWrite the file is
     // opened for reading only. Nothing is denied to other openers.
-    enum Mode : std::uint32_t { WriteOnly = 2, ReadWrite = 4, Truncate = 8, Create = 16 };
+    // PlainFileOnly refuses, before anything is truncated or written, a path
+    // that names a reparse point (a link is not followed), a file with more
+    // than one name (hard links), or anything but a file on disk: a device,
+    // a pipe, a folder.
+    enum Mode : std::uint32_t { WriteOnly = 2, ReadWrite = 4, Truncate = 8, Create = 16, PlainFileOnly = 32 };
 
     BinaryFile() = default;
     ~BinaryFile() { Close(); }
@@ -19,7 +23,8 @@ public:
 
     // Throws PosixError when the file cannot be opened.
     void Open(const TaskWString& path, std::uint32_t mode);
-    // 0, or -1 with errno set (EINVAL when this object is already open).
+    // 0, or -1 with errno set (EINVAL when this object is already open,
+    // EACCES for a path that PlainFileOnly refuses).
     int TryOpen(const TaskWString& path, std::uint32_t mode) noexcept;
     bool IsOpen() const noexcept { return descriptor != -1; }
 

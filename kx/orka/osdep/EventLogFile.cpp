@@ -17,6 +17,12 @@ namespace {
 
 constexpr std::uint32_t kBlockRows = 64;
 
+// The log is rewritten in place and at times laid out anew: never through a
+// link or a second name that someone planted at its path.
+constexpr std::uint32_t kExisting = BinaryFile::PlainFileOnly | BinaryFile::ReadWrite;
+constexpr std::uint32_t kCreated = kExisting | BinaryFile::Create;
+constexpr std::uint32_t kEmptied = kCreated | BinaryFile::Truncate;
+
 // Reads rows in aligned blocks, so a walk through the ring in either
 // direction costs one read per block.
 class RowReader {
@@ -140,7 +146,8 @@ TaskString TimeText(AbsTime time)
     if (time.IsMissing())
         return TaskString();
     try {
-        return WideToAnsi(AbsTimeToString(time, nullptr, nullptr, 3, 1, false, nullptr, kUserDecimalSeparator), "");
+        return WideToAnsi(AbsTimeToString(time, nullptr, nullptr, 3, TimeZoneRule::LocalByRuntime, false, nullptr,
+                                           kUserDecimalSeparator), "");
     } catch (const std::exception&) {
         return TaskString();
     }
@@ -160,8 +167,7 @@ struct EventLogFile::Stored {
 EventLogFile::EventLogFile(const TaskWString& path, std::uint32_t capacity, std::uint32_t minimumPriority)
     : path(path), capacity(capacity < kMaxCapacity ? capacity : kMaxCapacity), minimumPriority(minimumPriority)
 {
-    if (file.TryOpen(path, BinaryFile::ReadWrite) != 0 &&
-        file.TryOpen(path, BinaryFile::Create | BinaryFile::ReadWrite) != 0)
+    if (file.TryOpen(path, kExisting) != 0 && file.TryOpen(path, kCreated) != 0)
         return;
     Stored stored;
     if (!ReadStored(stored)) {
@@ -261,7 +267,9 @@ void EventLogFile::Rebuild(const Stored& stored)
         ++kept;
         std::memcpy(keptRows.Get() + static_cast<std::size_t>(room - kept) * kRowBytes, row, kRowBytes);
     }
-    if (kept == 0) {
+    // A damaged file with nothing worth keeping starts afresh; a sound but
+    // empty one is rebuilt like any other, its newest index 0.
+    if (kept == 0 && !stored.sound) {
         Initialise();
         return;
     }
@@ -285,7 +293,7 @@ void EventLogFile::Initialise()
 bool EventLogFile::Recreate()
 {
     file.Close();
-    return file.TryOpen(path, BinaryFile::Create | BinaryFile::Truncate | BinaryFile::ReadWrite) == 0;
+    return file.TryOpen(path, kEmptied) == 0;
 }
 
 // Counters, header, the kept rows with only the last one highlighted, blank

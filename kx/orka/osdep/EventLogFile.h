@@ -14,8 +14,10 @@ namespace kx::orka::osdep {
 
 class EventLogFile {
 public:
-    // The capacity is capped at 99999 rows. A file that cannot be opened
-    // leaves the object closed; opening never throws for the file's content.
+    // The capacity is capped at 99999 rows. A file that cannot be opened, and
+    // a path that names a link, a file with a second name or anything but a
+    // file on disk, leave the object closed with nothing written; opening
+    // never throws for the file's content.
     EventLogFile(const TaskWString& path, std::uint32_t capacity, std::uint32_t minimumPriority);
 
     bool IsOpen() const noexcept { return file.IsOpen(); }

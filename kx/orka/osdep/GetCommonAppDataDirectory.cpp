@@ -27,8 +27,8 @@ bool GetShellCommonAppData(char (&buffer)[MAX_PATH])
 TaskWString GetCommonAppDataDirectory()
 {
     try {
-        const RegKey installer(1, TaskWString(L"Common\\Installer"), true, false);
-        return installer.GetString(L"KXPUBAPPDATADIR");
+        const RegKey installer(RegKey::Root::LocalMachine, TaskWString(L"Common\\Installer"), true, false);
+        return installer.GetExpandedString(L"KXPUBAPPDATADIR");
     } catch (const exception::Exception&) {
         // Not installed here, or the record is malformed: ask the shell.
     }

@@ -17,26 +17,28 @@ constexpr REGSAM kReadWriteAccess = kReadOnlyAccess | KEY_SET_VALUE | KEY_CREATE
 constexpr REGSAM kView32 = 0x0200; // KEY_WOW64_32KEY
 constexpr REGSAM kView64 = 0x0100; // KEY_WOW64_64KEY
 
+using Root = RegKey::Root;
+
 // An unknown selector gives no root, and the system refuses the open.
-HKEY RootOf(int selector)
+HKEY RootOf(Root selector)
 {
     switch (selector) {
-    case 0: return HKEY_CURRENT_USER;
-    case 1:
-    case 4:
-    case 5: return HKEY_LOCAL_MACHINE;
-    case 2: return HKEY_CLASSES_ROOT;
-    case 3: return HKEY_USERS;
+    case Root::CurrentUser: return HKEY_CURRENT_USER;
+    case Root::LocalMachine:
+    case Root::LocalMachine32:
+    case Root::LocalMachine64: return HKEY_LOCAL_MACHINE;
+    case Root::ClassesRoot: return HKEY_CLASSES_ROOT;
+    case Root::Users: return HKEY_USERS;
     default: return nullptr;
     }
 }
 
-REGSAM AccessFor(int selector, bool readOnly, bool create)
+REGSAM AccessFor(Root selector, bool readOnly, bool create)
 {
     REGSAM access = readOnly && !create ? kReadOnlyAccess : kReadWriteAccess;
-    if (selector == 4)
+    if (selector == Root::LocalMachine32)
         access |= kView32;
-    else if (selector == 5)
+    else if (selector == Root::LocalMachine64)
         access |= kView64;
     return access;
 }
@@ -49,6 +51,22 @@ REGSAM AccessFor(int selector, bool readOnly, bool create)
 [[noreturn]] void ThrowWrongValue(std::uint32_t line)
 {
     throw exception::WithLocation(exception::InvalidOperation(), kSource, line);
+}
+
+// The text with its %NAME% references replaced from the process's
+// environment; unknown names stay as they are.
+TaskWString ExpandEnvironment(const TaskWString& text)
+{
+    DWORD room = ExpandEnvironmentStringsW(text.CStr(), nullptr, 0);
+    for (;;) {
+        if (room == 0)
+            throw exception::WithLocation(WinError(), kSource, __LINE__);
+        TaskWString expanded(room, L'\0');
+        const DWORD needed = ExpandEnvironmentStringsW(text.CStr(), expanded.Data(), room);
+        if (needed != 0 && needed <= room)
+            return expanded.Substr(0, needed - 1);
+        room = needed; // the environment grew meanwhile
+    }
 }
 
 } // namespace
@@ -88,7 +106,7 @@ RegKey::KeyHandle::~KeyHandle()
         RegCloseKey(key);
 }
 
-RegKey::RegKey(int root, const TaskWString& subKey, bool readOnly, bool create, const wchar_t* prefix,
+RegKey::RegKey(Root root, const TaskWString& subKey, bool readOnly, bool create, const wchar_t* prefix,
                const wchar_t* machine)
 {
     HKEY rootKey = RootOf(root);
@@ -137,6 +155,20 @@ std::uint32_t RegKey::GetDWORD(const wchar_t* name, std::uint32_t defaultValue, 
 
 TaskWString RegKey::GetString(const wchar_t* name, const TaskWString* defaultValue, bool throwOnError) const
 {
+    DWORD type = REG_NONE;
+    return ReadString(name, defaultValue, throwOnError, type);
+}
+
+TaskWString RegKey::GetExpandedString(const wchar_t* name) const
+{
+    DWORD type = REG_NONE;
+    const TaskWString stored = ReadString(name, nullptr, true, type);
+    return type == REG_EXPAND_SZ ? ExpandEnvironment(stored) : stored;
+}
+
+TaskWString RegKey::ReadString(const wchar_t* name, const TaskWString* defaultValue, bool throwOnError,
+                               unsigned long& type) const
+{
     const auto fallback = [&] { return defaultValue ? *defaultValue : TaskWString(); };
     DWORD size = 0;
     LONG result = RegQueryValueExW(key.Get(), name, nullptr, nullptr, nullptr, &size);
@@ -147,7 +179,6 @@ TaskWString RegKey::GetString(const wchar_t* name, const TaskWString* defaultVal
     }
     // One spare byte, so the data's last unit is whole even for an odd size.
     TaskBlock<BYTE> data((SafeInteger(size) + SafeInteger(1)).Value());
-    DWORD type = 0;
     result = RegQueryValueExW(key.Get(), name, nullptr, &type, data.Get(), &size);
     if (result != ERROR_SUCCESS) {
         if (throwOnError)

@@ -11,10 +11,18 @@ namespace kx::orka::osdep {
 
 class RegKey {
 public:
-    // Root selectors: 0 HKCU, 1 HKLM, 2 HKCR, 3 HKU, 4 HKLM 32-bit view,
-    // 5 HKLM 64-bit view. A null prefix is "Software\Velmora\", a null machine
-    // the local one.
-    RegKey(int root, const TaskWString& subKey, bool readOnly, bool create, const wchar_t* prefix = nullptr,
+    // The predefined key a path starts from; any other value opens nothing.
+    enum class Root : int {
+        CurrentUser = 0,
+        LocalMachine = 1,
+        ClassesRoot = 2,
+        Users = 3,
+        LocalMachine32 = 4, // HKLM in its 32-bit view
+        LocalMachine64 = 5, // HKLM in its 64-bit view
+    };
+
+    // A null prefix is "Software\Velmora\", a null machine the local one.
+    RegKey(Root root, const TaskWString& subKey, bool readOnly, bool create, const wchar_t* prefix = nullptr,
            const wchar_t* machine = nullptr);
     RegKey(const RegKey&) = delete;
     RegKey& operator=(const RegKey&) = delete;
@@ -28,8 +36,16 @@ public:
     // null default is the empty text.
     TaskWString GetString(const wchar_t* name, const TaskWString* defaultValue, bool throwOnError) const;
     TaskWString GetString(const wchar_t* name) const { return GetString(name, nullptr, true); }
+    // A REG_SZ as stored, a REG_EXPAND_SZ with its environment references
+    // expanded, as the system reads a path that an installer wrote. Throws
+    // as GetString does.
+    TaskWString GetExpandedString(const wchar_t* name) const;
 
 private:
+    // GetString, telling the value's type.
+    TaskWString ReadString(const wchar_t* name, const TaskWString* defaultValue, bool throwOnError,
+                           unsigned long& type) const;
+
     // Another machine's registry: its root key and the network session
     // behind it, both released when the object goes.
     class RemoteRoot {

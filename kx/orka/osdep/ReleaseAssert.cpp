@@ -28,7 +28,7 @@ ReportSettings ReadSettings() noexcept
 {
     ReportSettings settings;
     try {
-        const RegKey key(1, TaskWString(L"Common\\ORKA Shared"), true, false);
+        const RegKey key(RegKey::Root::LocalMachine, TaskWString(L"Common\\ORKA Shared"), true, false);
         settings.mode = key.GetDWORD(L"ShowReleaseAsserts");
         if (settings.mode == WriteLog)
             settings.logCapacity = key.GetDWORD(L"ReleaseAssertLogFileSize");
@@ -98,26 +98,26 @@ void ReleaseAssert(const char* message, const char* file, std::int32_t line) noe
     if (settings.mode != ShowBox && settings.mode != WriteLog)
         return;
 
+    if (settings.mode == WriteLog) {
+        WriteEventLogEntry(OrUnknown(message), OrUnknown(file), line, settings.logCapacity);
+        return;
+    }
+
     // The executable's path, not this library's; a path longer than the
     // buffer is cut (older systems leave it unterminated then).
     char module[MAX_PATH];
     const bool named = GetModuleFileNameA(nullptr, module, MAX_PATH) != 0;
     module[MAX_PATH - 1] = '\0';
-
-    if (settings.mode == ShowBox) {
-        char text[1000];
-        FormatInto(text,
-                   "An unexpected condition occurred. Contact Velmora with this information.\n"
-                   "    Module: %s:\n"
-                   "    File: %s\n"
-                   "    Line: %d\n\n"
-                   "    Message: %s\n",
-                   named ? module : "<unknown>", OrUnknown(file), static_cast<int>(line), OrUnknown(message));
-        MessageBoxOnThread(nullptr, text, "Unexpected Program Condition!",
-                           MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL | MB_SERVICE_NOTIFICATION);
-    } else if (named) {
-        WriteEventLogEntry(OrUnknown(message), module, OrUnknown(file), line, settings.logCapacity);
-    }
+    char text[1000];
+    FormatInto(text,
+               "An unexpected condition occurred. Contact Velmora with this information.\n"
+               "    Module: %s:\n"
+               "    File: %s\n"
+               "    Line: %d\n\n"
+               "    Message: %s\n",
+               named ? module : "<unknown>", OrUnknown(file), static_cast<int>(line), OrUnknown(message));
+    MessageBoxOnThread(nullptr, text, "Unexpected Program Condition!",
+                       MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL | MB_SERVICE_NOTIFICATION);
 }
 
 // The box runs on a thread of its own, so the caller's thread shows no window

@@ -10,8 +10,47 @@
 namespace kx::orka::osdep {
 
 namespace {
+
 constexpr const char* kSource = "kx\\orka\\osdep\\SharedLibrary";
+
+// Longer than any path the system gives out (32767 units).
+constexpr std::uint32_t kLongestPath = 65536;
+
+bool IsBareName(const TaskWString& name)
+{
+    return name.Find(L'\\') < 0 && name.Find(L'/') < 0 && name.Find(L':') < 0;
 }
+
+TaskWString SystemFolder()
+{
+    std::uint32_t size = MAX_PATH;
+    for (;;) {
+        TaskWString folder(size, L'\0');
+        const UINT length = GetSystemDirectoryW(folder.Data(), size);
+        if (length == 0 || length >= kLongestPath)
+            return TaskWString();
+        if (length < size)
+            return folder.Substr(0, length);
+        size = length; // what the folder needs, terminator included
+    }
+}
+
+TaskWString ExecutableFolder()
+{
+    for (std::uint32_t size = MAX_PATH; size <= kLongestPath; size *= 2) {
+        TaskWString path(size, L'\0');
+        const DWORD length = GetModuleFileNameW(nullptr, path.Data(), size);
+        if (length == 0)
+            return TaskWString();
+        if (length < size) { // else the path was cut to the buffer's size
+            const std::int32_t separator = path.Substr(0, length).FindLast(L"\\", 1);
+            return separator < 0 ? TaskWString() : path.Substr(0, static_cast<std::uint32_t>(separator));
+        }
+    }
+    return TaskWString();
+}
+
+} // namespace
 
 SharedLibrary::SharedLibrary(const TaskString& name, bool unloadOnDestroy, bool alteredSearchPath)
     : SharedLibrary(AnsiToWide(name, ""), unloadOnDestroy, alteredSearchPath)
@@ -90,13 +129,30 @@ TaskWString SharedLibrary::NormaliseName(const TaskWString& name)
     return name + TaskWString(L".dll");
 }
 
+// A bare name is taken only from where the system and the host program were
+// installed: anyone may put a module of that name into the current folder or
+// a folder on PATH, and loading it runs its code at once.
 HINSTANCE__* SharedLibrary::LoadByRule() const
 {
     if (name.Empty())
         return nullptr;
+    if (!IsBareName(name))
+        return LoadFile(name);
+    if (HINSTANCE__* module = LoadFrom(SystemFolder()))
+        return module;
+    return LoadFrom(ExecutableFolder());
+}
+
+HINSTANCE__* SharedLibrary::LoadFrom(const TaskWString& folder) const
+{
+    return folder.Empty() ? nullptr : LoadFile(CombinePath(folder, name));
+}
+
+HINSTANCE__* SharedLibrary::LoadFile(const TaskWString& path) const
+{
     if (alteredSearchPath)
-        return LoadLibraryExW(name.CStr(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    return LoadLibraryW(name.CStr());
+        return LoadLibraryExW(path.CStr(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return LoadLibraryW(path.CStr());
 }
 
 void SharedLibrary::Swap(SharedLibrary& other) noexcept

@@ -1,6 +1,9 @@
 #pragma once
-// One dynamically loaded module. Loading never throws: a module that cannot be
-// found leaves the object unloaded, and GetSymbol says so.
+// One dynamically loaded module. A bare name (no folder, no drive) is loaded
+// by full path from the system folder, else from the host executable's
+// folder, never from the current folder or PATH; a name with a folder is
+// loaded as given. Loading never throws: a module that cannot be found leaves
+// the object unloaded, and GetSymbol says so.
 #include "kx/orka/TaskString.h"
 
 struct HINSTANCE__;
@@ -28,6 +31,8 @@ public:
 
 private:
     HINSTANCE__* LoadByRule() const;
+    HINSTANCE__* LoadFrom(const TaskWString& folder) const;
+    HINSTANCE__* LoadFile(const TaskWString& path) const;
     void Swap(SharedLibrary& other) noexcept;
 
     TaskWString name;

@@ -9,7 +9,10 @@ namespace kx::orka::osdep {
 
 namespace {
 constexpr const char* kSource = "kx\\orka\\osdep\\WideToAnsi";
-}
+// No look-alikes: a character the code page lacks becomes the default
+// character, so a converted path can never name another, existing file.
+constexpr DWORD kFlags = WC_NO_BEST_FIT_CHARS;
+} // namespace
 
 TaskString WideToAnsi(const wchar_t* text, std::uint32_t length, const char* localeName)
 {
@@ -17,11 +20,11 @@ TaskString WideToAnsi(const wchar_t* text, std::uint32_t length, const char* loc
         return TaskString();
     const UINT codePage = GetCodePageID(localeName);
     const int count =
-        WideCharToMultiByte(codePage, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+        WideCharToMultiByte(codePage, kFlags, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
     if (count == 0)
         throw exception::WithLocation(WinError(), kSource, 47);
     TaskString narrow(static_cast<std::uint32_t>(count), '\0');
-    const int converted = WideCharToMultiByte(codePage, 0, text, static_cast<int>(length), narrow.Data(), count,
+    const int converted = WideCharToMultiByte(codePage, kFlags, text, static_cast<int>(length), narrow.Data(), count,
                                               nullptr, nullptr);
     if (converted == 0)
         throw exception::WithLocation(WinError(), kSource, 57);

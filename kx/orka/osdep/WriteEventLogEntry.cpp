@@ -1,17 +1,21 @@
 #include "kx/orka/osdep/WriteEventLogEntry.h"
 
+#include <windows.h>
+
 #include <optional>
 
 #include "kx/orka/exception/Exceptions.h"
-#include "kx/orka/osdep/AnsiToWide.h"
 #include "kx/orka/osdep/CriticalSection.h"
 #include "kx/orka/osdep/EventLogFile.h"
 #include "kx/orka/osdep/GetCommonAppDataDirectory.h"
+#include "kx/orka/osdep/OSException.h"
 #include "kx/orka/osdep/path.h"
 
 namespace kx::orka::osdep {
 
 namespace {
+
+constexpr const char* kSource = "kx\\orka\\osdep\\WriteEventLogEntry";
 
 // The lock exists from load to unload; the file is closed before the lock
 // goes, as members are destroyed in reverse.
@@ -23,8 +27,19 @@ struct ProcessEventLog {
 
 ProcessEventLog processLog;
 
+// The executable's path in UTF-16, so that a name the ANSI code page cannot
+// spell still names a file; a path longer than the buffer is cut.
+TaskWString ExecutablePath()
+{
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (length == 0)
+        throw exception::WithLocation(WinError(), kSource, __LINE__);
+    return TaskWString(path, path + (length < MAX_PATH ? length : MAX_PATH - 1));
+}
+
 // <application data>\ORKA\Error Logs\<executable name up to its first dot>.html
-TaskWString LogFilePath(const char* moduleName)
+TaskWString LogFilePath()
 {
     const TaskWString directory = CombinePath(GetCommonAppDataDirectory(), TaskWString(L"ORKA\\Error Logs\\"));
     try {
@@ -32,7 +47,7 @@ TaskWString LogFilePath(const char* moduleName)
     } catch (const exception::ObjectAlreadyExists&) {
         // Made by someone else meanwhile; opening the file will tell.
     }
-    TaskWString name = GetFileName(AnsiToWide(moduleName, ""));
+    TaskWString name = GetFileName(ExecutablePath());
     const std::int32_t dot = name.Find(L'.');
     if (dot >= 0)
         name = name.Substr(0, static_cast<std::uint32_t>(dot));
@@ -52,7 +67,7 @@ private:
 
 } // namespace
 
-void WriteEventLogEntry(const char* message, const char* moduleName, const char* sourceFile, std::int32_t line,
+void WriteEventLogEntry(const char* message, const char* sourceFile, std::int32_t line,
                         std::uint32_t capacity) noexcept
 {
     ScopedLock lock(processLog.lock);
@@ -63,7 +78,7 @@ void WriteEventLogEntry(const char* message, const char* moduleName, const char*
     try {
         if (!processLog.log) {
             const OpeningFlag opening(processLog.opening);
-            const TaskWString path = LogFilePath(moduleName);
+            const TaskWString path = LogFilePath();
             if (!path.Empty())
                 processLog.log.emplace(path, capacity, 0);
         }

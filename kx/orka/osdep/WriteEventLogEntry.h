@@ -6,11 +6,10 @@
 namespace kx::orka::osdep {
 
 // Appends one entry. The log is opened by the first entry of the process,
-// with `capacity` rows; `moduleName` is the executable's path and names the
-// file. Never throws; entries that cannot be written are dropped. Entries
-// raised while the log is being opened are dropped too, so a report from
-// that work cannot re-enter it.
-void WriteEventLogEntry(const char* message, const char* moduleName, const char* sourceFile, std::int32_t line,
+// with `capacity` rows, and named after the executable. Never throws; entries
+// that cannot be written are dropped. Entries raised while the log is being
+// opened are dropped too, so a report from that work cannot re-enter it.
+void WriteEventLogEntry(const char* message, const char* sourceFile, std::int32_t line,
                         std::uint32_t capacity) noexcept;
 
 // Closes the process's log; the next entry opens it again.

@@ -13,6 +13,14 @@ namespace kx::orka::osdep {
 namespace {
 
 constexpr const char* kSource = "kx\\orka\\osdep\\path";
+constexpr wchar_t kLongPrefix[] = L"\\\\?\\";
+constexpr wchar_t kLongUncPrefix[] = L"\\\\?\\UNC\\";
+
+template <std::size_t N>
+constexpr std::uint32_t LengthOf(const wchar_t (&)[N])
+{
+    return N - 1;
+}
 
 bool IsLetter(wchar_t c)
 {
@@ -41,23 +49,45 @@ bool IsExistingDirectory(const TaskWString& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// Whether the path begins with an upper-case ASCII prefix, its letters in
+// either case.
+bool StartsWithNoCase(const TaskWString& path, const wchar_t* prefix)
+{
+    for (std::uint32_t i = 0; prefix[i] != L'\0'; ++i) {
+        const wchar_t c = i < path.Length() ? path[i] : L'\0';
+        if ((c >= L'a' && c <= L'z' ? c - L'a' + L'A' : c) != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+// Just past the backslash that ends the server name starting at `server`.
+std::uint32_t PastServerName(const TaskWString& path, std::uint32_t server)
+{
+    const std::int32_t serverEnd = path.Find(L'\\', server);
+    if (serverEnd < 0)
+        throw exception::WithLocation(exception::InvalidArgument(), kSource, 775);
+    return static_cast<std::uint32_t>(serverEnd) + 1;
+}
+
 // Where the directory levels of an absolute path begin: after the drive
-// root, the \\?\ prefix or the server name, none of which can be created.
+// root, the \\?\ prefix, the server name or, in the long UNC form, the
+// share, none of which can be created.
 std::uint32_t FirstLevelStart(const TaskWString& path)
 {
-    const std::uint32_t n = path.Length();
-    if (n >= 4 && path[0] == L'\\' && path[1] == L'\\' && path[2] == L'?' && path[3] == L'\\') {
-        const TaskWString rest = path.Substr(4);
+    if (StartsWithNoCase(path, kLongUncPrefix)) {
+        const std::uint32_t share = PastServerName(path, LengthOf(kLongUncPrefix));
+        const std::int32_t shareEnd = path.Find(L'\\', share);
+        return shareEnd < 0 ? path.Length() : static_cast<std::uint32_t>(shareEnd) + 1;
+    }
+    if (StartsWithNoCase(path, kLongPrefix)) {
+        const TaskWString rest = path.Substr(LengthOf(kLongPrefix));
         const std::uint32_t drive = DrivePrefixLength(rest);
         const bool driveRoot = drive != 0 && rest.Length() > drive && rest[drive] == L'\\';
-        return 4 + (driveRoot ? drive + 1 : 0);
+        return LengthOf(kLongPrefix) + (driveRoot ? drive + 1 : 0);
     }
-    if (n >= 2 && path[0] == L'\\' && path[1] == L'\\') {
-        const std::int32_t serverEnd = path.Find(L'\\', 2);
-        if (serverEnd < 0)
-            throw exception::WithLocation(exception::InvalidArgument(), kSource, 775);
-        return static_cast<std::uint32_t>(serverEnd) + 1;
-    }
+    if (path.Length() >= 2 && path[0] == L'\\' && path[1] == L'\\')
+        return PastServerName(path, 2);
     return DrivePrefixLength(path) + 1;
 }
 

@@ -26,7 +26,7 @@ TaskString GetQNErrorText(std::int32_t code)
 {
     // Releases whatever handle the runtime left in the variable, found or not.
     struct TextHandle {
-        hostlink::HostHandle handle = nullptr;
+        KxHostString handle = nullptr;
         ~TextHandle()
         {
             if (handle)
@@ -36,9 +36,8 @@ TaskString GetQNErrorText(std::int32_t code)
     TaskString result("Unknown error code or error text unavailable.");
     if (hostlink::HxGetOneErrorCode(code, &text.handle) & 0xFF) {
         if (text.handle && *text.handle) {
-            const hostlink::HostBlock* block = *text.handle;
-            const char* bytes = reinterpret_cast<const char*>(block + 1);
-            result = TaskString(bytes, bytes + (block->count > 0 ? block->count : 0));
+            const KxHostStringBlock* block = *text.handle;
+            result = TaskString(block->text, block->text + (block->count > 0 ? block->count : 0));
         } else {
             result = TaskString();
         }

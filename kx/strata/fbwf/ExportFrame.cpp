@@ -44,6 +44,17 @@ std::int32_t ReturnReported(const std::exception& failure, std::int32_t line) no
     return orka::osdep::ReportUnexpectedException(failure, kSource, line);
 }
 
+std::int32_t ReturnUnlisted(std::int32_t line) noexcept
+{
+    try {
+        throw;
+    } catch (const std::exception& failure) {
+        return ReturnReported(failure, line);
+    } catch (...) {
+        return ReturnReportedUnknown(line);
+    }
+}
+
 std::int32_t ReturnReportedUnknown(std::int32_t line) noexcept
 {
     orka::osdep::ReleaseAssert("\n        Unexpected non-standard exception caught \n", kSource, line);

@@ -1,5 +1,7 @@
 #include "kx/strata/fbwf/FilterLists.h"
 
+#include <winerror.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -10,8 +12,6 @@
 namespace kx::strata::fbwf {
 
 namespace {
-
-constexpr std::uint32_t kMoreData = 234; // ERROR_MORE_DATA
 
 // A buffer for a list of `size` bytes. It covers every byte the filter may
 // write, an odd last byte included, while only whole characters are split.
@@ -44,7 +44,7 @@ void ReadNameList(FbwfResultKind kind, void* sizeQueryBuffer, NameSet& names, Qu
     const std::uint32_t result = query(sizeQueryBuffer, &size);
     if (result == 0)
         return;
-    if (result != kMoreData)
+    if (result != ERROR_MORE_DATA)
         ThrowIfFbwfError(result, kind);
     const std::uint32_t reported = size;
     orka::TaskBlock<wchar_t> buffer = ListBuffer(reported);

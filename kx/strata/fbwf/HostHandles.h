@@ -3,14 +3,15 @@
 // through the host's memory functions, so the host owns what it receives.
 #include <cstdint>
 
-#include "hostlink/HostFunctions.h"
 #include "kx/orka/TaskString.h"
 #include "kx/strata/fbwf/NameSet.h"
+#include "kxfbwfapi.h"
 
 namespace kx::strata::fbwf {
 
-using HostStrHandle = hostlink::HostHandle;   // count, then ANSI bytes
-using HostArrayHandle = hostlink::HostHandle; // count, then packed elements
+using HostStrHandle = KxHostString;               // count, then ANSI bytes
+using HostStringArrayHandle = KxHostStringArray; // count, then string handles
+using HostNumberArrayHandle = KxHostNumberArray; // count, then packed 8-byte numbers
 
 // The handle's text in UTF-16; a null handle or a count of 0 is empty.
 orka::TaskWString ReadHostString(HostStrHandle handle);
@@ -19,14 +20,19 @@ orka::TaskWString ReadHostString(HostStrHandle handle);
 // new handle.
 void WriteHostBytes(const char* bytes, std::uint32_t length, HostStrHandle* variable);
 void WriteHostString(const orka::TaskWString& text, HostStrHandle* variable);
-void ResizeHostStringArray(std::int32_t count, HostArrayHandle* variable);
-void ResizeHostNumberArray(std::int32_t count, HostArrayHandle* variable);
-void WriteHostStringArray(NameSet names, HostArrayHandle* variable);
+void ResizeHostStringArray(std::int32_t count, HostStringArrayHandle* variable);
+void ResizeHostNumberArray(std::int32_t count, HostNumberArrayHandle* variable);
+void WriteHostStringArray(NameSet names, HostStringArrayHandle* variable);
+
+// Refuses an array whose stored count is negative, as the resizes do, for
+// an export that must refuse it before filling any other array.
+void RequireSoundCount(HostStringArrayHandle array);
+void RequireSoundCount(HostNumberArrayHandle array);
 
 // Element i of an array of string handles.
-HostStrHandle* StringElement(HostArrayHandle array, std::int32_t i);
+HostStrHandle* StringElement(HostStringArrayHandle array, std::int32_t i);
 // Stores element i of an array of 8-byte numbers (packed right after the
 // count, so not 8-byte aligned).
-void StoreHostNumber(HostArrayHandle array, std::int32_t i, std::uint64_t value);
+void StoreHostNumber(HostNumberArrayHandle array, std::int32_t i, std::uint64_t value);
 
 } // namespace kx::strata::fbwf

@@ -4,11 +4,18 @@
 #include <set>
 
 #include "kx/orka/TaskString.h"
-#include "kx/orka/osdep/CompareTextNoCase.h"
 
 namespace kx::strata::fbwf {
 
-using NameSet = std::set<orka::TaskWString, orka::osdep::TextNoCaseLess>;
+// The locale's case-insensitive order (CompareTextNoCase). Names it calls
+// equal that differ beyond case, by a character it ignores or weighs like
+// others, are still two names, as they are to the file system: such names
+// follow the order of their upper-case code units.
+struct NameOrder {
+    bool operator()(const orka::TaskWString& a, const orka::TaskWString& b) const noexcept;
+};
+
+using NameSet = std::set<orka::TaskWString, NameOrder>;
 
 // Splits a list of NUL-terminated names (characters first to last, inclusive)
 // into the set. Runs of NULs give no empty names; an unterminated tail is no

@@ -1,6 +1,10 @@
-// The sixteen write-filter exports. Each is one try block: the body throws,
-// the catch list turns the failures the export expects into a status and a
-// description, and whatever else arrives is reported as unexpected.
+// The sixteen write-filter exports. Each runs its body in one try block
+// (RunExport): the body throws, the export's catch list turns the failures it
+// expects into a status and a description, and whatever else arrives is
+// reported as unexpected with the export's own line. The definitions are
+// checked against their declarations in the public header.
+#include "kxfbwfapi.h"
+
 #include <cstdint>
 
 #include "kx/orka/exception/Exceptions.h"
@@ -17,6 +21,8 @@ using namespace kx::strata::exception;
 using kx::orka::TaskWString;
 using kx::orka::exception::InvalidArgument2;
 using kx::strata::util::FbwfLibHolder;
+using kx::strata::util::FbwfNoArgumentFn;
+using kx::strata::util::FbwfVolumePathFn;
 using kx::strata::util::FilterMemoryUsage;
 using kx::strata::util::GetFbwfLibHolder;
 using namespace kx::strata::fbwf;
@@ -24,6 +30,25 @@ using namespace kx::strata::fbwf;
 namespace {
 
 using Kind = FbwfResultKind;
+
+// The line each export's unexpected failures are reported with: fixed
+// numbers, by which a report names its export.
+constexpr std::int32_t kEnableLine = 301;
+constexpr std::int32_t kDisableLine = 316;
+constexpr std::int32_t kAddVolumeLine = 336;
+constexpr std::int32_t kRemoveVolumeLine = 357;
+constexpr std::int32_t kCommitFileLine = 380;
+constexpr std::int32_t kRestoreFileLine = 404;
+constexpr std::int32_t kAddExclusivePathLine = 426;
+constexpr std::int32_t kRemoveExclusivePathLine = 449;
+constexpr std::int32_t kSetCacheSizeLimitLine = 467;
+constexpr std::int32_t kSetCacheCompressLine = 487;
+constexpr std::int32_t kSetCachePreallocateLine = 507;
+constexpr std::int32_t kGetGlobalInfomationLine = 555;
+constexpr std::int32_t kGetProtectedVolumesLine = 577;
+constexpr std::int32_t kGetExclusionsOfVolumeLine = 600;
+constexpr std::int32_t kGetCacheUsageLine = 622;
+constexpr std::int32_t kGetEntriesInCacheLine = 672;
 
 // The write filter keeps one cache enumeration per process: listings of two
 // threads must not interleave their find calls.
@@ -39,10 +64,50 @@ std::uint8_t SelectedFlag(std::uint32_t current, std::uint32_t next, std::uint32
     return (currentSession ? current : next) == 1 ? 1 : 0;
 }
 
-void RequireResultHandle(HostArrayHandle handle)
+void RequireResultHandle(const void* handle)
 {
     // A result written into a null handle would be lost and never freed.
     RequireArgument(handle, "null handle to store results");
+}
+
+// Which of the holder's functions a helper below calls.
+using NoArgumentCall = FbwfNoArgumentFn FbwfLibHolder::*;
+using VolumePathCall = FbwfVolumePathFn FbwfLibHolder::*;
+
+// A write-filter call on a path of a volume.
+void CallOnVolumePath(HostStrHandle volume, HostStrHandle path, VolumePathCall call, Kind kind)
+{
+    const TaskWString volumeName = ReadHostString(volume);
+    const TaskWString pathName = ReadHostString(path);
+    ThrowIfFbwfError((GetFbwfLibHolder().*call)(volumeName.CStr(), pathName.CStr()), kind);
+}
+
+// A setting switched on or off by a host flag.
+void SwitchSetting(const std::uint8_t* flag, NoArgumentCall on, NoArgumentCall off, Kind kind)
+{
+    const bool enable = IsHostTrue(flag);
+    const FbwfLibHolder& holder = GetFbwfLibHolder();
+    ThrowIfFbwfError((holder.*(enable ? on : off))(), kind);
+}
+
+// An empty list leaves the caller's array as it was.
+void WriteNames(const NameSet& names, HostStringArrayHandle array)
+{
+    if (names.empty())
+        return;
+    RequireResultHandle(array);
+    WriteHostStringArray(names, &array);
+}
+
+CacheEntryList ListCacheEntries()
+{
+    kx::orka::osdep::ScopedLock listing(cacheListingLock);
+    CacheEntryList entries;
+    NameSet protectedVolumes;
+    ReadVolumeList(protectedVolumes, 1);
+    for (const TaskWString& volume : protectedVolumes)
+        CollectCacheEntries(entries, volume);
+    return entries;
 }
 
 } // namespace
@@ -51,276 +116,97 @@ extern "C" {
 
 std::int32_t __cdecl kx_fbwf_enable(HostStrHandle error)
 {
-    try {
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFUnknownError>(kEnableLine, error, [] {
         ThrowIfFbwfError(GetFbwfLibHolder().FbwfEnableFilter(), Kind::EnableFilter);
-        return 0;
-    } catch (const WFLibNotLoaded& e) {
-        return ReturnDescribed(e, error, 301);
-    } catch (const WFLibFunctionNotGot& e) {
-        return ReturnDescribed(e, error, 301);
-    } catch (const FBWFUnknownError& e) {
-        return ReturnDescribed(e, error, 301);
-    } catch (const std::exception& e) {
-        return ReturnReported(e, 301);
-    } catch (...) {
-        return ReturnReportedUnknown(301);
-    }
+    });
 }
 
 std::int32_t __cdecl kx_fbwf_disable(HostStrHandle error)
 {
-    try {
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFUnknownError>(kDisableLine, error, [] {
         ThrowIfFbwfError(GetFbwfLibHolder().FbwfDisableFilter(), Kind::DisableFilter);
-        return 0;
-    } catch (const WFLibNotLoaded& e) {
-        return ReturnDescribed(e, error, 316);
-    } catch (const WFLibFunctionNotGot& e) {
-        return ReturnDescribed(e, error, 316);
-    } catch (const FBWFUnknownError& e) {
-        return ReturnDescribed(e, error, 316);
-    } catch (const std::exception& e) {
-        return ReturnReported(e, 316);
-    } catch (...) {
-        return ReturnReportedUnknown(316);
-    }
+    });
 }
 
 std::int32_t __cdecl kx_fbwf_addVolume(HostStrHandle volume, HostStrHandle error)
 {
-    try {
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotValidVolume, FBWFNotEnabled, InvalidArgument2,
+                     FBWFUnknownError>(kAddVolumeLine, error, [&] {
         const TaskWString name = ReadHostString(volume);
         ThrowIfFbwfError(GetFbwfLibHolder().FbwfProtectVolume(name.CStr()), Kind::ProtectVolume);
-        return 0;
-    } catch (const WFLibNotLoaded& e) {
-        return ReturnDescribed(e, error, 336);
-    } catch (const WFLibFunctionNotGot& e) {
-        return ReturnDescribed(e, error, 336);
-    } catch (const FBWFNotValidVolume& e) {
-        return ReturnDescribed(e, error, 336);
-    } catch (const FBWFNotEnabled& e) {
-        return ReturnDescribed(e, error, 336);
-    } catch (const InvalidArgument2& e) {
-        return ReturnDescribed(e, error, 336);
-    } catch (const FBWFUnknownError& e) {
-        return ReturnDescribed(e, error, 336);
-    } catch (const std::exception& e) {
-        return ReturnReported(e, 336);
-    } catch (...) {
-        return ReturnReportedUnknown(336);
-    }
+    });
 }
 
 std::int32_t __cdecl kx_fbwf_removeVolume(HostStrHandle volume, const std::uint8_t* removeExclusions,
                                           HostStrHandle error)
 {
-    try {
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotValidVolume, FBWFNotEnabled, InvalidArgument2,
+                     FBWFUnknownError>(kRemoveVolumeLine, error, [&] {
         const TaskWString name = ReadHostString(volume);
         const std::uint32_t flag = IsHostTrue(removeExclusions) ? 1u : 0u;
         ThrowIfFbwfError(GetFbwfLibHolder().FbwfUnprotectVolume(name.CStr(), flag), Kind::UnprotectVolume);
-        return 0;
-    } catch (const WFLibNotLoaded& e) {
-        return ReturnDescribed(e, error, 357);
-    } catch (const WFLibFunctionNotGot& e) {
-        return ReturnDescribed(e, error, 357);
-    } catch (const FBWFNotValidVolume& e) {
-        return ReturnDescribed(e, error, 357);
-    } catch (const FBWFNotEnabled& e) {
-        return ReturnDescribed(e, error, 357);
-    } catch (const InvalidArgument2& e) {
-        return ReturnDescribed(e, error, 357);
-    } catch (const FBWFUnknownError& e) {
-        return ReturnDescribed(e, error, 357);
-    } catch (const std::exception& e) {
-        return ReturnReported(e, 357);
-    } catch (...) {
-        return ReturnReportedUnknown(357);
-    }
+    });
 }
 
 std::int32_t __cdecl kx_fbwf_commitFile(HostStrHandle volume, HostStrHandle path, HostStrHandle error)
 {
-    try {
-        const TaskWString volumeName = ReadHostString(volume);
-        const TaskWString file = ReadHostString(path);
-        ThrowIfFbwfError(GetFbwfLibHolder().FbwfCommitFile(volumeName.CStr(), file.CStr()), Kind::CommitFile);
-        return 0;
-    } catch (const WFLibNotLoaded& e) {
-        return ReturnDescribed(e, error, 380);
-    } catch (const WFLibFunctionNotGot& e) {
-        return ReturnDescribed(e, error, 380);
-    } catch (const FBWFFileNotFound& e) {
-        return ReturnDescribed(e, error, 380);
-    } catch (const FBWFNotValidVolume& e) {
-        return ReturnDescribed(e, error, 380);
-    } catch (const FBWFUncommitableFile& e) {
-        return ReturnDescribed(e, error, 380);
-    } catch (const InvalidArgument2& e) {
-        return ReturnDescribed(e, error, 380);
-    } catch (const FBWFUnknownError& e) {
-        return ReturnDescribed(e, error, 380);
-    } catch (const std::exception& e) {
-        return ReturnReported(e, 380);
-    } catch (...) {
-        return ReturnReportedUnknown(380);
-    }
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFFileNotFound, FBWFNotValidVolume, FBWFUncommitableFile,
+                     InvalidArgument2, FBWFUnknownError>(kCommitFileLine, error, [&] {
+        CallOnVolumePath(volume, path, &FbwfLibHolder::FbwfCommitFile, Kind::CommitFile);
+    });
 }
 
 std::int32_t __cdecl kx_fbwf_restoreFile(HostStrHandle volume, HostStrHandle path, HostStrHandle error)
 {
-    try {
-        const TaskWString volumeName = ReadHostString(volume);
-        const TaskWString file = ReadHostString(path);
-        ThrowIfFbwfError(GetFbwfLibHolder().FbwfRestoreFile(volumeName.CStr(), file.CStr()), Kind::RestoreFile);
-        return 0;
-    } catch (const WFLibNotLoaded& e) {
-        return ReturnDescribed(e, error, 404);
-    } catch (const WFLibFunctionNotGot& e) {
-        return ReturnDescribed(e, error, 404);
-    } catch (const FBWFFileNotInCache& e) {
-        return ReturnDescribed(e, error, 404);
-    } catch (const FBWFFileNotFound& e) {
-        return ReturnDescribed(e, error, 404);
-    } catch (const FBWFNotValidVolume& e) {
-        return ReturnDescribed(e, error, 404);
-    } catch (const FBWFUnrestoreableFile& e) {
-        return ReturnDescribed(e, error, 404);
-    } catch (const InvalidArgument2& e) {
-        return ReturnDescribed(e, error, 404);
-    } catch (const FBWFFileIsReadOnly& e) {
-        return ReturnDescribed(e, error, 404);
-    } catch (const FBWFUnknownError& e) {
-        return ReturnDescribed(e, error, 404);
-    } catch (const std::exception& e) {
-        return ReturnReported(e, 404);
-    } catch (...) {
-        return ReturnReportedUnknown(404);
-    }
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFFileNotInCache, FBWFFileNotFound, FBWFNotValidVolume,
+                     FBWFUnrestoreableFile, InvalidArgument2, FBWFFileIsReadOnly, FBWFUnknownError>(
+        kRestoreFileLine, error, [&] {
+            CallOnVolumePath(volume, path, &FbwfLibHolder::FbwfRestoreFile, Kind::RestoreFile);
+        });
 }
 
 std::int32_t __cdecl kx_fbwf_addExclusivePath(HostStrHandle volume, HostStrHandle path, HostStrHandle error)
 {
-    try {
-        const TaskWString volumeName = ReadHostString(volume);
-        const TaskWString excluded = ReadHostString(path);
-        ThrowIfFbwfError(GetFbwfLibHolder().FbwfAddExclusion(volumeName.CStr(), excluded.CStr()),
-                         Kind::AddExclusion);
-        return 0;
-    } catch (const WFLibNotLoaded& e) {
-        return ReturnDescribed(e, error, 426);
-    } catch (const WFLibFunctionNotGot& e) {
-        return ReturnDescribed(e, error, 426);
-    } catch (const FBWFNotValidVolume& e) {
-        return ReturnDescribed(e, error, 426);
-    } catch (const FBWFNotEnabled& e) {
-        return ReturnDescribed(e, error, 426);
-    } catch (const InvalidArgument2& e) {
-        return ReturnDescribed(e, error, 426);
-    } catch (const FBWFUnknownError& e) {
-        return ReturnDescribed(e, error, 426);
-    } catch (const std::exception& e) {
-        return ReturnReported(e, 426);
-    } catch (...) {
-        return ReturnReportedUnknown(426);
-    }
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotValidVolume, FBWFNotEnabled, InvalidArgument2,
+                     FBWFUnknownError>(kAddExclusivePathLine, error, [&] {
+        CallOnVolumePath(volume, path, &FbwfLibHolder::FbwfAddExclusion, Kind::AddExclusion);
+    });
 }
 
 std::int32_t __cdecl kx_fbwf_removeExclusivePath(HostStrHandle volume, HostStrHandle path, HostStrHandle error)
 {
-    try {
-        const TaskWString volumeName = ReadHostString(volume);
-        const TaskWString excluded = ReadHostString(path);
-        ThrowIfFbwfError(GetFbwfLibHolder().FbwfRemoveExclusion(volumeName.CStr(), excluded.CStr()),
-                         Kind::RemoveExclusion);
-        return 0;
-    } catch (const WFLibNotLoaded& e) {
-        return ReturnDescribed(e, error, 449);
-    } catch (const WFLibFunctionNotGot& e) {
-        return ReturnDescribed(e, error, 449);
-    } catch (const FBWFNotValidVolume& e) {
-        return ReturnDescribed(e, error, 449);
-    } catch (const FBWFNotEnabled& e) {
-        return ReturnDescribed(e, error, 449);
-    } catch (const InvalidArgument2& e) {
-        return ReturnDescribed(e, error, 449);
-    } catch (const FBWFExclusionNotFound& e) {
-        return ReturnDescribed(e, error, 449);
-    } catch (const FBWFUnknownError& e) {
-        return ReturnDescribed(e, error, 449);
-    } catch (const std::exception& e) {
-        return ReturnReported(e, 449);
-    } catch (...) {
-        return ReturnReportedUnknown(449);
-    }
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotValidVolume, FBWFNotEnabled, InvalidArgument2,
+                     FBWFExclusionNotFound, FBWFUnknownError>(kRemoveExclusivePathLine, error, [&] {
+        CallOnVolumePath(volume, path, &FbwfLibHolder::FbwfRemoveExclusion, Kind::RemoveExclusion);
+    });
 }
 
-// Only the low 16 bits of the argument word are the size limit.
-std::int32_t __cdecl kx_fbwf_setCacheSizeLimit(std::uint32_t sizeLimitWord, HostStrHandle error)
+// The host passes the limit in a whole argument word, of which only the low
+// 16 bits are read.
+std::int32_t __cdecl kx_fbwf_setCacheSizeLimit(std::uint16_t sizeLimit, HostStrHandle error)
 {
-    try {
-        const std::uint32_t sizeLimit = sizeLimitWord & 0xFFFFu;
-        ThrowIfFbwfError(GetFbwfLibHolder().FbwfSetCacheThreshold(sizeLimit), Kind::SetCacheThreshold);
-        return 0;
-    } catch (const WFLibNotLoaded& e) {
-        return ReturnDescribed(e, error, 467);
-    } catch (const WFLibFunctionNotGot& e) {
-        return ReturnDescribed(e, error, 467);
-    } catch (const FBWFNotEnabled& e) {
-        return ReturnDescribed(e, error, 467);
-    } catch (const InvalidArgument2& e) {
-        return ReturnDescribed(e, error, 467);
-    } catch (const FBWFUnknownError& e) {
-        return ReturnDescribed(e, error, 467);
-    } catch (const std::exception& e) {
-        return ReturnReported(e, 467);
-    } catch (...) {
-        return ReturnReportedUnknown(467);
-    }
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotEnabled, InvalidArgument2, FBWFUnknownError>(
+        kSetCacheSizeLimitLine, error, [&] {
+            ThrowIfFbwfError(GetFbwfLibHolder().FbwfSetCacheThreshold(sizeLimit), Kind::SetCacheThreshold);
+        });
 }
 
 std::int32_t __cdecl kx_fbwf_setCacheCompress(const std::uint8_t* enable, HostStrHandle error)
 {
-    try {
-        const bool on = IsHostTrue(enable);
-        const FbwfLibHolder& holder = GetFbwfLibHolder();
-        ThrowIfFbwfError(on ? holder.FbwfEnableCompression() : holder.FbwfDisableCompression(),
-                         Kind::SetCompression);
-        return 0;
-    } catch (const WFLibNotLoaded& e) {
-        return ReturnDescribed(e, error, 487);
-    } catch (const WFLibFunctionNotGot& e) {
-        return ReturnDescribed(e, error, 487);
-    } catch (const FBWFNotEnabled& e) {
-        return ReturnDescribed(e, error, 487);
-    } catch (const FBWFUnknownError& e) {
-        return ReturnDescribed(e, error, 487);
-    } catch (const std::exception& e) {
-        return ReturnReported(e, 487);
-    } catch (...) {
-        return ReturnReportedUnknown(487);
-    }
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotEnabled, FBWFUnknownError>(
+        kSetCacheCompressLine, error, [&] {
+            SwitchSetting(enable, &FbwfLibHolder::FbwfEnableCompression, &FbwfLibHolder::FbwfDisableCompression,
+                          Kind::SetCompression);
+        });
 }
 
 std::int32_t __cdecl kx_fbwf_setCachePreallocate(const std::uint8_t* enable, HostStrHandle error)
 {
-    try {
-        const bool on = IsHostTrue(enable);
-        const FbwfLibHolder& holder = GetFbwfLibHolder();
-        ThrowIfFbwfError(on ? holder.FbwfEnableCachePreAllocation() : holder.FbwfDisableCachePreAllocation(),
-                         Kind::SetCachePreAllocation);
-        return 0;
-    } catch (const WFLibNotLoaded& e) {
-        return ReturnDescribed(e, error, 507);
-    } catch (const WFLibFunctionNotGot& e) {
-        return ReturnDescribed(e, error, 507);
-    } catch (const FBWFNotEnabled& e) {
-        return ReturnDescribed(e, error, 507);
-    } catch (const FBWFUnknownError& e) {
-        return ReturnDescribed(e, error, 507);
-    } catch (const std::exception& e) {
-        return ReturnReported(e, 507);
-    } catch (...) {
-        return ReturnReportedUnknown(507);
-    }
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotEnabled, FBWFUnknownError>(
+        kSetCachePreallocateLine, error, [&] {
+            SwitchSetting(enable, &FbwfLibHolder::FbwfEnableCachePreAllocation,
+                          &FbwfLibHolder::FbwfDisableCachePreAllocation, Kind::SetCachePreAllocation);
+        });
 }
 
 // Each output is written as soon as its own query has succeeded.
@@ -328,148 +214,91 @@ std::int32_t __cdecl kx_fbwf_getGlobalInfomation(const std::uint8_t* session, st
                                                  std::uint64_t* cacheThreshold, std::uint8_t* compression,
                                                  std::uint8_t* preallocation, HostStrHandle error)
 {
-    try {
-        const std::uint32_t currentSession = SessionFlag(session);
-        RequireArgument(filterEnabled, "null pointer to store the filter state");
-        RequireArgument(cacheThreshold, "null pointer to store the cache threshold");
-        RequireArgument(compression, "null pointer to store the compression state");
-        RequireArgument(preallocation, "null pointer to store the pre-allocation state");
-        std::uint32_t current = 0;
-        std::uint32_t next = 0;
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, InvalidArgument2, FBWFUnknownError>(
+        kGetGlobalInfomationLine, error, [&] {
+            const std::uint32_t currentSession = SessionFlag(session);
+            RequireArgument(filterEnabled, "null pointer to store the filter state");
+            RequireArgument(cacheThreshold, "null pointer to store the cache threshold");
+            RequireArgument(compression, "null pointer to store the compression state");
+            RequireArgument(preallocation, "null pointer to store the pre-allocation state");
+            std::uint32_t current = 0;
+            std::uint32_t next = 0;
 
-        ThrowIfFbwfError(GetFbwfLibHolder().FbwfIsFilterEnabled(&current, &next), Kind::GetGlobalInformation);
-        *filterEnabled = SelectedFlag(current, next, currentSession);
+            ThrowIfFbwfError(GetFbwfLibHolder().FbwfIsFilterEnabled(&current, &next), Kind::GetGlobalInformation);
+            *filterEnabled = SelectedFlag(current, next, currentSession);
 
-        FilterMemoryUsage usage{};
-        ThrowIfFbwfError(GetFbwfLibHolder().FbwfGetMemoryUsage(&usage), Kind::GetGlobalInformation);
-        *cacheThreshold = currentSession ? usage.currentCacheThreshold : usage.nextCacheThreshold;
+            FilterMemoryUsage usage{};
+            ThrowIfFbwfError(GetFbwfLibHolder().FbwfGetMemoryUsage(&usage), Kind::GetGlobalInformation);
+            *cacheThreshold = currentSession ? usage.currentCacheThreshold : usage.nextCacheThreshold;
 
-        ThrowIfFbwfError(GetFbwfLibHolder().FbwfIsCompressionEnabled(&current, &next), Kind::GetGlobalInformation);
-        *compression = SelectedFlag(current, next, currentSession);
+            ThrowIfFbwfError(GetFbwfLibHolder().FbwfIsCompressionEnabled(&current, &next),
+                             Kind::GetGlobalInformation);
+            *compression = SelectedFlag(current, next, currentSession);
 
-        ThrowIfFbwfError(GetFbwfLibHolder().FbwfIsCachePreAllocationEnabled(&current, &next),
-                         Kind::GetGlobalInformation);
-        *preallocation = SelectedFlag(current, next, currentSession);
-        return 0;
-    } catch (const WFLibNotLoaded& e) {
-        return ReturnDescribed(e, error, 555);
-    } catch (const WFLibFunctionNotGot& e) {
-        return ReturnDescribed(e, error, 555);
-    } catch (const InvalidArgument2& e) {
-        return ReturnDescribed(e, error, 555);
-    } catch (const FBWFUnknownError& e) {
-        return ReturnDescribed(e, error, 555);
-    } catch (const std::exception& e) {
-        return ReturnReported(e, 555);
-    } catch (...) {
-        return ReturnReportedUnknown(555);
-    }
+            ThrowIfFbwfError(GetFbwfLibHolder().FbwfIsCachePreAllocationEnabled(&current, &next),
+                             Kind::GetGlobalInformation);
+            *preallocation = SelectedFlag(current, next, currentSession);
+        });
 }
 
-std::int32_t __cdecl kx_fbwf_getProtectedVolumes(const std::uint8_t* session, HostArrayHandle volumes,
+std::int32_t __cdecl kx_fbwf_getProtectedVolumes(const std::uint8_t* session, HostStringArrayHandle volumes,
                                                  HostStrHandle error)
 {
-    try {
-        const std::uint32_t currentSession = SessionFlag(session);
-        NameSet names;
-        ReadVolumeList(names, currentSession);
-        if (!names.empty()) {
-            RequireResultHandle(volumes);
-            WriteHostStringArray(names, &volumes);
-        }
-        return 0;
-    } catch (const WFLibNotLoaded& e) {
-        return ReturnDescribed(e, error, 577);
-    } catch (const WFLibFunctionNotGot& e) {
-        return ReturnDescribed(e, error, 577);
-    } catch (const InvalidArgument2& e) {
-        return ReturnDescribed(e, error, 577);
-    } catch (const FBWFUnknownError& e) {
-        return ReturnDescribed(e, error, 577);
-    } catch (const std::exception& e) {
-        return ReturnReported(e, 577);
-    } catch (...) {
-        return ReturnReportedUnknown(577);
-    }
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, InvalidArgument2, FBWFUnknownError>(
+        kGetProtectedVolumesLine, error, [&] {
+            const std::uint32_t currentSession = SessionFlag(session);
+            NameSet names;
+            ReadVolumeList(names, currentSession);
+            WriteNames(names, volumes);
+        });
 }
 
 std::int32_t __cdecl kx_fbwf_getExclusionsOfVolume(const std::uint8_t* session, HostStrHandle volume,
-                                                   HostArrayHandle exclusions, HostStrHandle error)
+                                                   HostStringArrayHandle exclusions, HostStrHandle error)
 {
-    try {
-        const std::uint32_t currentSession = SessionFlag(session);
-        const TaskWString volumeName = ReadHostString(volume);
-        NameSet names;
-        ReadExclusionList(volumeName, names, currentSession);
-        if (!names.empty()) {
-            RequireResultHandle(exclusions);
-            WriteHostStringArray(names, &exclusions);
-        }
-        return 0;
-    } catch (const WFLibNotLoaded& e) {
-        return ReturnDescribed(e, error, 600);
-    } catch (const WFLibFunctionNotGot& e) {
-        return ReturnDescribed(e, error, 600);
-    } catch (const FBWFNotValidVolume& e) {
-        return ReturnDescribed(e, error, 600);
-    } catch (const InvalidArgument2& e) {
-        return ReturnDescribed(e, error, 600);
-    } catch (const FBWFUnknownError& e) {
-        return ReturnDescribed(e, error, 600);
-    } catch (const std::exception& e) {
-        return ReturnReported(e, 600);
-    } catch (...) {
-        return ReturnReportedUnknown(600);
-    }
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotValidVolume, InvalidArgument2, FBWFUnknownError>(
+        kGetExclusionsOfVolumeLine, error, [&] {
+            const std::uint32_t currentSession = SessionFlag(session);
+            const TaskWString volumeName = ReadHostString(volume);
+            NameSet names;
+            ReadExclusionList(volumeName, names, currentSession);
+            WriteNames(names, exclusions);
+        });
 }
 
 std::int32_t __cdecl kx_fbwf_getCacheUsage(std::uint64_t* directoryUsage, std::uint64_t* dataUsage,
                                            HostStrHandle error)
 {
-    try {
-        RequireArgument(directoryUsage, "null pointer to store the directory usage");
-        RequireArgument(dataUsage, "null pointer to store the file data usage");
-        FilterMemoryUsage usage{};
-        ThrowIfFbwfError(GetFbwfLibHolder().FbwfGetMemoryUsage(&usage), Kind::GetMemoryUsage);
-        *directoryUsage = usage.directoryStructureUsage;
-        *dataUsage = usage.fileDataUsage;
-        return 0;
-    } catch (const WFLibNotLoaded& e) {
-        return ReturnDescribed(e, error, 622);
-    } catch (const WFLibFunctionNotGot& e) {
-        return ReturnDescribed(e, error, 622);
-    } catch (const InvalidArgument2& e) {
-        return ReturnDescribed(e, error, 622);
-    } catch (const FBWFUnknownError& e) {
-        return ReturnDescribed(e, error, 622);
-    } catch (const std::exception& e) {
-        return ReturnReported(e, 622);
-    } catch (...) {
-        return ReturnReportedUnknown(622);
-    }
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, InvalidArgument2, FBWFUnknownError>(
+        kGetCacheUsageLine, error, [&] {
+            RequireArgument(directoryUsage, "null pointer to store the directory usage");
+            RequireArgument(dataUsage, "null pointer to store the file data usage");
+            FilterMemoryUsage usage{};
+            ThrowIfFbwfError(GetFbwfLibHolder().FbwfGetMemoryUsage(&usage), Kind::GetMemoryUsage);
+            *directoryUsage = usage.directoryStructureUsage;
+            *dataUsage = usage.fileDataUsage;
+        });
 }
 
-std::int32_t __cdecl kx_fbwf_getEntriesInCache(std::int32_t* count, HostArrayHandle volumes,
-                                               HostArrayHandle fileNames, HostArrayHandle cacheSizes,
-                                               HostArrayHandle openHandleCounts, HostStrHandle error)
+std::int32_t __cdecl kx_fbwf_getEntriesInCache(std::int32_t* count, HostStringArrayHandle volumes,
+                                               HostStringArrayHandle fileNames, HostNumberArrayHandle cacheSizes,
+                                               HostNumberArrayHandle openHandleCounts, HostStrHandle error)
 {
-    try {
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotValidVolume, FBWFNotEnabled, FBWFFileNotFound,
+                     InvalidArgument2, FBWFFindEntryFailure, FBWFUnknownError>(kGetEntriesInCacheLine, error, [&] {
         RequireArgument(count, "null pointer to store the entry count");
         *count = 0;
-        CacheEntryList entries;
-        {
-            kx::orka::osdep::ScopedLock listing(cacheListingLock);
-            NameSet protectedVolumes;
-            ReadVolumeList(protectedVolumes, 1);
-            for (const TaskWString& volume : protectedVolumes)
-                CollectCacheEntries(entries, volume);
-        }
+        const CacheEntryList entries = ListCacheEntries();
         if (entries.empty())
-            return 0;
+            return;
         RequireResultHandle(volumes);
         RequireResultHandle(fileNames);
         RequireResultHandle(cacheSizes);
         RequireResultHandle(openHandleCounts);
+        RequireSoundCount(volumes);
+        RequireSoundCount(fileNames);
+        RequireSoundCount(cacheSizes);
+        RequireSoundCount(openHandleCounts);
 
         const std::int32_t n = static_cast<std::int32_t>(entries.size());
         *count = n;
@@ -484,28 +313,7 @@ std::int32_t __cdecl kx_fbwf_getEntriesInCache(std::int32_t* count, HostArrayHan
             StoreHostNumber(cacheSizes, i, entry.cacheSize);
             StoreHostNumber(openHandleCounts, i, entry.openHandleCount);
         }
-        return 0;
-    } catch (const WFLibNotLoaded& e) {
-        return ReturnDescribed(e, error, 672);
-    } catch (const WFLibFunctionNotGot& e) {
-        return ReturnDescribed(e, error, 672);
-    } catch (const FBWFNotValidVolume& e) {
-        return ReturnDescribed(e, error, 672);
-    } catch (const FBWFNotEnabled& e) {
-        return ReturnDescribed(e, error, 672);
-    } catch (const FBWFFileNotFound& e) {
-        return ReturnDescribed(e, error, 672);
-    } catch (const InvalidArgument2& e) {
-        return ReturnDescribed(e, error, 672);
-    } catch (const FBWFFindEntryFailure& e) {
-        return ReturnDescribed(e, error, 672);
-    } catch (const FBWFUnknownError& e) {
-        return ReturnDescribed(e, error, 672);
-    } catch (const std::exception& e) {
-        return ReturnReported(e, 672);
-    } catch (...) {
-        return ReturnReportedUnknown(672);
-    }
+    });
 }
 
 } // extern "C"
