@@ -189,11 +189,13 @@ typedef uint8_t KxHostBool;
  *
  * With each function below stand the statuses for which it writes a
  * description into the error handle, and what they mean there. Every
- * function also writes one for KX_FBWF_LIBRARY_NOT_LOADED (no fbwflib.dll:
- * the write filter is not installed), KX_FBWF_LIBRARY_FUNCTION_MISSING (an
- * fbwflib.dll without the write filter's functions) and KX_FBWF_UNKNOWN_ERROR
- * (a result of the write filter that has no status of its own; the
- * description ends with it in parentheses). Any other status comes without a
+ * function also writes one for KX_FBWF_LIBRARY_NOT_LOADED (no fbwflib.dll
+ * in the system folder nor beside the host executable, the only places the
+ * library takes it from: the write filter is not installed),
+ * KX_FBWF_LIBRARY_FUNCTION_MISSING (an fbwflib.dll without the write
+ * filter's functions) and KX_FBWF_UNKNOWN_ERROR (a result of the write
+ * filter that has no status of its own; the description ends with it in
+ * parentheses). Any other status comes without a
  * description: an unexpected failure, which the library's diagnostics record
  * (see the usage text). */
 

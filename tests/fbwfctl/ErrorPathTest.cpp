@@ -301,9 +301,14 @@ TEST_CASE("without fbwflib.dll the tool says where it looked and where the stand
     const ToolRun enable = RunFbwfctl({L"enable"}, folder.Path());
     CHECK(enable.exitCode == 3);
     CHECK(enable.err.rfind("error -311000: Failed to load Write Filter API library.\n", 0) == 0);
+    // The library takes it from the system folder, then from the folder of
+    // the host executable, and from nowhere else.
     const std::string advice = Unwrapped(enable.err);
     CHECK(Contains(advice, fbwfctltest::Utf8(folder.Path())));
     CHECK(Contains(advice, fbwfctltest::Utf8(system)));
+    CHECK(advice.find(fbwfctltest::Utf8(system)) < advice.find(fbwfctltest::Utf8(folder.Path())));
+    CHECK_FALSE(Contains(advice, "Windows folder"));
+    CHECK(Contains(advice, "never from the current folder or a folder on PATH"));
     CHECK(Contains(advice, "standins-without-write-filter"));
 
     const ToolRun display = RunFbwfctl({L"displayconfig", L"--json"}, folder.Path());

@@ -13,22 +13,21 @@ constexpr const wchar_t* kStandInHint =
     L" To try the tool on a machine without the write filter, copy the stand-in fbwflib.dll from the package's "
     L"standins-without-write-filter folder next to fbwfctl.exe.";
 
-std::wstring SystemFolder(UINT(WINAPI* query)(LPWSTR, UINT))
+std::wstring SystemFolder()
 {
     wchar_t folder[MAX_PATH];
-    const UINT length = query(folder, MAX_PATH);
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
     return length > 0 && length < MAX_PATH ? std::wstring(folder, length) : L"?";
 }
 
-// kxfbwfapi.dll loads the library by name, so Windows searches for it in
-// its usual order for a program's libraries.
+// kxfbwfapi.dll takes the library from these two folders only: anyone may put
+// a module of that name into the current folder or a folder on PATH.
 std::wstring NotFoundHint()
 {
-    return L"kxfbwfapi.dll found no fbwflib.dll. Windows looked in the folder of fbwfctl.exe (" +
-           ExecutableFolder() + L"), the system folder (" + SystemFolder(GetSystemDirectoryW) +
-           L"), the Windows folder (" + SystemFolder(GetWindowsDirectoryW) +
-           L"), the current folder and the folders on PATH. Windows Embedded with the File-Based Write Filter "
-           L"keeps it in the system folder." +
+    return L"kxfbwfapi.dll found no fbwflib.dll. It takes it from the system folder (" + SystemFolder() +
+           L"), else from the folder of the program, fbwfctl.exe (" + ExecutableFolder() +
+           L"), never from the current folder or a folder on PATH. Windows Embedded with the File-Based Write "
+           L"Filter keeps it in the system folder." +
            kStandInHint;
 }
 

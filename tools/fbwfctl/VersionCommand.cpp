@@ -68,7 +68,7 @@ void WriteText(TextSink& out, const std::wstring& folder, const Found& library, 
     }
     text += L"kxfbwfapi.dll " + library.version + L"\n  " + library.path + L"\n";
     if (!writeFilter.loaded)
-        text += L"fbwflib.dll: not found (\"fbwfctl displayconfig\" says where Windows looked)\n";
+        text += L"fbwflib.dll: not found (\"fbwfctl displayconfig\" says where kxfbwfapi.dll looked)\n";
     else if (simulator)
         text += L"fbwflib.dll: the stand-in write-filter simulator\n  " + writeFilter.path + L"\n";
     else
