@@ -214,6 +214,9 @@ TEST_CASE("a cache list with a mistake names its line and caches nothing")
         {"C:\t\\b\t1\t0\tmore", 2, "line 2: expected VOLUME<TAB>PATH<TAB>SIZE<TAB>HANDLES, got 5 fields."},
         {"C:\t\\b\tten\t0", 2, "line 2: SIZE must be a whole number"},
         {"C:\t\\b\t1\t-1", 2, "line 2: HANDLES must be a whole number"},
+        // A path without its leading backslash would name another file.
+        {"C:\tb\t1\t0", 2, "line 2: path \"b\" must start with a backslash, e.g. \\Data\\report.txt."},
+        {"C:\tC:\\b\t1\t0", 2, "line 2: path \"C:\\b\" must start with a backslash: give the volume"},
         {"C:\t\\\xCE\xA9\t1\t0", 2, "system code page cannot carry"},
         {"C:\t\\b\xFF\t1\t0", 2, "line 2: not UTF-8 text."},
         {"D:\t\\b\t1\t0", 1,
@@ -229,6 +232,7 @@ TEST_CASE("a cache list with a mistake names its line and caches nothing")
         CHECK(run.exitCode == c.exitCode);
         CHECK(Contains(run.err, c.complaint));
         CHECK(Contains(run.err, "line 2: ")); // the line with the mistake, not another
+        CHECK_FALSE(Contains(run.err, "quote")); // no shell comes between the file and the tool
         if (c.exitCode == 2)
             CHECK(Contains(run.err, "usage: fbwfctl sim cache --from FILE\n"));
         CHECK(RunFbwfctl({L"overlaydetail", L"--json"}).Json()["fileCount"].number == 0);
@@ -259,6 +263,7 @@ TEST_CASE("help exits with 0 and names every command")
         const ToolRun sim = RunFbwfctl(words);
         CHECK(sim.exitCode == 0);
         CHECK(Contains(sim.out, "sim cache VOLUME PATH SIZE [HANDLES]"));
+        CHECK(Contains(sim.out, "sim cache --from FILE"));
         CHECK(Contains(sim.out, "sim restart"));
         CHECK_FALSE(Contains(sim.out, "addvolume"));
     }

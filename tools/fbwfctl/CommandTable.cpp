@@ -71,7 +71,10 @@ const std::vector<CommandSpec>& AllCommands()
          L"Put a file of SIZE bytes into the cache.", G::Simulator, 3, 4, true,
          RunSimCache},
         {L"sim cache --from", L"FILE", L"Put the files FILE lists into the cache at once.", G::Simulator, 1, 1,
-         true, RunSimCacheFrom},
+         true, RunSimCacheFrom,
+         L"FILE is UTF-8 text with one file a line: VOLUME, PATH, SIZE and HANDLES separated by tabs, as sim "
+         L"cache takes them; PATH starts with a backslash. Blank lines are skipped. A line that is not such a "
+         L"file is a usage error naming it, and then no file is cached."},
         {L"sim readonly", L"VOLUME PATH [1|0]", L"Mark a cached file read-only (1) or not (0).",
          G::Simulator, 2, 3, true, RunSimReadOnly},
         {L"help", L"[COMMAND]", L"All commands, or one command's usage.", G::Information, 0, 3, false, RunHelp},

@@ -80,7 +80,7 @@ std::vector<std::wstring> Exclusions(const Value& list)
     std::vector<std::wstring> paths;
     for (const Value& item : Array(list, "exclusions").array) {
         std::wstring path = Text(item, "exclusions");
-        const std::wstring problem = PathProblem(path);
+        const std::wstring problem = PathProblem(path, PathSource::File);
         if (path.empty() || !problem.empty())
             Fail(item, L"\"exclusions\": " + (path.empty() ? L"a path is empty." : problem));
         if (Holds(paths, path))
