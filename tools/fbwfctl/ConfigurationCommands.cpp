@@ -1,17 +1,14 @@
 // export and apply: the next session's configuration as a document, and a
 // machine's next session brought to match one, for rolling one configuration
 // out to many devices.
-#include <windows.h>
-
 #include <functional>
-#include <memory>
 
 #include "AnsiText.h"
 #include "Arguments.h"
 #include "Commands.h"
 #include "ConfigurationDocument.h"
+#include "InputFile.h"
 #include "JsonWriter.h"
-#include "SystemError.h"
 #include "ToolError.h"
 #include "Wrapped.h"
 
@@ -147,27 +144,10 @@ SessionConfig ReadNextSession(FbwfApi& api, const DesiredConfig& desired)
     return ReadSession(api, Session::Next, names);
 }
 
-std::string ReadAll(HANDLE file)
-{
-    std::string bytes;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        bytes.append(buffer, got);
-    return bytes;
-}
-
 // The document's bytes; "-" reads standard input.
 std::string ReadDocumentFile(const CommandContext& context, const std::wstring& path)
 {
-    if (path == L"-")
-        return ReadAll(GetStdHandle(STD_INPUT_HANDLE));
-    const HANDLE opened =
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (opened == INVALID_HANDLE_VALUE)
-        ThrowUsage(context, L"cannot read " + path + L": " + SystemErrorText(GetLastError()) + L".");
-    const std::unique_ptr<void, decltype(&CloseHandle)> file(opened, CloseHandle);
-    return ReadAll(file.get());
+    return path == L"-" ? ReadStandardInput(context) : ReadInputFile(context, path);
 }
 
 DesiredConfig ReadDesired(const CommandContext& context, const std::wstring& path)
