@@ -102,7 +102,7 @@ void RunVersion(CommandContext& context)
     const std::wstring folder = ExecutableFolder();
     // Loaded as the other commands load it, so that it finds the fbwflib.dll
     // they would find.
-    const LoadedModule library(LoadLibraryW((folder + L"\\kxfbwfapi.dll").c_str()));
+    const LoadedModule library = LoadBesideExecutable(L"kxfbwfapi.dll");
     const Found kxfbwfapi = Describe(library.Get());
     const Found fbwflib = Describe(library ? GetModuleHandleW(L"fbwflib.dll") : nullptr);
     const bool simulator = fbwflib.loaded && Simulator().Available();
