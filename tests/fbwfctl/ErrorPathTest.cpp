@@ -241,6 +241,11 @@ TEST_CASE("a cache list with a mistake names its line and caches nothing")
     const ToolRun missing = RunFbwfctl({L"sim", L"cache", L"--from", machine.Folder().File(L"none.txt")});
     CHECK(missing.exitCode == 2);
     CHECK(Contains(missing.err, "cannot read"));
+    // --from=FILE, as every option with a value may be written.
+    const ToolRun joined = RunFbwfctl({L"sim", L"cache", L"--from=" + machine.Folder().File(L"none.txt")});
+    CHECK(joined.exitCode == 2);
+    CHECK(Contains(joined.err, "cannot read \""));
+    CHECK(Contains(joined.err, "none.txt\""));
 }
 
 TEST_CASE("help exits with 0 and names every command")

@@ -67,12 +67,13 @@ Option TakeOption(const std::wstring& word, const std::vector<std::wstring>& wor
     return {name, words[next++]};
 }
 
-// "sim cache --from FILE" is a command of its own, named by its option.
+// "sim cache --from FILE" (or --from=FILE) is a command of its own, named by
+// its option.
 bool IsCacheListOption(const std::wstring& lower, const std::vector<std::wstring>& positional)
 {
     const std::size_t n = positional.size();
-    return lower == L"--from" && n >= 2 && CommandWord(positional[n - 2]) == L"sim" &&
-           CommandWord(positional[n - 1]) == L"cache";
+    return (lower == L"--from" || lower.compare(0, 7, L"--from=") == 0) && n >= 2 &&
+           CommandWord(positional[n - 2]) == L"sim" && CommandWord(positional[n - 1]) == L"cache";
 }
 
 } // namespace
@@ -116,7 +117,9 @@ Invocation ParseCommandLine(const std::vector<std::wstring>& words)
             version = true;
         } else if (options && IsCacheListOption(lower, positional)) {
             cacheList = true;
-            positional.push_back(lower);
+            positional.push_back(L"--from");
+            if (lower.size() > 6)
+                positional.push_back(word.substr(7));
         } else if (options && lower.size() > 2 && lower.compare(0, 2, L"--") == 0) {
             invocation.options.push_back(TakeOption(word, words, next));
         } else {
