@@ -1,31 +1,45 @@
 # Set-up, build and tests in one place. `make test` and `make demo` work on a
-# fresh Debian machine: they install what is missing first.
+# fresh Debian machine: they install what is missing first. `make` alone
+# lists the targets.
 BUILD ?= build
 JOBS  ?= $(shell nproc)
+export JOBS
 
-.PHONY: setup configure build test demo dist bench clean
+.PHONY: help setup build test demo dist bench clean
+
+help:
+	@echo "make demo    build fbwfctl.exe and the DLLs it loads, then run a scripted"
+	@echo "             write-filter session under Wine (the place to start)"
+	@echo "make test    build everything, then run the whole test suite under Wine"
+	@echo "make build   build everything into $(BUILD)/ (the library, the stand-ins,"
+	@echo "             fbwfctl.exe, the tests and the benchmarks)"
+	@echo "make bench   build, then run the benchmarks, which print figures"
+	@echo "make dist    build, then pack dist/kxfbwfapi-<version>.zip for users"
+	@echo "make setup   install the cross compiler, Wine and the rest (as root)"
+	@echo "make clean   remove $(BUILD)/"
+	@echo "Options: BUILD=<folder> (default build), JOBS=<n> (default: all cores)."
 
 setup:
 	@bash tools/setup.sh
 
-configure: setup
-	@cmake -S . -B $(BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
-
-# The compiler's output goes to a log; it is shown when the build fails.
-build: configure
-	@echo "Building into $(BUILD)/ (log: $(BUILD)/build.log)"
-	@cmake --build $(BUILD) -j $(JOBS) > $(BUILD)/build.log 2>&1 || { cat $(BUILD)/build.log; exit 1; }
+# The steps pass by on one line; the output goes to a log, shown on failure.
+build: setup
+	@bash tools/build.sh $(BUILD)
 
 test: build
 	@bash tools/run-tests.sh $(BUILD)
 
-demo: build
+# The demo needs the tool and the three DLLs it loads, not the test programs.
+demo: setup
+	@bash tools/build.sh $(BUILD) fbwfctl
 	@bash tools/demo.sh $(BUILD)
 
 bench: build
 	@bash tools/run-benchmarks.sh $(BUILD)
 
-dist: build
+# The package holds the library, the tool and the stand-ins; no test program.
+dist: setup
+	@bash tools/build.sh $(BUILD) fbwfctl
 	@bash tools/dist.sh $(BUILD)
 
 clean:

@@ -8,6 +8,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bin="$(cd "$build" && pwd)/bin"
 run_wine="$root/tools/wine-run.sh"
 
+# Wine's first start in a new prefix takes a while: say so before it starts.
+"$root/tools/wine-prefix.sh" "${KX_WINEPREFIX:-$(cd "$build" && pwd)/wineprefix}"
+
 # The simulated machine lives in a scratch file, seen from Wine as Z:\...
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kx-demo.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -18,14 +21,15 @@ say() {
   printf '# %s\n' "$@"
 }
 
-# Prints the command as a person would type it, then runs it. Lines that
+# Prints the command as a person would type it in bash, then runs it. Lines that
 # Wine itself may print are dropped; the tool's own output is kept in order.
 fbwfctl() {
   local shown=() word
   for word in "$@"; do
+    # Quoted as bash needs it, so that a command can be pasted as shown.
     case $word in
-      '') shown+=('""') ;;
-      *' '*) shown+=("\"$word\"") ;;
+      '') shown+=("''") ;;
+      *[' \\"']*) shown+=("'$word'") ;;
       *) shown+=("$word") ;;
     esac
   done
@@ -66,6 +70,10 @@ fbwfctl sim cache C: '\Windows\Temp\setup.log' 8192 2
 fbwfctl displayconfig
 fbwfctl overlaydetail
 
+say "How full the cache is, as a monitoring script asks: the exit code is 0 below" \
+    "the warning level, 4 at it and 5 at the critical level."
+fbwfctl watch --once
+
 say "Keep the report: commit it to the disk. Drop the changed settings: restore" \
     "them."
 fbwfctl commit C: '\Data\report.txt'
@@ -78,6 +86,10 @@ fbwfctl restore C: '\Data\settings.ini'
 
 say "Scripts ask for JSON; failures come as JSON too."
 fbwfctl restore C: '\Data\settings.ini' --json
+
+say "The next session's configuration as a document, to apply on other machines" \
+    "with \"fbwfctl apply FILE\"."
+fbwfctl export
 
 printf '\nThat is all. Every command: tools/wine-run.sh %s/fbwfctl.exe help\n' "$build/bin"
 # Let Wine's server wind down, so that a test run can start its own right away.

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Packs dist/kxfbwfapi-<version>.zip from a build: the DLL, its C header,
-# fbwfctl.exe, the usage text, and the two stand-ins in a folder of their own.
+# Packs dist/kxfbwfapi-<version>.zip from a build: the DLL, its C header, what
+# a host program links with, fbwfctl.exe, the usage text, and the two
+# stand-ins in a folder of their own.
 set -eu
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin="$(cd "$build" && pwd)/bin"
 
-version=$(sed -n 's/^project(kxfbwfapi VERSION \([0-9][0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+version=$(sed -n 's/^#define KXFBWFAPI_VERSION_STRING "\([0-9][0-9.]*\)"$/\1/p' "$root/include/kxfbwfapi.h")
 if [ -z "$version" ]; then
-  echo "dist: cannot read the version from CMakeLists.txt" >&2
+  echo "dist: cannot read KXFBWFAPI_VERSION_STRING from include/kxfbwfapi.h" >&2
   exit 1
 fi
 # The DLL's version resource must tell users the same version as the zip.
@@ -21,10 +22,16 @@ name=kxfbwfapi-$version
 standins=standins-without-write-filter
 stage=$(mktemp -d "${TMPDIR:-/tmp}/kx-dist.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
-mkdir -p "$stage/$name/include" "$stage/$name/$standins"
+mkdir -p "$stage/$name/include" "$stage/$name/lib" "$stage/$name/examples" "$stage/$name/$standins"
 
 cp "$bin/kxfbwfapi.dll" "$bin/fbwfctl.exe" "$stage/$name/"
 cp "$root/include/kxfbwfapi.h" "$stage/$name/include/"
+# For linking: the MinGW import library under the name -lkxfbwfapi finds, and
+# the module definition from which MSVC's lib.exe makes a .lib (USAGE.txt).
+cp "$(cd "$build" && pwd)/lib/kxfbwfapi.dll.a" "$stage/$name/lib/libkxfbwfapi.dll.a"
+cp "$root/dll/kxfbwfapi.def" "$stage/$name/lib/"
+cp "$root/examples/fbwf_status.c" "$stage/$name/examples/"
+cp "$root/package/enable-event-log.reg" "$stage/$name/"
 cp "$root/tools/fbwfctl/USAGE.txt" "$stage/$name/"
 cp "$bin/fbwflib.dll" "$bin/vara.dll" "$stage/$name/$standins/"
 cat >"$stage/$name/$standins/README.txt" <<'TEXT'
@@ -35,7 +42,8 @@ fbwfctl.exe on a machine without Windows Embedded. Never copy them onto a
 machine with the real write filter or the real runtime.
 TEXT
 # Text files in the package use Windows line ends.
-for text in "$stage/$name/USAGE.txt" "$stage/$name/$standins/README.txt"; do
+for text in "$stage/$name/USAGE.txt" "$stage/$name/$standins/README.txt" "$stage/$name/lib/kxfbwfapi.def" \
+  "$stage/$name/examples/fbwf_status.c" "$stage/$name/enable-event-log.reg"; do
   sed -i 's/\r*$/\r/' "$text"
 done
 

@@ -14,6 +14,10 @@ export TZ=UTC
 unset DISPLAY WAYLAND_DISPLAY
 "$(dirname "$0")/wine-prefix.sh" "$WINEPREFIX"
 cd "$bin"
-# The locale is given to Wine alone: it maps en_US to English (United States)
-# with code page 1252 even where the Linux locale is not installed.
-exec env LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 wine "$bin/$(basename "$exe")" "$@"
+# Wine reads the program's arguments in the Linux locale's character set, so
+# it must be one that every machine has: C.UTF-8 (a locale that is not
+# installed would leave ASCII, and Wine would strip the accents off a path).
+# Wine maps it, as it maps en_US, to English (United States) with code page
+# 1252. The test programs name en_US.UTF-8 (see CMakeLists.txt).
+locale=${KX_WINE_LOCALE:-C.UTF-8}
+exec env LANG="$locale" LC_ALL="$locale" wine "$bin/$(basename "$exe")" "$@"

@@ -3,20 +3,17 @@
 // 2 when the command line is wrong, exit code 3 when nothing can be done here.
 #include <doctest/doctest.h>
 
+#include <algorithm>
+
 #include "fbwfctl/ToolRunner.h"
 
+using fbwfctltest::Contains;
 using fbwfctltest::RunFbwfctl;
 using fbwfctltest::SimulatedMachine;
+using fbwfctltest::Succeeds;
 using fbwfctltest::ToolRun;
 
 namespace {
-
-void Succeeds(const std::vector<std::wstring>& words)
-{
-    const ToolRun run = RunFbwfctl(words);
-    INFO("stderr: " << run.err);
-    REQUIRE(run.exitCode == 0);
-}
 
 // C: protected and the filter on in the current session, D: not protected.
 void ProtectC()
@@ -26,9 +23,11 @@ void ProtectC()
     Succeeds({L"sim", L"restart"});
 }
 
-bool Contains(const std::string& text, const std::string& part)
+// The tool wraps long messages for the console; compare them as one line.
+std::string Unwrapped(std::string text)
 {
-    return text.find(part) != std::string::npos;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
 }
 
 } // namespace
@@ -40,23 +39,26 @@ TEST_CASE("a refusal of the write filter shows the export's status and descripti
         std::int32_t status;
         const char* description;
         const char* function;
+        const char* name; // of the status in the header
     };
     const Case cases[] = {
         {{L"addexclusion", L"D:", L"\\Temp"}, -311041, "The given volume is not valid or not protected by FBWF.",
-         "kx_fbwf_addExclusivePath"},
-        {{L"addvolume", L""}, -1967362033, "Invalid argument(s): empty volume name", "kx_fbwf_addVolume"},
+         "kx_fbwf_addExclusivePath", "KX_FBWF_NOT_VALID_VOLUME"},
+        {{L"addvolume", L""}, -1967362033, "Invalid argument(s): empty volume name", "kx_fbwf_addVolume",
+         "KX_FBWF_INVALID_ARGUMENT"},
         {{L"commit", L"C:", L""}, -1967362033, "Invalid argument(s): empty volume name or file path",
-         "kx_fbwf_commitFile"},
+         "kx_fbwf_commitFile", "KX_FBWF_INVALID_ARGUMENT"},
         {{L"restore", L"C:", L"\\not\\cached.txt"}, -311047, "File to restore does not in FBWF cache.",
-         "kx_fbwf_restoreFile"},
+         "kx_fbwf_restoreFile", "KX_FBWF_FILE_NOT_IN_CACHE"},
         {{L"commit", L"C:", L"\\not\\cached.txt"}, -311042, "The given file is not valid, or not cached by FBWF.",
-         "kx_fbwf_commitFile"},
+         "kx_fbwf_commitFile", "KX_FBWF_FILE_NOT_FOUND"},
         {{L"removeexclusion", L"C:", L"\\never"}, -311048,
-         "Path want to remove does not in the exclusion list for next session.", "kx_fbwf_removeExclusivePath"},
+         "Path want to remove does not in the exclusion list for next session.", "kx_fbwf_removeExclusivePath",
+         "KX_FBWF_EXCLUSION_NOT_FOUND"},
         {{L"removevolume", L"D:"}, -311041, "The given volume is not valid or not protected by FBWF.",
-         "kx_fbwf_removeVolume"},
+         "kx_fbwf_removeVolume", "KX_FBWF_NOT_VALID_VOLUME"},
         {{L"setthreshold", L"8"}, -1967362033, "Invalid argument(s): size limit value is out of range",
-         "kx_fbwf_setCacheSizeLimit"},
+         "kx_fbwf_setCacheSizeLimit", "KX_FBWF_INVALID_ARGUMENT"},
     };
     SimulatedMachine machine;
     ProtectC();
@@ -80,7 +82,32 @@ TEST_CASE("a refusal of the write filter shows the export's status and descripti
         CHECK(error["function"].string == c.function);
         CHECK(error["status"].number == c.status);
         CHECK(error["description"].string == c.description);
+        CHECK(error["statusName"].string == c.name);
     }
+}
+
+TEST_CASE("tuning the cache while the filter is off for the next session ends with a hint")
+{
+    SimulatedMachine machine;
+    for (const std::vector<std::wstring>& words : {std::vector<std::wstring>{L"setthreshold", L"128"},
+                                                   {L"setcompression", L"1"},
+                                                   {L"setpreallocation", L"0"}}) {
+        const ToolRun text = RunFbwfctl(words);
+        CHECK(text.exitCode == 1);
+        CHECK(text.err.rfind("error -311040: FBWF is currently disabled", 0) == 0);
+        CHECK(Contains(text.err, "\nhint: "));
+        CHECK(Contains(text.err, "fbwfctl enable"));
+
+        std::vector<std::wstring> json = words;
+        json.push_back(L"--json");
+        const json::Value error = RunFbwfctl(json).Json()["error"];
+        CHECK(error["status"].number == -311040);
+        CHECK(Contains(error["hint"].string, "enabled for the next session"));
+    }
+    // The help says so beforehand, with the range.
+    const ToolRun help = RunFbwfctl({L"help", L"setthreshold"});
+    CHECK(Contains(help.out, "16 to 1024 MB"));
+    CHECK(Contains(Unwrapped(help.out), "enabled for the next session"));
 }
 
 TEST_CASE("the write filter reports a damaged state file as an unknown error")
@@ -141,6 +168,40 @@ TEST_CASE("a wrong command line explains itself and changes nothing")
     CHECK(error["usage"].string == "fbwfctl addvolume VOLUME");
 }
 
+TEST_CASE("a path that does not start with a backslash is refused before it reaches the write filter")
+{
+    // What bash leaves of an unquoted \Data\report.txt, a path with its
+    // volume, and a Unix-style path: each would name another file.
+    struct Case {
+        std::vector<std::wstring> words;
+        const char* usage;
+        const char* advice;
+    };
+    const Case cases[] = {
+        {{L"addexclusion", L"C:", L"Logs"}, "usage: fbwfctl addexclusion VOLUME PATH\n", "'\\Data\\report.txt'"},
+        {{L"addexclusion", L"C:", L"C:\\Temp"}, "usage: fbwfctl addexclusion VOLUME PATH\n", "C: '\\Temp'"},
+        {{L"removeexclusion", L"C:", L"Logs"}, "usage: fbwfctl removeexclusion VOLUME PATH\n", "quote"},
+        {{L"commit", L"C:", L"Datareport.txt"}, "usage: fbwfctl commit VOLUME PATH\n", "quote"},
+        {{L"restore", L"C:", L"/Data/report.txt"}, "usage: fbwfctl restore VOLUME PATH\n", "quote"},
+        {{L"sim", L"cache", L"C:", L"Datareport.txt", L"24576", L"1"},
+         "usage: fbwfctl sim cache VOLUME PATH SIZE [HANDLES]\n", "quote"},
+        {{L"sim", L"readonly", L"C:", L"Datareport.txt"}, "usage: fbwfctl sim readonly VOLUME PATH [1|0]\n", "quote"},
+    };
+    SimulatedMachine machine;
+    ProtectC();
+    for (const Case& c : cases) {
+        INFO(c.usage);
+        const ToolRun run = RunFbwfctl(c.words);
+        CHECK(run.exitCode == 2);
+        CHECK(Contains(run.err, "must start with a backslash"));
+        CHECK(Contains(run.err, c.advice));
+        CHECK(Contains(run.err, c.usage));
+    }
+    const json::Value config = RunFbwfctl({L"displayconfig", L"--json"}).Json();
+    CHECK(config["next"]["volumes"][0]["exclusions"].Size() == 0);
+    CHECK(RunFbwfctl({L"overlaydetail", L"--json"}).Json()["fileCount"].number == 0);
+}
+
 TEST_CASE("a cache list with a mistake names its line and caches nothing")
 {
     struct Case {
@@ -153,6 +214,9 @@ TEST_CASE("a cache list with a mistake names its line and caches nothing")
         {"C:\t\\b\t1\t0\tmore", 2, "line 2: expected VOLUME<TAB>PATH<TAB>SIZE<TAB>HANDLES, got 5 fields."},
         {"C:\t\\b\tten\t0", 2, "line 2: SIZE must be a whole number"},
         {"C:\t\\b\t1\t-1", 2, "line 2: HANDLES must be a whole number"},
+        // A path without its leading backslash would name another file.
+        {"C:\tb\t1\t0", 2, "line 2: path \"b\" must start with a backslash, e.g. \\Data\\report.txt."},
+        {"C:\tC:\\b\t1\t0", 2, "line 2: path \"C:\\b\" must start with a backslash: give the volume"},
         {"C:\t\\\xCE\xA9\t1\t0", 2, "system code page cannot carry"},
         {"C:\t\\b\xFF\t1\t0", 2, "line 2: not UTF-8 text."},
         {"D:\t\\b\t1\t0", 1,
@@ -168,6 +232,7 @@ TEST_CASE("a cache list with a mistake names its line and caches nothing")
         CHECK(run.exitCode == c.exitCode);
         CHECK(Contains(run.err, c.complaint));
         CHECK(Contains(run.err, "line 2: ")); // the line with the mistake, not another
+        CHECK_FALSE(Contains(run.err, "quote")); // no shell comes between the file and the tool
         if (c.exitCode == 2)
             CHECK(Contains(run.err, "usage: fbwfctl sim cache --from FILE\n"));
         CHECK(RunFbwfctl({L"overlaydetail", L"--json"}).Json()["fileCount"].number == 0);
@@ -176,6 +241,11 @@ TEST_CASE("a cache list with a mistake names its line and caches nothing")
     const ToolRun missing = RunFbwfctl({L"sim", L"cache", L"--from", machine.Folder().File(L"none.txt")});
     CHECK(missing.exitCode == 2);
     CHECK(Contains(missing.err, "cannot read"));
+    // --from=FILE, as every option with a value may be written.
+    const ToolRun joined = RunFbwfctl({L"sim", L"cache", L"--from=" + machine.Folder().File(L"none.txt")});
+    CHECK(joined.exitCode == 2);
+    CHECK(Contains(joined.err, "cannot read \""));
+    CHECK(Contains(joined.err, "none.txt\""));
 }
 
 TEST_CASE("help exits with 0 and names every command")
@@ -188,33 +258,87 @@ TEST_CASE("help exits with 0 and names every command")
                                 "setpreallocation 1|0", "displayconfig", "overlaydetail", "sim cache",
                                 "sim cache --from FILE"})
         CHECK_MESSAGE(Contains(run.out, command), command);
+    CHECK(Contains(run.out, "/json"));
     const ToolRun one = RunFbwfctl({L"/HELP", L"commit"});
     CHECK(one.exitCode == 0);
     CHECK(Contains(one.out, "usage: fbwfctl commit VOLUME PATH\n"));
+
+    // The sim group, asked about as a group.
+    for (const std::vector<std::wstring>& words : {std::vector<std::wstring>{L"help", L"sim"}, {L"sim", L"--help"}}) {
+        const ToolRun sim = RunFbwfctl(words);
+        CHECK(sim.exitCode == 0);
+        CHECK(Contains(sim.out, "sim cache VOLUME PATH SIZE [HANDLES]"));
+        CHECK(Contains(sim.out, "sim cache --from FILE"));
+        CHECK(Contains(sim.out, "sim restart"));
+        CHECK_FALSE(Contains(sim.out, "addvolume"));
+    }
     const ToolRun list = RunFbwfctl({L"help", L"sim", L"cache", L"--from"});
     CHECK(list.exitCode == 0);
     CHECK(Contains(list.out, "usage: fbwfctl sim cache --from FILE\n"));
 }
 
-TEST_CASE("without fbwflib.dll the exports fail to load it and the sim commands are unavailable")
+TEST_CASE("help answers in JSON when asked to")
+{
+    const ToolRun all = RunFbwfctl({L"help", L"--json"});
+    CHECK(all.exitCode == 0);
+    const json::Value commands = all.Json()["commands"];
+    REQUIRE(commands.Size() > 15);
+    bool found = false;
+    for (const json::Value& command : commands.array)
+        if (command["name"].string == "removevolume") {
+            found = true;
+            CHECK(command["usage"].string == "fbwfctl removevolume VOLUME [1|0]");
+            CHECK(command["group"].string == "volumes");
+            CHECK(Contains(command["summary"].string, "exclusions"));
+        }
+    CHECK(found);
+
+    const json::Value one = RunFbwfctl({L"help", L"sim", L"cache", L"--json"}).Json()["commands"];
+    REQUIRE(one.Size() == 1);
+    CHECK(one[0]["name"].string == "sim cache");
+}
+
+TEST_CASE("without fbwflib.dll the tool says where it looked and where the stand-in is, and exits with 3")
 {
     SimulatedMachine machine;
     const testsupport::ScratchDirectory folder;
     const std::wstring bin = testsupport::ProgramDirectory();
     for (const wchar_t* file : {L"fbwfctl.exe", L"kxfbwfapi.dll", L"vara.dll"})
         REQUIRE(CopyFileW((bin + L"\\" + file).c_str(), folder.File(file).c_str(), FALSE));
+    wchar_t system[MAX_PATH];
+    REQUIRE(GetSystemDirectoryW(system, MAX_PATH) > 0);
 
     const ToolRun enable = RunFbwfctl({L"enable"}, folder.Path());
-    CHECK(enable.exitCode == 1);
-    CHECK(enable.err == "error -311000: Failed to load Write Filter API library.\n");
+    CHECK(enable.exitCode == 3);
+    CHECK(enable.err.rfind("error -311000: Failed to load Write Filter API library.\n", 0) == 0);
+    // The library takes it from the system folder, then from the folder of
+    // the host executable, and from nowhere else.
+    const std::string advice = Unwrapped(enable.err);
+    CHECK(Contains(advice, fbwfctltest::Utf8(folder.Path())));
+    CHECK(Contains(advice, fbwfctltest::Utf8(system)));
+    CHECK(advice.find(fbwfctltest::Utf8(system)) < advice.find(fbwfctltest::Utf8(folder.Path())));
+    CHECK_FALSE(Contains(advice, "Windows folder"));
+    CHECK(Contains(advice, "never from the current folder or a folder on PATH"));
+    CHECK(Contains(advice, "standins-without-write-filter"));
 
     const ToolRun display = RunFbwfctl({L"displayconfig", L"--json"}, folder.Path());
-    CHECK(display.exitCode == 1);
-    CHECK(display.Json()["error"]["status"].number == -311000);
+    CHECK(display.exitCode == 3);
+    const json::Value error = display.Json()["error"];
+    CHECK(error["status"].number == -311000);
+    CHECK(Contains(error["hint"].string, "standins-without-write-filter"));
 
     const ToolRun sim = RunFbwfctl({L"sim", L"state"}, folder.Path());
     CHECK(sim.exitCode == 3);
     CHECK(Contains(sim.err, "only available with the write-filter simulator"));
+
+    // A library of that name that lacks the write filter's functions.
+    const std::wstring lacking = bin + L"\\lacking\\fbwflib.dll";
+    REQUIRE(CopyFileW(lacking.c_str(), folder.File(L"fbwflib.dll").c_str(), FALSE));
+    const ToolRun wrong = RunFbwfctl({L"enable"}, folder.Path());
+    CHECK(wrong.exitCode == 3);
+    CHECK(wrong.err.rfind("error -311001: Failed to get Write Filter API library function.\n", 0) == 0);
+    CHECK(Contains(wrong.err, "hint:"));
+    REQUIRE(DeleteFileW(folder.File(L"fbwflib.dll").c_str()));
 
     // And without the host runtime the tool cannot even start its work.
     REQUIRE(DeleteFileW(folder.File(L"vara.dll").c_str()));

@@ -17,9 +17,24 @@ struct Result {
     std::wstring err;
 };
 
+// Standard error as a console, where a person watches the progress line.
+class ConsoleSink : public fbwfctl::StringSink {
+public:
+    bool IsConsole() const override { return true; }
+};
+
 Result Run(const std::vector<std::wstring>& words)
 {
     fbwfctl::StringSink out, err;
+    fbwfctl::Output output{out, err};
+    const int exitCode = fbwfctl::Run(words, output);
+    return {exitCode, out.Text(), err.Text()};
+}
+
+Result RunAtConsole(const std::vector<std::wstring>& words)
+{
+    fbwfctl::StringSink out;
+    ConsoleSink err;
     fbwfctl::Output output{out, err};
     const int exitCode = fbwfctl::Run(words, output);
     return {exitCode, out.Text(), err.Text()};
@@ -44,6 +59,8 @@ TEST_CASE("every host handle the tool makes is freed, on success and on failure"
         {L"displayconfig", L"--json"},
         {L"overlaydetail"},
         {L"overlaydetail", L"--json"},
+        {L"watch", L"--once"},
+        {L"export"},
     };
     for (const auto& words : session)
         REQUIRE(Run(words).exitCode == 0);
@@ -68,6 +85,7 @@ TEST_CASE("a failure the export did not expect is shown with its status alone")
     CHECK(json.exitCode == 1);
     const json::Value error = json::Parse(fbwfctltest::Utf8(json.out))["error"];
     CHECK(error["status"].number == -311042);
+    CHECK(error["statusName"].string == "KX_FBWF_FILE_NOT_FOUND");
     CHECK(error["description"].type == json::Value::Type::Null);
 }
 
@@ -110,4 +128,59 @@ TEST_CASE("a listing longer than one batch of rows loses and repeats no row")
     CHECK(text.out.find(L"\\f01000.txt") != std::wstring::npos);
     CHECK(text.out.find(L"2,001 files") != std::wstring::npos);
     FbwfSim_ClearScripts();
+}
+
+TEST_CASE("displayconfig shows the exclusions the write filter lists for a volume it does not protect")
+{
+    fbwfctltest::SimulatedMachine machine;
+    for (const auto& words : std::vector<std::vector<std::wstring>>{
+             {L"addvolume", L"C:"}, {L"enable"}, {L"sim", L"restart"}, {L"removevolume", L"C:"}})
+        REQUIRE(Run(words).exitCode == 0);
+    // A write filter that lists kept exclusions whatever the volume.
+    FbwfSim_ClearScripts();
+    const wchar_t list[] = L"\\Logs\0";
+    FbwfSim_ScriptList("FbwfGetExclusionList", list, sizeof list, sizeof list);
+    const Result json = Run({L"displayconfig", L"--json"});
+    const Result text = Run({L"displayconfig"});
+    FbwfSim_ClearScripts();
+
+    REQUIRE(json.exitCode == 0);
+    const json::Value next = json::Parse(fbwfctltest::Utf8(json.out))["next"];
+    CHECK(next["volumes"].Size() == 0);
+    bool listed = false;
+    for (const json::Value& volume : next["unprotectedVolumes"].array)
+        if (volume["volume"].string == "C:") {
+            listed = true;
+            REQUIRE(volume["exclusions"].Size() == 1);
+            CHECK(volume["exclusions"][0].string == "\\Logs");
+        }
+    CHECK(listed);
+    // C: protected now, not next; its exclusion kept in both.
+    CHECK(text.out.find(L"C:                  protected        -\n") != std::wstring::npos);
+    CHECK(text.out.find(L"  \\Logs             excluded         excluded\n") != std::wstring::npos);
+}
+
+TEST_CASE("at a console the listing runs beside a count of seconds, which it erases, failures included")
+{
+    fbwfctltest::SimulatedMachine machine;
+    for (const auto& words : std::vector<std::vector<std::wstring>>{{L"addvolume", L"C:"},
+                                                                     {L"enable"},
+                                                                     {L"sim", L"restart"},
+                                                                     {L"sim", L"cache", L"C:", L"\\a.txt", L"10"}})
+        REQUIRE(Run(words).exitCode == 0);
+    const std::int32_t live = VaraTest_LiveHandles();
+
+    const Result listed = RunAtConsole({L"overlaydetail"});
+    CHECK(listed.exitCode == 0);
+    CHECK(listed.out.find(L"\\a.txt") != std::wstring::npos);
+    CHECK(listed.err.rfind(L"\rReading the overlay cache... 0 s", 0) == 0);
+    CHECK(listed.err.back() == L'\r'); // the line is blank again
+
+    FbwfSim_ClearScripts();
+    FbwfSim_ScriptResult("FbwfGetMemoryUsage", 1359);
+    const Result failed = RunAtConsole({L"overlaydetail"});
+    FbwfSim_ClearScripts();
+    CHECK(failed.exitCode == 1);
+    CHECK(failed.err.find(L"error -311051: FBWF returned an unknown error.(1359)\n") != std::wstring::npos);
+    CHECK(VaraTest_LiveHandles() == live);
 }

@@ -5,6 +5,7 @@
 
 using fbwfctltest::RunFbwfctl;
 using fbwfctltest::SimulatedMachine;
+using fbwfctltest::Strings;
 using fbwfctltest::ToolRun;
 
 namespace {
@@ -21,14 +22,6 @@ json::Value Ok(std::vector<std::wstring> words)
     const json::Value document = run.Json();
     REQUIRE(document["ok"].boolean);
     return document;
-}
-
-std::vector<std::string> Exclusions(const json::Value& volume)
-{
-    std::vector<std::string> paths;
-    for (const json::Value& path : volume["exclusions"].array)
-        paths.push_back(path.string);
-    return paths;
 }
 
 } // namespace
@@ -59,16 +52,16 @@ TEST_CASE("a session: protect, enable, restart, cache, commit, restore, undo")
     CHECK(next["preallocation"].boolean);
     REQUIRE(next["volumes"].Size() == 2);
     CHECK(next["volumes"][0]["volume"].string == "C:");
-    CHECK(Exclusions(next["volumes"][0]) == std::vector<std::string>{"\\Data\\Keep", "\\Logs"});
+    CHECK(Strings(next["volumes"][0]["exclusions"]) == std::vector<std::string>{"\\Data\\Keep", "\\Logs"});
     CHECK(next["volumes"][1]["volume"].string == "d:");
-    CHECK(Exclusions(next["volumes"][1]) == std::vector<std::string>{"\\Temp"});
+    CHECK(Strings(next["volumes"][1]["exclusions"]) == std::vector<std::string>{"\\Temp"});
 
     Ok({L"sim", L"restart"});
     const json::Value after = Ok({L"displayconfig"});
     CHECK(after["current"]["filterEnabled"].boolean);
     CHECK(after["current"]["cacheThresholdBytes"].number == 128 * kMegabyte);
     REQUIRE(after["current"]["volumes"].Size() == 2);
-    CHECK(Exclusions(after["current"]["volumes"][0]) == std::vector<std::string>{"\\Data\\Keep", "\\Logs"});
+    CHECK(Strings(after["current"]["volumes"][0]["exclusions"]) == std::vector<std::string>{"\\Data\\Keep", "\\Logs"});
 
     Ok({L"sim", L"cache", L"d:", L"\\b.bin", L"4294967295", L"3"});
     Ok({L"sim", L"cache", L"C:", L"\\Data\\a.txt", L"4096", L"1"});
@@ -117,7 +110,7 @@ TEST_CASE("a session: protect, enable, restart, cache, commit, restore, undo")
     const json::Value again = Ok({L"displayconfig"});
     REQUIRE(again["next"]["volumes"].Size() == 2);
     CHECK(again["next"]["volumes"][0]["exclusions"].Size() == 0);
-    CHECK(Exclusions(again["next"]["volumes"][1]) == std::vector<std::string>{"\\Temp"});
+    CHECK(Strings(again["next"]["volumes"][1]["exclusions"]) == std::vector<std::string>{"\\Temp"});
 }
 
 TEST_CASE("texts with quotes, tabs and accents come back intact in JSON")
@@ -163,6 +156,66 @@ TEST_CASE("the tables line their columns up")
     CHECK(first.substr(sizeEnd - 1, 1) == "5");
     CHECK(second.substr(sizeEnd - 3, 3) == "456");
     CHECK(out.find("2 files") != std::string::npos);
+}
+
+TEST_CASE("displayconfig marks the exclusions the write filter does not list instead of hiding them")
+{
+    SimulatedMachine machine;
+    Ok({L"addvolume", L"C:"});
+    Ok({L"addexclusion", L"C:", L"\\Logs"});
+    Ok({L"enable"});
+    Ok({L"sim", L"restart"});
+    Ok({L"removevolume", L"C:"});
+
+    const ToolRun run = RunFbwfctl({L"displayconfig"});
+    REQUIRE(run.exitCode == 0);
+    // The simulated write filter keeps C:'s exclusion but lists none for a
+    // volume that the next session does not protect.
+    CHECK(run.out.find("  \\Logs             excluded         ?\n") != std::string::npos);
+    CHECK(run.out.find("?: the write filter lists no exclusions") != std::string::npos);
+    CHECK(Ok({L"displayconfig"})["next"]["unprotectedVolumes"].Size() == 0);
+}
+
+TEST_CASE("overlaydetail: use against the threshold, rows by volume then path, one volume on request")
+{
+    SimulatedMachine machine;
+    Ok({L"addvolume", L"D:"});
+    Ok({L"addvolume", L"C:"});
+    Ok({L"enable"});
+    Ok({L"setthreshold", L"16"});
+    Ok({L"sim", L"restart"});
+    Ok({L"sim", L"cache", L"D:", L"\\b.txt", L"100"});
+    Ok({L"sim", L"cache", L"C:", L"\\Z.txt", L"5000"});
+    Ok({L"sim", L"cache", L"C:", L"\\a.txt", L"4096"});
+
+    const json::Value all = Ok({L"overlaydetail"});
+    const json::Value& usage = all["memoryUsage"];
+    const std::int64_t inUse = usage["directoryStructure"].number + usage["fileData"].number;
+    CHECK(usage["fileData"].number == 3 * 4096 + 4096); // whole 4 KB units
+    CHECK(usage["inUse"].number == inUse);
+    CHECK(usage["threshold"].number == 16 * kMegabyte);
+    CHECK(usage["percentOfThreshold"].real == doctest::Approx(100.0 * inUse / (16 * kMegabyte)).epsilon(0.01));
+    REQUIRE(all["files"].Size() == 3);
+    CHECK(all["files"][0]["path"].string == "\\a.txt");
+    CHECK(all["files"][1]["path"].string == "\\Z.txt");
+    CHECK(all["files"][2]["volume"].string == "D:");
+
+    const json::Value one = Ok({L"overlaydetail", L"--volume", L"d:"});
+    CHECK(one["fileCount"].number == 1);
+    CHECK(one["files"][0]["path"].string == "\\b.txt");
+    CHECK(Ok({L"overlaydetail", L"--volume=E:"})["fileCount"].number == 0);
+
+    const ToolRun text = RunFbwfctl({L"overlaydetail", L"--volume", L"C:"});
+    REQUIRE(text.exitCode == 0);
+    CHECK(text.out.find("16,660 bytes in use: 0.1% of the cache threshold, 16 MB.") != std::string::npos);
+    CHECK(text.out.find("4 KB") != std::string::npos);
+    CHECK(text.out.find("\\a.txt") < text.out.find("\\Z.txt"));
+    CHECK(text.out.find("\\b.txt") == std::string::npos);
+    CHECK(text.out.find("2 files, 9,096 bytes in all.") != std::string::npos);
+
+    // An option that the command does not take is a usage error.
+    CHECK(RunFbwfctl({L"displayconfig", L"--volume", L"C:"}).exitCode == 2);
+    CHECK(RunFbwfctl({L"overlaydetail", L"--volume"}).exitCode == 2);
 }
 
 TEST_CASE("sim cache --from puts every file of a list into the cache")

@@ -1,5 +1,7 @@
 #include "fbwfctl/ToolRunner.h"
 
+#include <doctest/doctest.h>
+
 #include <stdexcept>
 
 namespace fbwfctltest {
@@ -83,7 +85,13 @@ DWORD WINAPI ReadErrors(void* parameter)
 ToolRun RunFbwfctl(const std::vector<std::wstring>& words, const std::wstring& folder,
                    const std::wstring& currentFolder)
 {
-    const std::wstring program = folder + L"\\fbwfctl.exe";
+    return RunProgram(L"fbwfctl.exe", words, folder, currentFolder);
+}
+
+ToolRun RunProgram(const wchar_t* name, const std::vector<std::wstring>& words, const std::wstring& folder,
+                   const std::wstring& currentFolder)
+{
+    const std::wstring program = folder + L"\\" + name;
     std::wstring line = Quoted(program);
     for (const std::wstring& word : words)
         line += L" " + Quoted(word);
@@ -100,7 +108,7 @@ ToolRun RunFbwfctl(const std::vector<std::wstring>& words, const std::wstring& f
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                         (currentFolder.empty() ? folder : currentFolder).c_str(), &startup, &process))
-        throw std::runtime_error("cannot start fbwfctl.exe");
+        throw std::runtime_error("cannot start a program of the build");
     // Only the child may hold the write ends now, so reading ends when it does.
     out.CloseWrite();
     err.CloseWrite();
@@ -145,6 +153,27 @@ std::string Utf8(const std::wstring& text)
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &result[0], bytes, nullptr,
                         nullptr);
     return result;
+}
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+std::vector<std::string> Strings(const json::Value& array)
+{
+    std::vector<std::string> strings;
+    for (const json::Value& value : array.array)
+        strings.push_back(value.string);
+    return strings;
+}
+
+ToolRun Succeeds(const std::vector<std::wstring>& words)
+{
+    const ToolRun run = RunFbwfctl(words);
+    INFO("stdout: " << run.out << "\nstderr: " << run.err);
+    REQUIRE(run.exitCode == 0);
+    return run;
 }
 
 } // namespace fbwfctltest

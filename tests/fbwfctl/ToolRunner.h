@@ -1,13 +1,15 @@
 #pragma once
-// Runs fbwfctl.exe as a child process, as a script would, with its standard
-// output and error captured through pipes.
+// Runs fbwfctl.exe, or another program of the build, as a child process, as
+// a script would, with its standard output and error captured through pipes.
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
-#include "fbwfctl/JsonReader.h"
+#include "JsonReader.h"
 #include "support/TestSupport.h"
+
+namespace json = fbwfctl::json;
 
 namespace fbwfctltest {
 
@@ -20,8 +22,12 @@ struct ToolRun {
     json::Value Json() const { return json::Parse(out); }
 };
 
-// Runs <folder>\fbwfctl.exe with the words as its arguments, in
+// Runs <folder>\<program> with the words as its arguments, in
 // `currentFolder` (by default `folder` itself).
+ToolRun RunProgram(const wchar_t* program, const std::vector<std::wstring>& words,
+                   const std::wstring& folder = testsupport::ProgramDirectory(),
+                   const std::wstring& currentFolder = {});
+// The same for fbwfctl.exe.
 ToolRun RunFbwfctl(const std::vector<std::wstring>& words,
                    const std::wstring& folder = testsupport::ProgramDirectory(),
                    const std::wstring& currentFolder = {});
@@ -45,5 +51,11 @@ private:
 };
 
 std::string Utf8(const std::wstring& text);
+bool Contains(const std::string& text, const std::string& part);
+// The strings of a JSON array.
+std::vector<std::string> Strings(const json::Value& array);
+
+// Runs fbwfctl.exe with words that must succeed (the test stops otherwise).
+ToolRun Succeeds(const std::vector<std::wstring>& words);
 
 } // namespace fbwfctltest

@@ -1,6 +1,6 @@
 #pragma once
 // Host strings carry text in the system ANSI code page; the tool works in
-// UTF-16 and prints UTF-16 or UTF-8.
+// UTF-16, prints UTF-16 or UTF-8, and reads UTF-8 files.
 #include <optional>
 #include <string>
 

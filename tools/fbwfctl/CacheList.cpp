@@ -1,12 +1,8 @@
 #include "CacheList.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-
 #include "AnsiText.h"
 #include "Arguments.h"
+#include "InputFile.h"
 #include "ToolError.h"
 
 namespace fbwfctl {
@@ -14,21 +10,6 @@ namespace fbwfctl {
 namespace {
 
 constexpr const wchar_t* kLineForm = L"VOLUME<TAB>PATH<TAB>SIZE<TAB>HANDLES";
-
-std::string ReadBytes(const CommandContext& context, const std::wstring& listFile)
-{
-    const std::unique_ptr<FILE, int (*)(FILE*)> file(_wfopen(listFile.c_str(), L"rb"), &std::fclose);
-    std::string bytes;
-    char chunk[65536];
-    std::size_t read = 0;
-    while (file && (read = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
-        bytes.append(chunk, read);
-    if (!file || std::ferror(file.get())) {
-        const char* reason = std::strerror(errno);
-        ThrowUsage(context, L"cannot read \"" + listFile + L"\": " + FromAnsi(reason, std::strlen(reason)) + L".");
-    }
-    return bytes;
-}
 
 std::vector<std::wstring> Fields(const std::wstring& line)
 {
@@ -52,8 +33,11 @@ FileToCache ParseLine(const CommandContext& context, const std::wstring& line, s
         if (!IsAnsiRepresentable(fields[i]))
             ThrowUsage(context,
                        where + L"\"" + fields[i] + L"\" holds characters that the system code page cannot carry.");
-    const CommandContext fieldContext{context.spec, fields, context.json, context.output, context.api,
-                                      context.simulator};
+    const std::wstring pathProblem = PathProblem(fields[1], PathSource::File);
+    if (!pathProblem.empty())
+        ThrowUsage(context, where + pathProblem);
+    const CommandContext fieldContext{context.spec,   fields,      context.options,  context.json,
+                                      context.output, context.api, context.simulator};
     try {
         return {fields[0], fields[1], NumberArgument(fieldContext, 2, L"SIZE", 0xFFFFFFFFu),
                 NumberArgument(fieldContext, 3, L"HANDLES", 0xFFFFFFFFu), number};
@@ -66,7 +50,7 @@ FileToCache ParseLine(const CommandContext& context, const std::wstring& line, s
 
 std::vector<FileToCache> ReadCacheList(const CommandContext& context, const std::wstring& listFile)
 {
-    const std::string bytes = ReadBytes(context, listFile);
+    const std::string bytes = ReadInputFile(context, listFile);
     std::vector<FileToCache> files;
     std::size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     for (std::size_t number = 1; start < bytes.size(); ++number) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandLine.h"
 #include "FbwfApi.h"
 #include "Output.h"
 #include "Simulator.h"
@@ -16,13 +17,15 @@ struct CommandSpec;
 struct CommandContext {
     const CommandSpec& spec;
     const std::vector<std::wstring>& arguments;
+    const std::vector<Option>& options;
     bool json;
     Output& output;
     FbwfApi* api;         // null for commands that need no library
     Simulator* simulator; // likewise
+    int exitCode = 0;     // what a successful run exits with
 };
 
-enum class CommandGroup { Filter, Volumes, Information, Simulator };
+enum class CommandGroup { Filter, Volumes, Information, Configuration, Simulator };
 
 struct CommandSpec {
     const wchar_t* name;      // lower case; "sim cache" for the simulator group
@@ -33,12 +36,20 @@ struct CommandSpec {
     std::size_t maxArguments;
     bool needsLibrary;
     void (*run)(CommandContext& context);
+    std::wstring details = {}; // more for "help COMMAND"
+    std::vector<const wchar_t*> options = {}; // the options it takes
 };
 
 const std::vector<CommandSpec>& AllCommands();
 const CommandSpec* FindCommand(const std::wstring& name);
-// "fbwfctl <name> <arguments>"
+// "fbwfctl <name> <arguments> [<option> <value>]..."
 std::wstring UsageLine(const CommandSpec& spec);
+// The same in pieces that a line may break between: "fbwfctl <name>
+// <arguments>", then each "[<option> <value>]".
+std::vector<std::wstring> UsagePieces(const CommandSpec& spec);
+
+// The usage of one command, for "fbwfctl COMMAND --help".
+void ShowCommandHelp(const CommandSpec& spec, bool json, TextSink& out);
 
 // Prints a short confirmation of a change, or {"ok": true} for scripts.
 void ReportDone(CommandContext& context, const std::wstring& message);
@@ -56,6 +67,9 @@ void RunCommit(CommandContext& context);
 void RunRestore(CommandContext& context);
 void RunDisplayConfig(CommandContext& context);
 void RunOverlayDetail(CommandContext& context);
+void RunWatch(CommandContext& context);
+void RunExport(CommandContext& context);
+void RunApply(CommandContext& context);
 void RunSimState(CommandContext& context);
 void RunSimReset(CommandContext& context);
 void RunSimRestart(CommandContext& context);
@@ -63,5 +77,6 @@ void RunSimCache(CommandContext& context);
 void RunSimCacheFrom(CommandContext& context);
 void RunSimReadOnly(CommandContext& context);
 void RunHelp(CommandContext& context);
+void RunVersion(CommandContext& context);
 
 } // namespace fbwfctl

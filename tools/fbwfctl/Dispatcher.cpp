@@ -1,10 +1,12 @@
 #include "Dispatcher.h"
 
+#include <algorithm>
 #include <new>
 
 #include "AnsiText.h"
 #include "CommandLine.h"
 #include "Commands.h"
+#include "FailureHint.h"
 #include "FailureReport.h"
 #include "ToolError.h"
 
@@ -27,6 +29,14 @@ std::wstring ArgumentCount(std::size_t count)
     return std::to_wstring(count) + (count == 1 ? L" argument" : L" arguments");
 }
 
+void CheckOptions(const CommandSpec& spec, const std::vector<Option>& options)
+{
+    for (const Option& option : options)
+        if (std::none_of(spec.options.begin(), spec.options.end(),
+                         [&](const wchar_t* name) { return option.name == name; }))
+            throw UsageError(std::wstring(spec.name) + L" takes no option " + option.name + L".", UsageLine(spec));
+}
+
 void CheckArguments(const CommandSpec& spec, const std::vector<std::wstring>& arguments)
 {
     const std::size_t count = arguments.size();
@@ -45,26 +55,30 @@ void CheckArguments(const CommandSpec& spec, const std::vector<std::wstring>& ar
                              UsageLine(spec));
 }
 
-void RunCommand(const Invocation& invocation, Output& output)
+// Returns the exit code of a run that succeeded.
+int RunCommand(const Invocation& invocation, Output& output)
 {
     const CommandSpec& spec = LookUp(invocation);
     if (invocation.help) {
-        output.out.Write(L"usage: " + UsageLine(spec) + L"\n" + spec.summary + L"\n");
-        return;
+        ShowCommandHelp(spec, invocation.json, output.out);
+        return kExitSuccess;
     }
     CheckArguments(spec, invocation.arguments);
+    CheckOptions(spec, invocation.options);
     if (!spec.needsLibrary) {
-        CommandContext context{spec, invocation.arguments, invocation.json, output, nullptr, nullptr};
+        CommandContext context{spec, invocation.arguments, invocation.options, invocation.json,
+                               output, nullptr, nullptr};
         spec.run(context);
-        return;
+        return context.exitCode;
     }
     // Order matters: the runtime outlives the library that uses it, and the
     // simulator's state file is fixed before the first write-filter call.
     const HostRuntime runtime;
     FbwfApi api(runtime);
     Simulator simulator;
-    CommandContext context{spec, invocation.arguments, invocation.json, output, &api, &simulator};
+    CommandContext context{spec, invocation.arguments, invocation.options, invocation.json, output, &api, &simulator};
     spec.run(context);
+    return context.exitCode;
 }
 
 } // namespace
@@ -73,14 +87,16 @@ int Run(const std::vector<std::wstring>& words, Output& output)
 {
     const bool json = WantsJson(words);
     try {
-        RunCommand(ParseCommandLine(words), output);
-        return kExitSuccess;
+        return RunCommand(ParseCommandLine(words), output);
     } catch (const UsageError& failure) {
         ReportFailure(output, json, failure);
         return kExitUsage;
     } catch (const Unavailable& failure) {
         ReportFailure(output, json, failure);
         return kExitUnavailable;
+    } catch (const ApiFailure& failure) {
+        ReportFailure(output, json, failure);
+        return IsMissingWriteFilter(failure) ? kExitUnavailable : kExitFailed;
     } catch (const ToolError& failure) {
         ReportFailure(output, json, failure);
         return kExitFailed;

@@ -1,9 +1,9 @@
-// displayconfig: the current and the next session side by side.
+// displayconfig: the current and the next session side by side, with the
+// exclusions of every volume that the write filter lists them for.
 #include <windows.h>
 
-#include <algorithm>
-
 #include "Commands.h"
+#include "Configuration.h"
 #include "JsonWriter.h"
 #include "Table.h"
 
@@ -11,74 +11,49 @@ namespace fbwfctl {
 
 namespace {
 
-struct ProtectedVolume {
-    std::wstring name;
-    std::vector<std::wstring> exclusions;
-};
-
-struct SessionConfig {
-    GlobalSettings settings;
-    std::vector<ProtectedVolume> volumes;
-};
-
-SessionConfig ReadSession(FbwfApi& api, Session session)
+// The write filter may keep the exclusions of a volume that neither session
+// protects; the machine's local drives are where such volumes can be.
+std::vector<std::wstring> LocalDrives()
 {
-    SessionConfig config;
-    config.settings = api.GetGlobalSettings(session);
-    for (std::wstring& volume : api.GetProtectedVolumes(session)) {
-        std::vector<std::wstring> exclusions = api.GetExclusions(session, volume);
-        config.volumes.push_back({std::move(volume), std::move(exclusions)});
+    std::vector<std::wstring> drives;
+    wchar_t roots[26 * 4 + 1];
+    const DWORD length = GetLogicalDriveStringsW(ARRAYSIZE(roots), roots);
+    if (length == 0 || length >= ARRAYSIZE(roots))
+        return drives;
+    for (const wchar_t* root = roots; *root; root += wcslen(root) + 1) {
+        const UINT type = GetDriveTypeW(root);
+        if (type == DRIVE_FIXED || type == DRIVE_REMOVABLE)
+            drives.push_back(std::wstring(root, 2));
     }
-    return config;
+    return drives;
 }
 
-// Names of volumes and paths compare as the write filter sorts them.
-bool SameName(const std::wstring& a, const std::wstring& b)
+const VolumeConfig* Find(const SessionConfig& config, const std::wstring& name)
 {
-    return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) == CSTR_EQUAL;
-}
-
-bool NameBefore(const std::wstring& a, const std::wstring& b)
-{
-    return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) == CSTR_LESS_THAN;
-}
-
-// The names of both lists, each once, in order.
-std::vector<std::wstring> Union(const std::vector<std::wstring>& a, const std::vector<std::wstring>& b)
-{
-    std::vector<std::wstring> names = a;
-    for (const std::wstring& name : b)
-        if (std::none_of(names.begin(), names.end(), [&](const std::wstring& n) { return SameName(n, name); }))
-            names.push_back(name);
-    std::stable_sort(names.begin(), names.end(), NameBefore);
-    return names;
-}
-
-const ProtectedVolume* FindVolume(const SessionConfig& config, const std::wstring& name)
-{
-    for (const ProtectedVolume& volume : config.volumes)
+    for (const VolumeConfig& volume : config.volumes)
         if (SameName(volume.name, name))
             return &volume;
     return nullptr;
 }
 
-bool HasExclusion(const ProtectedVolume* volume, const std::wstring& path)
+bool HasListedExclusions(const VolumeConfig& volume)
 {
-    return volume && std::any_of(volume->exclusions.begin(), volume->exclusions.end(),
-                                 [&](const std::wstring& p) { return SameName(p, path); });
+    return volume.exclusions && !volume.exclusions->empty();
 }
 
-std::vector<std::wstring> VolumeNames(const SessionConfig& config)
+// Protected in a session, or with exclusions the write filter lists.
+std::vector<std::wstring> ShownNames(const SessionConfig& config)
 {
     std::vector<std::wstring> names;
-    for (const ProtectedVolume& volume : config.volumes)
-        names.push_back(volume.name);
+    for (const VolumeConfig& volume : config.volumes)
+        if (volume.isProtected || HasListedExclusions(volume))
+            names.push_back(volume.name);
     return names;
 }
 
-std::vector<std::wstring> ExclusionsOf(const ProtectedVolume* volume)
+std::vector<std::wstring> ListedExclusions(const VolumeConfig* volume)
 {
-    return volume ? volume->exclusions : std::vector<std::wstring>();
+    return volume && volume->exclusions ? *volume->exclusions : std::vector<std::wstring>();
 }
 
 void WriteTable(TextSink& sink, const Table& table)
@@ -89,14 +64,41 @@ void WriteTable(TextSink& sink, const Table& table)
     sink.Write(text);
 }
 
-// The write filter reports the threshold in bytes; it is set in megabytes.
-std::wstring Threshold(std::uint64_t bytes)
-{
-    constexpr std::uint64_t kMegabyte = 1024 * 1024;
-    if (bytes % kMegabyte == 0)
-        return GroupedNumber(bytes / kMegabyte) + L" MB";
-    return GroupedNumber(bytes) + L" bytes";
-}
+class ProtectionTable {
+public:
+    void AddVolume(const std::wstring& name, const VolumeConfig* now, const VolumeConfig* later)
+    {
+        table.AddRow({name, VolumeCell(now), VolumeCell(later)});
+        for (const std::wstring& path : Union(ListedExclusions(now), ListedExclusions(later)))
+            table.AddRow({L"  " + path, ExclusionCell(now, path), ExclusionCell(later, path)});
+    }
+
+    void Write(TextSink& sink) const
+    {
+        WriteTable(sink, table);
+        if (unlisted)
+            sink.Write(L"?: the write filter lists no exclusions for a volume that it does not protect\n"
+                       L"in that session.\n");
+    }
+
+private:
+    static std::wstring VolumeCell(const VolumeConfig* volume)
+    {
+        return volume && volume->isProtected ? L"protected" : L"-";
+    }
+
+    std::wstring ExclusionCell(const VolumeConfig* volume, const std::wstring& path)
+    {
+        if (!volume || !volume->exclusions) {
+            unlisted = true;
+            return L"?";
+        }
+        return Holds(*volume->exclusions, path) ? L"excluded" : L"-";
+    }
+
+    Table table{{{L"Volume / exclusion"}, {L"Current session"}, {L"Next session"}}};
+    bool unlisted = false;
+};
 
 void WriteText(TextSink& sink, const SessionConfig& current, const SessionConfig& next)
 {
@@ -104,8 +106,8 @@ void WriteText(TextSink& sink, const SessionConfig& current, const SessionConfig
     Table settings({{L"Setting"}, {L"Current session"}, {L"Next session"}});
     settings.AddRow({L"Filter", state(current.settings.filterEnabled, L"enabled", L"disabled"),
                      state(next.settings.filterEnabled, L"enabled", L"disabled")});
-    settings.AddRow({L"Cache threshold", Threshold(current.settings.cacheThreshold),
-                     Threshold(next.settings.cacheThreshold)});
+    settings.AddRow({L"Cache threshold", ThresholdText(current.settings.cacheThreshold),
+                     ThresholdText(next.settings.cacheThreshold)});
     settings.AddRow({L"Compression", state(current.settings.compression, L"on", L"off"),
                      state(next.settings.compression, L"on", L"off")});
     settings.AddRow({L"Pre-allocation", state(current.settings.preallocation, L"on", L"off"),
@@ -113,22 +115,28 @@ void WriteText(TextSink& sink, const SessionConfig& current, const SessionConfig
     WriteTable(sink, settings);
     sink.Write(L"\n");
 
-    const std::vector<std::wstring> volumes = Union(VolumeNames(current), VolumeNames(next));
+    const std::vector<std::wstring> volumes = Union(ShownNames(current), ShownNames(next));
     if (volumes.empty()) {
         sink.Write(L"No volume is protected in either session.\n");
         return;
     }
     // A volume on one row, each of its exclusion paths indented below it.
-    Table protection({{L"Volume / exclusion"}, {L"Current session"}, {L"Next session"}});
-    for (const std::wstring& name : volumes) {
-        const ProtectedVolume* now = FindVolume(current, name);
-        const ProtectedVolume* later = FindVolume(next, name);
-        protection.AddRow({name, now ? L"protected" : L"-", later ? L"protected" : L"-"});
-        for (const std::wstring& path : Union(ExclusionsOf(now), ExclusionsOf(later)))
-            protection.AddRow({L"  " + path, HasExclusion(now, path) ? L"excluded" : L"-",
-                               HasExclusion(later, path) ? L"excluded" : L"-"});
+    ProtectionTable protection;
+    for (const std::wstring& name : volumes)
+        protection.AddVolume(name, Find(current, name), Find(next, name));
+    protection.Write(sink);
+}
+
+void WriteVolumesJson(JsonWriter& json, const SessionConfig& config, bool isProtected)
+{
+    json.BeginArray();
+    for (const VolumeConfig& volume : config.volumes) {
+        if (volume.isProtected != isProtected || (!isProtected && !HasListedExclusions(volume)))
+            continue;
+        json.BeginObject().Key(L"volume").String(volume.name);
+        json.Key(L"exclusions").Strings(ListedExclusions(&volume)).EndObject();
     }
-    WriteTable(sink, protection);
+    json.EndArray();
 }
 
 void WriteSessionJson(JsonWriter& json, const SessionConfig& config)
@@ -138,22 +146,24 @@ void WriteSessionJson(JsonWriter& json, const SessionConfig& config)
     json.Key(L"cacheThresholdBytes").Number(config.settings.cacheThreshold);
     json.Key(L"compression").Bool(config.settings.compression);
     json.Key(L"preallocation").Bool(config.settings.preallocation);
-    json.Key(L"volumes").BeginArray();
-    for (const ProtectedVolume& volume : config.volumes) {
-        json.BeginObject().Key(L"volume").String(volume.name).Key(L"exclusions").BeginArray();
-        for (const std::wstring& path : volume.exclusions)
-            json.String(path);
-        json.EndArray().EndObject();
-    }
-    json.EndArray().EndObject();
+    json.Key(L"volumes");
+    WriteVolumesJson(json, config, true);
+    // Volumes the session does not protect, with the exclusions the write
+    // filter keeps for them.
+    json.Key(L"unprotectedVolumes");
+    WriteVolumesJson(json, config, false);
+    json.EndObject();
 }
 
 } // namespace
 
 void RunDisplayConfig(CommandContext& context)
 {
-    const SessionConfig current = ReadSession(*context.api, Session::Current);
-    const SessionConfig next = ReadSession(*context.api, Session::Next);
+    FbwfApi& api = *context.api;
+    const std::vector<std::wstring> candidates =
+        Union(Union(api.GetProtectedVolumes(Session::Current), api.GetProtectedVolumes(Session::Next)), LocalDrives());
+    const SessionConfig current = ReadSession(api, Session::Current, candidates);
+    const SessionConfig next = ReadSession(api, Session::Next, candidates);
     if (!context.json) {
         WriteText(context.output.out, current, next);
         return;

@@ -32,7 +32,7 @@ KxHostBool Selector(Session session)
 } // namespace
 
 FbwfApi::FbwfApi(const HostRuntime& runtime)
-    : runtime(runtime), module(LoadLibraryW((ExecutableFolder() + L"\\kxfbwfapi.dll").c_str()))
+    : runtime(runtime), module(LoadBesideExecutable(L"kxfbwfapi.dll"))
 {
     if (!module)
         throw Unavailable(L"cannot load kxfbwfapi.dll from the folder of fbwfctl.exe.");

@@ -31,6 +31,8 @@ std::wstring JsonEscaped(const std::wstring& value)
 
 void JsonWriter::NewLine()
 {
+    if (layout == Layout::OneLine)
+        return;
     text += L"\n";
     text.append(levels.size() * 2, L' ');
 }
@@ -43,7 +45,7 @@ void JsonWriter::BeforeValue()
     }
     if (!levels.empty()) {
         if (levels.back().members++ > 0)
-            text += L",";
+            text += layout == Layout::OneLine ? L", " : L",";
         NewLine();
     }
 }
@@ -100,6 +102,14 @@ JsonWriter& JsonWriter::String(const std::wstring& value)
     return *this;
 }
 
+JsonWriter& JsonWriter::Strings(const std::vector<std::wstring>& values)
+{
+    BeginArray();
+    for (const std::wstring& value : values)
+        String(value);
+    return EndArray();
+}
+
 JsonWriter& JsonWriter::Number(std::int64_t value)
 {
     BeforeValue();
@@ -111,6 +121,15 @@ JsonWriter& JsonWriter::Number(std::uint64_t value)
 {
     BeforeValue();
     text += std::to_wstring(value);
+    return *this;
+}
+
+JsonWriter& JsonWriter::Decimal(double value)
+{
+    BeforeValue();
+    wchar_t number[64];
+    swprintf(number, 64, L"%.2f", value);
+    text += number;
     return *this;
 }
 

@@ -9,6 +9,11 @@ namespace fbwfctl {
 
 class JsonWriter {
 public:
+    // Indented for people, or on one line for a stream of documents, one a
+    // line ("JSON lines").
+    enum class Layout { Indented, OneLine };
+    explicit JsonWriter(Layout layout = Layout::Indented) : layout(layout) {}
+
     JsonWriter& BeginObject();
     JsonWriter& EndObject();
     JsonWriter& BeginArray();
@@ -17,8 +22,11 @@ public:
     JsonWriter& Key(const wchar_t* name);
 
     JsonWriter& String(const std::wstring& value);
+    JsonWriter& Strings(const std::vector<std::wstring>& values); // an array
     JsonWriter& Number(std::int64_t value);
     JsonWriter& Number(std::uint64_t value);
+    // With two decimals, e.g. 12.50.
+    JsonWriter& Decimal(double value);
     JsonWriter& Bool(bool value);
     JsonWriter& Null();
 
@@ -35,6 +43,7 @@ private:
     struct Level {
         std::size_t members = 0;
     };
+    Layout layout;
     std::wstring text;
     std::vector<Level> levels;
     bool afterKey = false;

@@ -1,5 +1,11 @@
-// overlaydetail: the overlay cache's memory use and every file it holds.
+// overlaydetail: the overlay cache's memory use against its threshold, and
+// every file it holds, by volume and path.
+#include <algorithm>
+
+#include "Arguments.h"
+#include "CacheUse.h"
 #include "Commands.h"
+#include "Configuration.h"
 #include "JsonWriter.h"
 #include "Progress.h"
 #include "Table.h"
@@ -17,16 +23,48 @@ std::wstring Count(std::size_t done, std::size_t total)
     return L"Writing file " + GroupedNumber(done) + L" of " + GroupedNumber(total) + L"...";
 }
 
-void WriteText(CommandContext& context, const CacheUsage& usage, const std::vector<CachedFile>& files,
+bool ListedBefore(const CachedFile& a, const CachedFile& b)
+{
+    if (!SameName(a.volume, b.volume))
+        return NameBefore(a.volume, b.volume);
+    return NameBefore(a.path, b.path);
+}
+
+// By volume then path; only those of one volume when --volume names it.
+std::vector<CachedFile> Listed(const CommandContext& context, std::vector<CachedFile> files)
+{
+    if (const std::wstring* volume = OptionValue(context, L"--volume"))
+        files.erase(std::remove_if(files.begin(), files.end(),
+                                   [&](const CachedFile& file) { return !SameName(file.volume, *volume); }),
+                    files.end());
+    std::stable_sort(files.begin(), files.end(), ListedBefore);
+    return files;
+}
+
+std::wstring MemoryText(const CacheUse& use)
+{
+    Table memory({{L"Cache memory in use"}, {L"Bytes", Align::Right}});
+    memory.AddRow({L"File data", GroupedNumber(use.usage.fileData)});
+    memory.AddRow({L"Directory structures", GroupedNumber(use.usage.directoryStructure)});
+    memory.AddRow({L"In all", GroupedNumber(use.InUse())});
+    std::wstring text = memory.RenderHeader() + memory.RenderRow(0) + memory.RenderRow(1) + memory.RenderRow(2);
+    if (const std::optional<double> percent = use.Percent())
+        text += L"\n" + GroupedNumber(use.InUse()) + L" bytes in use: " + PercentText(*percent) +
+                L" of the cache threshold, " + ThresholdText(use.threshold) + L".\n";
+    // The figures would otherwise look too large next to the files' sizes.
+    return text + L"File data is counted in 4 KB units: each cached file takes whole units of\n"
+                  L"4,096 bytes.\n\n";
+}
+
+void WriteText(CommandContext& context, const CacheUse& use, const std::vector<CachedFile>& files,
                Progress& progress)
 {
     TextSink& out = context.output.out;
-    Table memory({{L"Cache memory in use"}, {L"Bytes", Align::Right}});
-    memory.AddRow({L"File data", GroupedNumber(usage.fileData)});
-    memory.AddRow({L"Directory structures", GroupedNumber(usage.directoryStructure)});
-    out.Write(memory.RenderHeader() + memory.RenderRow(0) + memory.RenderRow(1) + L"\n");
+    out.Write(MemoryText(use));
     if (files.empty()) {
-        out.Write(L"The overlay cache holds no files.\n");
+        const std::wstring* volume = OptionValue(context, L"--volume");
+        out.Write(volume ? L"The overlay cache holds no files on " + *volume + L".\n"
+                         : L"The overlay cache holds no files.\n");
         return;
     }
     Table table({{L"Volume"}, {L"File"}, {L"Size (bytes)", Align::Right}, {L"Open handles", Align::Right}});
@@ -50,14 +88,13 @@ void WriteText(CommandContext& context, const CacheUsage& usage, const std::vect
               GroupedNumber(total) + L" bytes in all.\n");
 }
 
-void WriteJson(CommandContext& context, const CacheUsage& usage, const std::vector<CachedFile>& files,
+void WriteJson(CommandContext& context, const CacheUse& use, const std::vector<CachedFile>& files,
                Progress& progress)
 {
     JsonWriter json;
     json.BeginObject().Key(L"ok").Bool(true);
     json.Key(L"memoryUsage").BeginObject();
-    json.Key(L"directoryStructure").Number(usage.directoryStructure);
-    json.Key(L"fileData").Number(usage.fileData);
+    WriteCacheUseMembers(json, use);
     json.EndObject();
     json.Key(L"fileCount").Number(static_cast<std::uint64_t>(files.size()));
     json.Key(L"files").BeginArray();
@@ -80,20 +117,24 @@ void WriteJson(CommandContext& context, const CacheUsage& usage, const std::vect
 void RunOverlayDetail(CommandContext& context)
 {
     TextSink& err = context.output.err;
-    CacheUsage usage;
+    CacheUse use;
     std::vector<CachedFile> files;
     {
+        // The listing is one call of the library, which tells nothing until
+        // it ends: a person at a console sees the seconds go by.
         Progress reading(err, err.IsConsole());
-        reading.Show(L"Reading the overlay cache...");
-        usage = context.api->GetCacheUsage();
-        files = context.api->GetCachedFiles();
+        reading.Counting(L"Reading the overlay cache...", [&] {
+            use = ReadCacheUse(*context.api);
+            files = context.api->GetCachedFiles();
+        });
     }
+    files = Listed(context, std::move(files));
     // Counting rows only helps when the rows themselves are not on screen.
     Progress writing(err, err.IsConsole() && !context.output.out.IsConsole());
     if (context.json)
-        WriteJson(context, usage, files, writing);
+        WriteJson(context, use, files, writing);
     else
-        WriteText(context, usage, files, writing);
+        WriteText(context, use, files, writing);
 }
 
 } // namespace fbwfctl

@@ -1,6 +1,7 @@
 #pragma once
 // A status line on standard error for long work, shown only to a person at a
 // console and erased when the work is done. Scripts and pipes see nothing.
+#include <functional>
 #include <string>
 
 #include "Output.h"
@@ -17,6 +18,12 @@ public:
     // Replaces the status line.
     void Show(const std::wstring& text);
     void Clear();
+
+    // Runs work that reports nothing until it ends (one call of the library),
+    // showing "<text> <seconds> s" meanwhile, counted up every second. The
+    // work runs on a thread of its own while the line is shown; its failure
+    // is thrown here.
+    void Counting(const std::wstring& text, const std::function<void()>& work);
 
 private:
     TextSink& sink;

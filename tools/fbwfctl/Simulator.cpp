@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "SystemError.h"
 #include "ToolError.h"
 
 namespace fbwfctl {
@@ -17,15 +18,7 @@ std::wstring Meaning(std::uint32_t result)
     case ERROR_INVALID_DRIVE: return L"the volume is not protected in the current session";
     case ERROR_INVALID_PARAMETER: return L"empty volume name or path";
     }
-    wchar_t* text = nullptr;
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, result, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring meaning = length ? std::wstring(text, length) : L"unknown result";
-    LocalFree(text);
-    while (!meaning.empty() && (meaning.back() == L'\n' || meaning.back() == L'\r' || meaning.back() == L'.'))
-        meaning.pop_back();
-    return meaning;
+    return SystemErrorText(result);
 }
 
 void Check(const wchar_t* control, std::uint32_t result)

@@ -36,7 +36,7 @@ void RunSimRestart(CommandContext& context)
 void RunSimCache(CommandContext& context)
 {
     const std::wstring& volume = context.arguments[0];
-    const std::wstring& path = context.arguments[1];
+    const std::wstring& path = PathArgument(context, 1);
     const std::uint32_t size = NumberArgument(context, 2, L"SIZE", 0xFFFFFFFFu);
     const std::uint32_t handles =
         context.arguments.size() > 3 ? NumberArgument(context, 3, L"HANDLES", 0xFFFFFFFFu) : 0;
@@ -60,7 +60,7 @@ void RunSimCacheFrom(CommandContext& context)
 void RunSimReadOnly(CommandContext& context)
 {
     const std::wstring& volume = context.arguments[0];
-    const std::wstring& path = context.arguments[1];
+    const std::wstring& path = PathArgument(context, 1);
     const bool readOnly = FlagArgument(context, 2, L"the third argument", true);
     context.simulator->SetReadOnly(volume, path, readOnly);
     ReportDone(context, path + L" on " + volume + (readOnly ? L" is read-only now." : L" is writable now."));

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace fbwfctl {
 
@@ -69,6 +70,24 @@ std::wstring GroupedNumber(unsigned long long value)
     if (GetNumberFormatW(LOCALE_USER_DEFAULT, 0, digits.c_str(), &format, grouped, 64) == 0)
         return digits;
     return grouped;
+}
+
+std::wstring ThresholdText(std::uint64_t bytes)
+{
+    constexpr std::uint64_t kMegabyte = 1024 * 1024;
+    if (bytes % kMegabyte == 0)
+        return GroupedNumber(bytes / kMegabyte) + L" MB";
+    return GroupedNumber(bytes) + L" bytes";
+}
+
+std::wstring PercentText(double percent)
+{
+    // A little in use is not nothing.
+    if (percent > 0 && percent < 0.05)
+        return L"<0.1%";
+    wchar_t text[32];
+    swprintf(text, 32, L"%.1f%%", percent);
+    return text;
 }
 
 } // namespace fbwfctl

@@ -1,5 +1,6 @@
 #pragma once
 // A plain-text table with aligned columns: a header, a rule, then the rows.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,5 +33,10 @@ private:
 
 // A number with the user's digit grouping, e.g. 1,048,576.
 std::wstring GroupedNumber(unsigned long long value);
+// The cache threshold, which the write filter reports in bytes and takes in
+// megabytes: "64 MB", or the bytes when they are not whole megabytes.
+std::wstring ThresholdText(std::uint64_t bytes);
+// A share with one decimal, e.g. "12.5%".
+std::wstring PercentText(double percent);
 
 } // namespace fbwfctl

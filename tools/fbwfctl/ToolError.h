@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace fbwfctl {
 
@@ -12,6 +13,10 @@ enum ExitCode : int {
     kExitFailed = 1,      // the write filter (or the simulator) refused
     kExitUsage = 2,       // the command line is wrong
     kExitUnavailable = 3, // a module is missing or a command does not apply here
+    // watch --once: the overlay cache is above the warning or the critical
+    // level (below them it exits with 0).
+    kExitWarning = 4,
+    kExitCritical = 5,
 };
 
 // Base of the tool's failures; what() is unused, the message is wide.
@@ -49,6 +54,26 @@ private:
     std::wstring exportName;
     std::int32_t status;
     std::wstring description;
+};
+
+// apply met a refusal: the changes it made before, the one refused, and
+// those it did not come to.
+class ApplyStopped : public ApiFailure {
+public:
+    ApplyStopped(const ApiFailure& refusal, std::vector<std::wstring> applied, std::wstring refused,
+                 std::vector<std::wstring> notApplied)
+        : ApiFailure(refusal), applied(std::move(applied)), refused(std::move(refused)),
+          notApplied(std::move(notApplied))
+    {
+    }
+    const std::vector<std::wstring>& Applied() const { return applied; }
+    const std::wstring& Refused() const { return refused; }
+    const std::vector<std::wstring>& NotApplied() const { return notApplied; }
+
+private:
+    std::vector<std::wstring> applied;
+    std::wstring refused;
+    std::vector<std::wstring> notApplied;
 };
 
 // A simulator control returned a Win32 error code.

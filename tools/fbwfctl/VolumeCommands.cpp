@@ -33,7 +33,7 @@ void RunRemoveVolume(CommandContext& context)
 void RunAddExclusion(CommandContext& context)
 {
     const std::wstring& volume = context.arguments[0];
-    const std::wstring& path = context.arguments[1];
+    const std::wstring& path = PathArgument(context, 1);
     context.api->AddExclusion(volume, path);
     ReportDone(context, OnVolume(path, volume) + L" will be excluded from filtering in the next session.");
 }
@@ -41,7 +41,7 @@ void RunAddExclusion(CommandContext& context)
 void RunRemoveExclusion(CommandContext& context)
 {
     const std::wstring& volume = context.arguments[0];
-    const std::wstring& path = context.arguments[1];
+    const std::wstring& path = PathArgument(context, 1);
     context.api->RemoveExclusion(volume, path);
     ReportDone(context, OnVolume(path, volume) + L" will be filtered again in the next session.");
 }
@@ -49,7 +49,7 @@ void RunRemoveExclusion(CommandContext& context)
 void RunCommit(CommandContext& context)
 {
     const std::wstring& volume = context.arguments[0];
-    const std::wstring& path = context.arguments[1];
+    const std::wstring& path = PathArgument(context, 1);
     context.api->CommitFile(volume, path);
     ReportDone(context, L"Committed " + OnVolume(path, volume) + L" to the volume.");
 }
@@ -57,7 +57,7 @@ void RunCommit(CommandContext& context)
 void RunRestore(CommandContext& context)
 {
     const std::wstring& volume = context.arguments[0];
-    const std::wstring& path = context.arguments[1];
+    const std::wstring& path = PathArgument(context, 1);
     context.api->RestoreFile(volume, path);
     ReportDone(context, L"Discarded the cached changes of " + OnVolume(path, volume) + L".");
 }

@@ -1,8 +1,8 @@
-#include "fbwfctl/JsonReader.h"
+#include "JsonReader.h"
 
-#include <stdexcept>
+#include <cstdlib>
 
-namespace json {
+namespace fbwfctl::json {
 
 namespace {
 
@@ -22,13 +22,16 @@ public:
 private:
     [[noreturn]] void Fail(const char* what) const
     {
-        throw std::runtime_error(std::string("invalid JSON at offset ") + std::to_string(at) + ": " + what);
+        throw ParseError(line, std::string("invalid JSON: ") + what + ".");
     }
 
     void Blank()
     {
-        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r'))
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) {
+            if (text[at] == '\n')
+                ++line;
             ++at;
+        }
     }
 
     char Peek()
@@ -59,6 +62,7 @@ private:
     {
         const char c = Peek();
         Value value;
+        value.line = line;
         if (c == '{') {
             value.type = Value::Type::Object;
             ++at;
@@ -112,24 +116,50 @@ private:
         return Number();
     }
 
+    std::size_t Digits()
+    {
+        const std::size_t start = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+            ++at;
+        return at - start;
+    }
+
     Value Number()
     {
         Value value;
         value.type = Value::Type::Number;
-        bool negative = false;
-        if (text[at] == '-') {
-            negative = true;
-            ++at;
-        }
+        value.line = line;
         const std::size_t start = at;
-        while (at < text.size() && text[at] >= '0' && text[at] <= '9')
-            value.number = value.number * 10 + (text[at++] - '0');
-        if (at == start || (text[start] == '0' && at - start > 1))
+        if (text[at] != '-' && (text[at] < '0' || text[at] > '9'))
+            Fail("expected a value");
+        if (text[at] == '-')
+            ++at;
+        const std::size_t integer = at;
+        const std::size_t digits = Digits();
+        if (digits == 0 || (text[integer] == '0' && digits > 1))
             Fail("bad number");
-        if (at < text.size() && (text[at] == '.' || text[at] == 'e' || text[at] == 'E'))
-            Fail("fractions are not expected here");
-        if (negative)
-            value.number = -value.number;
+        value.whole = true;
+        if (at < text.size() && text[at] == '.') {
+            ++at;
+            if (Digits() == 0)
+                Fail("bad fraction");
+            value.whole = false;
+        }
+        if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+            ++at;
+            if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+                ++at;
+            if (Digits() == 0)
+                Fail("bad exponent");
+            value.whole = false;
+        }
+        const std::string literal = text.substr(start, at - start);
+        value.real = std::strtod(literal.c_str(), nullptr);
+        // Whole numbers beyond 64 bits are kept only as real numbers.
+        if (value.whole && digits > 18)
+            value.whole = false;
+        if (value.whole)
+            value.number = std::strtoll(literal.c_str(), nullptr, 10);
         return value;
     }
 
@@ -219,6 +249,7 @@ private:
 
     const std::string& text;
     std::size_t at = 0;
+    std::size_t line = 1;
 };
 
 } // namespace
@@ -257,4 +288,4 @@ Value Parse(const std::string& text)
     return Parser(text).Document();
 }
 
-} // namespace json
+} // namespace fbwfctl::json

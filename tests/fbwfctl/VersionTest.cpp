@@ -1,0 +1,61 @@
+// The versions an administrator asks for: the tool's, in its output and in
+// its file's version resource, and those of the libraries it runs with.
+#include <doctest/doctest.h>
+
+#include "fbwfctl/ToolRunner.h"
+#include "kxfbwfapi.h"
+
+using fbwfctltest::Contains;
+using fbwfctltest::RunFbwfctl;
+using fbwfctltest::ToolRun;
+
+namespace {
+
+// "a.b.c.d" from a file's fixed version information; empty without one.
+std::string FileVersion(const std::wstring& path)
+{
+    DWORD ignored = 0;
+    std::vector<char> data(GetFileVersionInfoSizeW(path.c_str(), &ignored));
+    if (data.empty() || !GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(data.size()), data.data()))
+        return {};
+    VS_FIXEDFILEINFO* info = nullptr;
+    UINT size = 0;
+    if (!VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&info), &size))
+        return {};
+    return std::to_string(HIWORD(info->dwFileVersionMS)) + "." + std::to_string(LOWORD(info->dwFileVersionMS)) + "." +
+           std::to_string(HIWORD(info->dwFileVersionLS)) + "." + std::to_string(LOWORD(info->dwFileVersionLS));
+}
+
+} // namespace
+
+TEST_CASE("--version shows the tool's version and the libraries' it runs with, all from the header's")
+{
+    const std::string version = KXFBWFAPI_VERSION_STRING;
+    const std::wstring bin = testsupport::ProgramDirectory();
+    CHECK(FileVersion(bin + L"\\fbwfctl.exe") == version + ".0");
+    CHECK(FileVersion(bin + L"\\kxfbwfapi.dll") == version + ".0");
+
+    for (const wchar_t* word : {L"--version", L"version", L"/VERSION"}) {
+        const ToolRun run = RunFbwfctl({word});
+        CHECK(run.exitCode == 0);
+        CHECK(run.out.rfind("fbwfctl " + version + "\n", 0) == 0);
+        CHECK(Contains(run.out, "kxfbwfapi.dll " + version + ".0\n"));
+        CHECK(Contains(run.out, "fbwflib.dll: the stand-in write-filter simulator"));
+    }
+
+    const json::Value document = RunFbwfctl({L"--version", L"--json"}).Json();
+    CHECK(document["fbwfctl"]["version"].string == version);
+    CHECK(document["kxfbwfapi"]["version"].string == version + ".0");
+    CHECK(Contains(document["kxfbwfapi"]["path"].string, "kxfbwfapi.dll"));
+    CHECK(document["fbwflib"]["simulator"].boolean);
+
+    // A module that is not there is named as missing; the tool still answers.
+    const testsupport::ScratchDirectory folder;
+    REQUIRE(CopyFileW((bin + L"\\fbwfctl.exe").c_str(), folder.File(L"fbwfctl.exe").c_str(), FALSE));
+    const ToolRun alone = RunFbwfctl({L"--version"}, folder.Path());
+    CHECK(alone.exitCode == 0);
+    CHECK(Contains(alone.out, "kxfbwfapi.dll: not found in " + fbwfctltest::Utf8(folder.Path())));
+    const json::Value missing = RunFbwfctl({L"--version", L"--json"}, folder.Path()).Json();
+    CHECK(missing["kxfbwfapi"].type == json::Value::Type::Null);
+    CHECK(missing["fbwflib"].type == json::Value::Type::Null);
+}
