@@ -128,6 +128,12 @@ void WriteHostBytes(const char* bytes, std::uint32_t length, HostStrHandle* vari
 
 void WriteHostString(const orka::TaskWString& text, HostStrHandle* variable)
 {
+    char bytes[1024]; // most texts fit; the rest get a string of their own
+    const std::uint32_t length = orka::osdep::TryWideToAnsi(text.Begin(), text.Length(), bytes, sizeof bytes, "");
+    if (length != 0 || text.Empty()) {
+        WriteHostBytes(bytes, length, variable);
+        return;
+    }
     const orka::TaskString ansi = orka::osdep::WideToAnsi(text, "");
     WriteHostBytes(ansi.Begin(), ansi.Length(), variable);
 }
@@ -167,7 +173,7 @@ void ResizeHostNumberArray(std::int32_t count, HostArrayHandle* variable)
     (**variable)->count = count;
 }
 
-void WriteHostStringArray(NameSet names, HostArrayHandle* variable)
+void WriteHostStringArray(const NameSet& names, HostArrayHandle* variable)
 {
     ResizeHostStringArray(static_cast<std::int32_t>(names.size()), variable);
     std::int32_t i = 0;

@@ -21,7 +21,7 @@ void WriteHostBytes(const char* bytes, std::uint32_t length, HostStrHandle* vari
 void WriteHostString(const orka::TaskWString& text, HostStrHandle* variable);
 void ResizeHostStringArray(std::int32_t count, HostArrayHandle* variable);
 void ResizeHostNumberArray(std::int32_t count, HostArrayHandle* variable);
-void WriteHostStringArray(NameSet names, HostArrayHandle* variable);
+void WriteHostStringArray(const NameSet& names, HostArrayHandle* variable);
 
 // Element i of an array of string handles.
 HostStrHandle* StringElement(HostArrayHandle array, std::int32_t i);
