@@ -67,7 +67,7 @@ public:
         Entries::const_iterator at;
     };
 
-    // False when the set already holds the name in some case.
+    // False when the set holds the name already, in whatever case.
     bool insert(const wchar_t* first, const wchar_t* last);
     bool insert(const orka::TaskWString& name) { return insert(name.Begin(), name.End()); }
 
