@@ -91,6 +91,21 @@ const ByteKinds& CodePageByteKinds()
     return kinds;
 }
 
+// The two blank rows, laid out once: an entry starts from a copy.
+struct BlankRows {
+    BlankRows() noexcept
+    {
+        std::memset(plain, ' ', kRowBytes);
+        for (const auto& separator : kSeparators)
+            std::memcpy(plain + separator.offset, separator.text, std::strlen(separator.text));
+        std::memcpy(newest, plain, kRowBytes);
+        SetOpening(plain, RowOpening::Plain);
+        SetOpening(newest, RowOpening::Newest);
+    }
+    char plain[kRowBytes];
+    char newest[kRowBytes];
+};
+
 } // namespace
 
 const char* FormatDecimal(std::int64_t value, char (&text)[kDecimalRoom])
@@ -137,10 +152,8 @@ bool ParseCounter(const char* counter, std::uint32_t& value)
 
 void MakeBlankRow(char* row, RowOpening opening)
 {
-    std::memset(row, ' ', kRowBytes);
-    SetOpening(row, opening);
-    for (const auto& separator : kSeparators)
-        std::memcpy(row + separator.offset, separator.text, std::strlen(separator.text));
+    static const BlankRows rows;
+    std::memcpy(row, opening == RowOpening::Newest ? rows.newest : rows.plain, kRowBytes);
 }
 
 void SetOpening(char* row, RowOpening opening)
