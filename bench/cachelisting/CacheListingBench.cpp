@@ -10,8 +10,7 @@
 // floor orders names by one sort key each (LCMapStringW, LCMAP_SORTKEY with
 // NORM_IGNORECASE, the order of CompareStringW) and takes two names for one
 // when they are equal ignoring case alone (upper-cased, ordinal), keeping the
-// first spelling: the rule the library is to follow. Today's library judges
-// duplicates by the comparison itself; on these names both rules agree.
+// first spelling: the library's rule.
 #include <windows.h>
 
 #include <algorithm>

@@ -27,6 +27,8 @@
 #include "kx/orka/osdep/BinaryFile.h"
 #include "kx/orka/osdep/EventLogFile.h"
 #include "kx/orka/osdep/EventLogLayout.h"
+#include "kx/orka/osdep/GetSystemDateFormat.h"
+#include "kx/orka/osdep/GetSystemTimeFormat.h"
 #include "kx/orka/osdep/LocalePictureToFormat.h"
 
 using namespace kx::orka;
@@ -387,9 +389,14 @@ int main()
     std::printf("  scaling 100,000/100: entry %.2f, floor %.2f (a capacity of 100,000 keeps 99,999 rows)\n",
                 figures[1].entry / figures[0].entry, figures[1].floor / figures[0].floor);
 
-    const double timeText = MicrosecondsEach(
-        [&](int) { AbsTimeToString(now, nullptr, nullptr, 3, TimeZoneRule::LocalByRuntime, false, nullptr, kUserDecimalSeparator); });
-    std::printf("  time text alone (AbsTimeToString): %.3f us, %.0f%% of an entry at capacity 100\n", timeText,
+    // As an entry makes it: the pictures read, their translations remembered.
+    UserPictureFormat date = UserDateFormat(), clock = UserTimeFormat();
+    const double timeText = MicrosecondsEach([&](int) {
+        wchar_t text[kTimeTextRoom];
+        const wchar_t* const dateFormat = date.Get().CStr();
+        AbsTimeToText(now, dateFormat, clock.Get().CStr(), 3, TimeZoneRule::LocalByRuntime, false, nullptr, kUserDecimalSeparator, text);
+    });
+    std::printf("  time text alone (AbsTimeToText): %.3f us, %.0f%% of an entry at capacity 100\n", timeText,
                 100.0 * timeText / figures[0].entry);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "EventLogView.h"
 #include "kx/orka/osdep/AbsTime.h"
 #include "kx/orka/osdep/EventLogFile.h"
+#include "support/LocaleChild.h"
 #include "support/TestSupport.h"
 
 using kx::orka::osdep::AbsTime;
@@ -141,6 +142,43 @@ TEST_CASE("texts are HTML-escaped and cut to their field at a whole character or
         CHECK(view.rows[i].module == rows[i].storedModule);
         CHECK(view.rows[i].description == rows[i].storedDescription);
     }
+}
+
+namespace {
+constexpr const char* kDoubleByteCase = "child: double-byte texts in code page 932";
+} // namespace
+
+TEST_CASE("a double-byte character of the code page moves whole and unescaped")
+{
+    CHECK(testsupport::RunChildCaseInLocale("ja_JP.UTF-8", kDoubleByteCase));
+}
+
+TEST_CASE(kDoubleByteCase * doctest::skip())
+{
+    REQUIRE(GetACP() == 932);
+    const std::string hiragana = "\x82\xa0"; // one character, two bytes
+    const struct {
+        std::string description, stored;
+    } rows[] = {
+        {std::string(253, 'x') + hiragana, std::string(253, 'x') + hiragana},
+        {std::string(254, 'x') + hiragana, std::string(254, 'x')}, // never half a character
+        {"\x82<b>", "\x82<b&gt;"},                                // a lead byte takes the next byte with it
+        {"ab\x82", "ab\x82"},                                     // a lead byte at the end stands alone
+    };
+    testsupport::ScratchDirectory scratch;
+    const std::wstring path = scratch.File(L"dbcs.html");
+    {
+        EventLogFile log(path.c_str(), 4, 0);
+        for (const auto& row : rows)
+            REQUIRE(log.Write(Moment(), 1000, row.description.c_str(), 1, row.description.c_str()));
+    }
+    const View view = ReadLog(path);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        CAPTURE(i);
+        CHECK(view.rows[i].module == rows[i].stored);
+        CHECK(view.rows[i].description == rows[i].stored);
+    }
+    testsupport::MarkLocaleChildDone();
 }
 
 TEST_CASE("capacities: none, and at most 99999 rows")

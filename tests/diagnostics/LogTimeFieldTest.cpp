@@ -137,6 +137,30 @@ TEST_CASE("the log's Time field in the user's locale, pictures and code page")
     }
 }
 
+TEST_CASE("a log that stays open sees each change of the regional settings at its next entry")
+{
+    testsupport::ScratchDirectory scratch;
+    const std::wstring path = scratch.File(L"changes.html");
+    EventLogFile log(path.c_str(), 5, 0);
+    const AbsTime moment = At(2024, 2, 29, 13, 5, 9, 450000);
+    const auto entry = [&] { REQUIRE(log.Write(moment, 1000, "m", 1, "timed")); };
+    entry();
+    {
+        // As long as the picture it replaces, so that only its text tells.
+        const ScopedLocaleInfo date(LOCALE_SSHORTDATE, L"d/M/yyyy");
+        entry();
+        const ScopedLocaleInfo decimal(LOCALE_SDECIMAL, L",");
+        const ScopedLocaleInfo clock(LOCALE_STIMEFORMAT, L"HH:mm:ss");
+        entry();
+    }
+    entry();
+    const logview::View view = logview::ReadLog(path);
+    CHECK(view.rows.at(0).time == "2/29/2024 1:05:09.045 PM");
+    CHECK(view.rows.at(1).time == "29/2/2024 1:05:09.045 PM");
+    CHECK(view.rows.at(2).time == "29/2/2024 13:05:09,045");
+    CHECK(view.rows.at(3).time == "2/29/2024 1:05:09.045 PM");
+}
+
 TEST_CASE(kChildCase * doctest::skip())
 {
     CheckRowsOf(ProcessLocale());

@@ -4,12 +4,16 @@
 
 #include <cmath>
 #include <limits>
+#include <ctime>
+#include <cwchar>
 #include <string>
+#include <vector>
 
 #include "Catch.h"
 #include "kx/orka/exception/Exceptions.h"
 #include "kx/orka/osdep/AbsTime.h"
 #include "kx/orka/osdep/AbsTimeToString.h"
+#include "kx/orka/osdep/FormatCalendarFields.h"
 #include "kx/orka/osdep/GetSystemDateFormat.h"
 #include "kx/orka/osdep/GetSystemTimeFormat.h"
 #include "kx/orka/osdep/LocalePictureToFormat.h"
@@ -246,6 +250,45 @@ TEST_CASE("time stamps render in the given formats with a fraction of a second")
         CAPTURE(Narrow(row.text));
         CHECK(Utc(leapDay, row.date, row.clock, row.digits, row.timeFirst, row.suffix, row.separator) == row.text);
     }
+}
+
+TEST_CASE("the numbers of the calendar are written as the runtime writes them")
+{
+    // Each field through its range, the others fixed; years outside 1900 to
+    // 9999 are left to the runtime.
+    const auto render = [](const std::tm& fields, const wchar_t* format) {
+        wchar_t text[kCalendarTextRoom];
+        CalendarText out(fields, text);
+        out.AppendFormat(format);
+        return std::wstring(text, out.Length());
+    };
+    const auto runtime = [](const std::tm& fields, const wchar_t* format) {
+        wchar_t text[512];
+        return std::wstring(text, std::wcsftime(text, 512, format, &fields));
+    };
+    const std::tm base{9, 5, 13, 29, 1, 124, 4, 59, -1}; // 2024-02-29 13:05:09
+    std::vector<std::tm> moments;
+    const auto vary = [&](int std::tm::*field, std::vector<int> values) {
+        for (int value : values) {
+            std::tm moment = base;
+            moment.*field = value;
+            moments.push_back(moment);
+        }
+    };
+    vary(&std::tm::tm_sec, {0, 1, 9, 10, 59});
+    vary(&std::tm::tm_min, {0, 7, 30, 59});
+    vary(&std::tm::tm_hour, {0, 1, 9, 11, 12, 13, 21, 23});
+    vary(&std::tm::tm_mday, {1, 9, 10, 31});
+    vary(&std::tm::tm_mon, {0, 8, 9, 11});
+    vary(&std::tm::tm_year, {-299, -1, 0, 1, 99, 100, 105, 124, 8099});
+    for (const std::tm& moment : moments)
+        for (const wchar_t* format : {L"%d", L"%#d", L"%m", L"%#m", L"%y", L"%#y", L"%Y", L"%#Y", L"%H", L"%#H",
+                                      L"%I", L"%#I", L"%M", L"%#M", L"%S", L"%#S",
+                                      L"%#m/%#d/%Y %#I:%M:%S %p", L"%Y-%m-%d %H%%%M %a %j"}) {
+            CAPTURE(Narrow(format));
+            CAPTURE(moment.tm_year);
+            CHECK(render(moment, format) == runtime(moment, format));
+        }
 }
 
 TEST_CASE("a fraction that rounds up to a full second carries into the calendar")

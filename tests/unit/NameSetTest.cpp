@@ -1,8 +1,12 @@
 #include <doctest/doctest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "kx/orka/osdep/CompareTextNoCase.h"
+#include "kx/orka/osdep/CompareTextOrdinalNoCase.h"
 #include "kx/strata/fbwf/NameSet.h"
 
 using kx::strata::fbwf::NameSet;
@@ -20,6 +24,14 @@ std::vector<std::wstring> Split(const std::wstring& buffer)
     return out;
 }
 using Names = std::vector<std::wstring>;
+std::int32_t Compare(const std::wstring& a, const std::wstring& b)
+{
+    return kx::orka::osdep::CompareTextNoCase(a.data(), a.data() + a.size(), b.data(), b.data() + b.size());
+}
+std::int32_t CompareOrdinal(const std::wstring& a, const std::wstring& b)
+{
+    return kx::orka::osdep::CompareTextOrdinalNoCase(a.data(), a.data() + a.size(), b.data(), b.data() + b.size());
+}
 // A literal with its inner NULs, without the terminator the compiler adds.
 template <size_t N>
 std::wstring Buffer(const wchar_t (&text)[N])
@@ -59,5 +71,37 @@ TEST_CASE("a list of NUL-terminated names becomes a sorted set")
     for (const Row& row : rows) {
         CAPTURE(row.buffer.size());
         CHECK(Split(row.buffer) == row.expected);
+    }
+}
+
+TEST_CASE("names without a sort key take their place by the comparison")
+{
+    // An empty name and a name holding a NUL have no key; they meet keyed
+    // names in every order of insertion. The model: the comparison, then the
+    // upper-case code units, the first spelling of a name kept.
+    const std::wstring names[] = {L"b", L"", L"A", std::wstring(L"a\0b", 3), L"a", std::wstring(L"A\0B", 3),
+                                  L"\u00ad", L"B", L"a\u00adb", L"ab", L"-"};
+    const auto same = [](const std::wstring& a, const std::wstring& b) {
+        return Compare(a, b) == 0 && CompareOrdinal(a, b) == 0;
+    };
+    std::mt19937 random(7u);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::wstring> order(std::begin(names), std::end(names));
+        std::shuffle(order.begin(), order.end(), random);
+        NameSet set;
+        Names expected;
+        for (const std::wstring& name : order) {
+            set.insert(kx::orka::TaskWString(name.data(), name.data() + name.size()));
+            if (std::none_of(expected.begin(), expected.end(), [&](const std::wstring& e) { return same(e, name); }))
+                expected.push_back(name);
+        }
+        std::sort(expected.begin(), expected.end(), [](const std::wstring& a, const std::wstring& b) {
+            const std::int32_t order = Compare(a, b);
+            return order ? order < 0 : CompareOrdinal(a, b) < 0;
+        });
+        Names got;
+        for (const auto& name : set)
+            got.emplace_back(name.Begin(), name.End());
+        CHECK(got == expected);
     }
 }

@@ -1,5 +1,7 @@
 #include <doctest/doctest.h>
 
+#include <windows.h>
+
 #include <cwchar>
 #include <string>
 
@@ -7,6 +9,7 @@
 #include "kx/orka/exception/Exceptions.h"
 #include "kx/orka/osdep/AnsiToWide.h"
 #include "kx/orka/osdep/CompareTextNoCase.h"
+#include "kx/orka/osdep/CompareTextOrdinalNoCase.h"
 #include "kx/orka/osdep/GetCodePageID.h"
 #include "kx/orka/osdep/IntegerToString.h"
 #include "kx/orka/osdep/WideToAnsi.h"
@@ -106,6 +109,25 @@ TEST_CASE("case-insensitive comparison")
         CHECK(Compare(std::wstring(L"a\0b", 3), std::wstring(L"a\0c", 3)) < 0);
         CHECK(Compare(std::wstring(L"a\0\0b", 4), std::wstring(L"a\0b", 3)) < 0);
     }
+}
+
+TEST_CASE("upper-case ordinal comparison: each unit as the invariant locale upper-cases it")
+{
+    // ASCII is mapped without asking the system; it must map as the system does.
+    constexpr wchar_t kUnits = 0x180;
+    wchar_t upper[kUnits];
+    for (wchar_t unit = 0; unit < kUnits; ++unit)
+        REQUIRE(LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, &unit, 1, &upper[unit], 1) == 1);
+    int wrong = 0;
+    for (wchar_t a = 0; a < kUnits; ++a)
+        for (wchar_t b = 0; b < kUnits; ++b) {
+            const std::int32_t order = CompareTextOrdinalNoCase(&a, &a + 1, &b, &b + 1);
+            if ((order > 0) - (order < 0) != (upper[a] > upper[b]) - (upper[a] < upper[b]) && ++wrong <= 5)
+                FAIL_CHECK("units " << int(a) << " and " << int(b) << " compare " << order);
+        }
+    CHECK(wrong == 0);
+    const std::wstring longer = L"abc", shorter = L"AB";
+    CHECK(CompareTextOrdinalNoCase(shorter.data(), shorter.data() + 2, longer.data(), longer.data() + 3) < 0);
 }
 
 TEST_CASE("checked sizes refuse to wrap")

@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <ctime>
+#include <optional>
 
 #include "kx/orka/exception/Exceptions.h"
 #include "kx/orka/osdep/AnsiToWide.h"
@@ -18,35 +19,43 @@ namespace {
 
 constexpr const char* kSource = "kx\\orka\\osdep\\AbsTimeToString";
 constexpr std::uint32_t kMaxFractionDigits = 6;
-constexpr std::uint32_t kLongestText = 511;
 
 [[noreturn]] void ThrowOutOfRange(std::uint32_t line)
 {
     throw exception::WithLocation(exception::OutOfRange(), kSource, line);
 }
 
-// The separator as format text: a percent sign in it must print as itself.
-TaskWString DecimalSeparator(std::int32_t choice)
+// Room for the fraction's text: a separator of up to four characters and
+// six digits.
+constexpr std::uint32_t kFractionRoom = 4 + kMaxFractionDigits;
+
+std::uint32_t UserDecimalSeparator(wchar_t* separator)
 {
-    if (choice == 1)
-        return TaskWString(L".");
-    if (choice == 2)
-        return TaskWString(L",");
-    char separator[5];
-    const int count = GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, sizeof separator);
+    char bytes[5];
+    const int count = GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, bytes, sizeof bytes);
     if (count < 1)
         throw exception::WithLocation(WinError(), kSource, __LINE__);
-    const TaskWString wide = AnsiToWide(separator, static_cast<std::uint32_t>(count - 1), "");
-    TaskWString escaped;
-    for (const wchar_t* c = wide.Begin(); c != wide.End(); ++c)
-        escaped.Append(*c == L'%' ? L"%%" : TaskWString(c, c + 1).CStr());
-    return escaped;
+    const std::uint32_t length = static_cast<std::uint32_t>(count - 1);
+    const std::uint32_t converted = TryAnsiToWide(bytes, length, separator, 4, "");
+    if (converted == 0 && length != 0)
+        throw exception::WithLocation(WinError(), kSource, __LINE__);
+    return converted;
 }
 
-// The shown digits of the fraction of a second. The stamp becomes its whole
-// second, one later when the digits round up to a full second, so that the
-// calendar fields agree with the digits.
-TaskWString FractionText(AbsTime& time, std::uint32_t digits, std::int32_t separatorChoice)
+std::uint32_t DecimalSeparator(std::int32_t choice, wchar_t* separator)
+{
+    if (choice != 1 && choice != 2)
+        return UserDecimalSeparator(separator);
+    separator[0] = choice == 1 ? L'.' : L',';
+    return 1;
+}
+
+// The separator and the shown digits of the fraction of a second; returns
+// their length. The stamp becomes its whole second, one later when the
+// digits round up to a full second, so that the calendar fields agree with
+// the digits.
+std::uint32_t FractionText(AbsTime& time, std::uint32_t digits, std::int32_t separatorChoice,
+                           wchar_t (&text)[kFractionRoom])
 {
     std::uint32_t scale = 1;
     for (std::uint32_t i = 0; i < digits; ++i)
@@ -65,37 +74,10 @@ TaskWString FractionText(AbsTime& time, std::uint32_t digits, std::int32_t separ
     }
     time = AbsTime(second, 0);
 
-    wchar_t number[kMaxFractionDigits + 1];
-    for (std::uint32_t i = digits; i-- > 0; shown /= 10)
-        number[i] = static_cast<wchar_t>(L'0' + shown % 10);
-    number[digits] = L'\0';
-    TaskWString text = DecimalSeparator(separatorChoice);
-    text.Append(number);
-    return text;
-}
-
-// The fraction goes right after every seconds conversion, %S or %#S.
-TaskWString InsertFraction(const TaskWString& format, const TaskWString& fraction)
-{
-    TaskWString result;
-    const std::uint32_t n = format.Length();
-    for (std::uint32_t i = 0; i < n; ++i) {
-        result.Append(format.Begin() + i, 1);
-        if (format[i] != L'%' || i + 1 >= n)
-            continue;
-        if (format[i + 1] == L'%') { // a printed percent sign, not a conversion
-            result.Append(L"%", 1);
-            ++i;
-            continue;
-        }
-        const std::uint32_t letter = format[i + 1] == L'#' ? i + 2 : i + 1;
-        if (letter < n && format[letter] == L'S') {
-            result.Append(format.Begin() + i + 1, letter - i);
-            result.Append(fraction);
-            i = letter;
-        }
-    }
-    return result;
+    const std::uint32_t length = DecimalSeparator(separatorChoice, text) + digits;
+    for (std::uint32_t i = length; i-- > length - digits; shown /= 10)
+        text[i] = static_cast<wchar_t>(L'0' + shown % 10);
+    return length;
 }
 
 bool IsLeapYear(int year)
@@ -160,34 +142,63 @@ std::tm CalendarTime(AbsTime time, TimeZoneRule timeZone, bool fractionShown)
 
 } // namespace
 
+std::uint32_t AbsTimeToText(AbsTime time, const wchar_t* dateFormat, const wchar_t* timeFormat,
+                            std::uint32_t fractionDigits, TimeZoneRule timeZone, bool timeFirst, const wchar_t* suffix,
+                            std::int32_t decimalSeparator, wchar_t (&text)[kTimeTextRoom])
+{
+    if (fractionDigits > kMaxFractionDigits)
+        throw exception::WithLocation(exception::InvalidArgument(), kSource, __LINE__);
+    text[0] = L'\0';
+    if (time.IsMissing())
+        return 0;
+
+    std::optional<TaskWString> systemDate, systemTime;
+    if (!dateFormat)
+        dateFormat = systemDate.emplace(GetSystemDateFormat()).CStr();
+    if (!timeFormat)
+        timeFormat = systemTime.emplace(GetSystemTimeFormat()).CStr();
+    const bool clockShown = *timeFormat != L'\0';
+    const bool fractionShown = fractionDigits != 0 && clockShown;
+    wchar_t fraction[kFractionRoom];
+    const std::uint32_t fractionLength =
+        fractionShown ? FractionText(time, fractionDigits, decimalSeparator, fraction) : 0;
+
+    CalendarText out(CalendarTime(time, timeZone, fractionShown), text);
+    const auto appendDate = [&] { out.AppendFormat(dateFormat); };
+    const auto appendClock = [&] {
+        const wchar_t* const afterSeconds = fractionShown ? fraction : nullptr;
+        out.AppendFormat(timeFormat, afterSeconds, fractionLength);
+        if (suffix && *suffix && clockShown) {
+            out.Append(L" ", 1);
+            out.AppendFormat(suffix, afterSeconds, fractionLength);
+        }
+    };
+    const auto appendSpace = [&] {
+        if (*dateFormat != L'\0' && clockShown)
+            out.Append(L" ", 1);
+    };
+    if (timeFirst) {
+        appendClock();
+        appendSpace();
+        appendDate();
+    } else {
+        appendDate();
+        appendSpace();
+        appendClock();
+    }
+    if (!out.Fits())
+        throw exception::WithLocation(exception::BufferOverflow(), kSource, __LINE__);
+    return out.Length();
+}
+
 TaskWString AbsTimeToString(AbsTime time, const wchar_t* dateFormat, const wchar_t* timeFormat,
                             std::uint32_t fractionDigits, TimeZoneRule timeZone, bool timeFirst,
                             const wchar_t* suffix, std::int32_t decimalSeparator)
 {
-    if (fractionDigits > kMaxFractionDigits)
-        throw exception::WithLocation(exception::InvalidArgument(), kSource, __LINE__);
-    if (time.IsMissing())
-        return TaskWString();
-
-    const TaskWString date = dateFormat ? TaskWString(dateFormat) : GetSystemDateFormat();
-    TaskWString clock = timeFormat ? TaskWString(timeFormat) : GetSystemTimeFormat();
-    if (suffix && *suffix && !clock.Empty())
-        clock = clock + TaskWString(L" ") + TaskWString(suffix);
-    const bool fractionShown = fractionDigits != 0 && !clock.Empty();
-    if (fractionShown)
-        clock = InsertFraction(clock, FractionText(time, fractionDigits, decimalSeparator));
-
-    const TaskWString& first = timeFirst ? clock : date;
-    const TaskWString& second = timeFirst ? date : clock;
-    TaskWString format = first;
-    if (!first.Empty() && !second.Empty())
-        format.Append(L" ", 1);
-    format.Append(second);
-
-    TaskWString text = FormatCalendarFields(format, CalendarTime(time, timeZone, fractionShown));
-    if (text.Length() > kLongestText)
-        throw exception::WithLocation(exception::BufferOverflow(), kSource, __LINE__);
-    return text;
+    wchar_t text[kTimeTextRoom];
+    const std::uint32_t length = AbsTimeToText(time, dateFormat, timeFormat, fractionDigits, timeZone, timeFirst,
+                                               suffix, decimalSeparator, text);
+    return TaskWString(text, text + length);
 }
 
 } // namespace kx::orka::osdep

@@ -38,4 +38,14 @@ TaskWString AnsiToWide(const char* text, const char* localeName)
     return AnsiToWide(text, text ? static_cast<std::uint32_t>(std::strlen(text)) : 0, localeName);
 }
 
+std::uint32_t TryAnsiToWide(const char* text, std::uint32_t length, wchar_t* out, std::uint32_t room,
+                            const char* localeName)
+{
+    if (length == 0)
+        return 0;
+    const int converted =
+        MultiByteToWideChar(GetCodePageID(localeName), 0, text, static_cast<int>(length), out, static_cast<int>(room));
+    return converted > 0 ? static_cast<std::uint32_t>(converted) : 0;
+}
+
 } // namespace kx::orka::osdep

@@ -12,4 +12,9 @@ TaskWString AnsiToWide(const char* text, std::uint32_t length, const char* local
 TaskWString AnsiToWide(const TaskString& text, const char* localeName);
 TaskWString AnsiToWide(const char* text, const char* localeName); // null is the empty text
 
+// The same conversion into a caller's buffer of `room` units: the units
+// written, or 0 when the text is empty, does not fit or cannot be converted.
+std::uint32_t TryAnsiToWide(const char* text, std::uint32_t length, wchar_t* out, std::uint32_t room,
+                            const char* localeName);
+
 } // namespace kx::orka::osdep

@@ -6,7 +6,6 @@
 #include "kx/orka/TaskMemory.h"
 #include "kx/orka/osdep/AbsTimeToString.h"
 #include "kx/orka/osdep/EventLogLayout.h"
-#include "kx/orka/osdep/IntegerToString.h"
 #include "kx/orka/osdep/WideToAnsi.h"
 
 namespace kx::orka::osdep {
@@ -125,32 +124,6 @@ bool IsBlankRow(const char* row)
     char blank[kRowBytes];
     MakeBlankRow(blank, RowOpening::Plain);
     return std::memcmp(row + kOpeningBytes, blank + kOpeningBytes, kRowBytes - kOpeningBytes) == 0;
-}
-
-TaskString Decimal(std::uint32_t value)
-{
-    return WideToAnsi(IntegerToString(value, 10), "");
-}
-
-TaskString Decimal(std::int32_t value)
-{
-    if (value >= 0)
-        return Decimal(static_cast<std::uint32_t>(value));
-    return TaskString("-") + Decimal(0u - static_cast<std::uint32_t>(value));
-}
-
-// The time of an entry in the user's formats; a time that cannot be
-// rendered leaves the field blank rather than losing the entry.
-TaskString TimeText(AbsTime time)
-{
-    if (time.IsMissing())
-        return TaskString();
-    try {
-        return WideToAnsi(AbsTimeToString(time, nullptr, nullptr, 3, TimeZoneRule::LocalByRuntime, false, nullptr,
-                                           kUserDecimalSeparator), "");
-    } catch (const std::exception&) {
-        return TaskString();
-    }
 }
 
 } // namespace
@@ -316,6 +289,26 @@ bool EventLogFile::WriteLayout(const char* keptRows, std::uint32_t kept)
     return out.Finish();
 }
 
+// The time of an entry in the user's formats; a time that cannot be
+// rendered leaves the field blank rather than losing the entry.
+const char* EventLogFile::TimeText(AbsTime time, char (&text)[kTimeBytes])
+{
+    text[0] = '\0';
+    if (time.IsMissing())
+        return text;
+    try {
+        const wchar_t* const date = dateFormat.Get().CStr();
+        const wchar_t* const clock = timeFormat.Get().CStr();
+        wchar_t wide[kTimeTextRoom];
+        const std::uint32_t length =
+            AbsTimeToText(time, date, clock, 3, TimeZoneRule::LocalByRuntime, false, nullptr, kUserDecimalSeparator, wide);
+        text[TryWideToAnsi(wide, length, text, kTimeBytes - 1, "")] = '\0';
+    } catch (const std::exception&) {
+        text[0] = '\0';
+    }
+    return text;
+}
+
 bool EventLogFile::Write(AbsTime time, std::uint32_t priority, const char* sourceFile, std::int32_t line,
                          const char* message)
 {
@@ -326,10 +319,12 @@ bool EventLogFile::Write(AbsTime time, std::uint32_t priority, const char* sourc
 
     char row[kRowBytes];
     MakeBlankRow(row, RowOpening::Newest);
-    SetField(row, Field::Time, TimeText(time).CStr());
-    SetField(row, Field::Priority, Decimal(priority).CStr());
+    char text[kTimeBytes];
+    SetField(row, Field::Time, TimeText(time, text));
+    char number[kDecimalRoom];
+    SetField(row, Field::Priority, FormatDecimal(priority, number));
     SetField(row, Field::Module, sourceFile);
-    SetField(row, Field::Line, Decimal(line).CStr());
+    SetField(row, Field::Line, FormatDecimal(line, number));
     SetField(row, Field::Description, message);
 
     if (newest != 0) {

@@ -9,6 +9,8 @@
 #include "kx/orka/TaskString.h"
 #include "kx/orka/osdep/AbsTime.h"
 #include "kx/orka/osdep/BinaryFile.h"
+#include "kx/orka/osdep/GetSystemDateFormat.h"
+#include "kx/orka/osdep/GetSystemTimeFormat.h"
 
 namespace kx::orka::osdep {
 
@@ -48,12 +50,20 @@ private:
     bool Recreate();
     bool WriteLayout(const char* keptRows, std::uint32_t kept);
 
+    // Room for the time's text in any ANSI code page: up to four bytes for
+    // each of its 511 characters, and a terminator.
+    static constexpr std::uint32_t kTimeBytes = 4 * 511 + 1;
+    const char* TimeText(AbsTime time, char (&text)[kTimeBytes]);
+
     TaskWString path;
     BinaryFile file;
     std::uint32_t capacity;
     std::uint32_t count = 0;
     std::uint32_t newest = 0; // 0 until the first entry after a rebuild
     std::uint32_t minimumPriority;
+    // The user's pictures, read at every entry, translated when they change.
+    UserPictureFormat dateFormat = UserDateFormat();
+    UserPictureFormat timeFormat = UserTimeFormat();
 };
 
 } // namespace kx::orka::osdep

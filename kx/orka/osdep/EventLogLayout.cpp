@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <initializer_list>
 
 namespace kx::orka::osdep::eventlog {
 
@@ -59,20 +60,75 @@ const char* EscapeOf(char c)
     }
 }
 
+// How each byte enters a field: as itself, escaped, or as the first of a
+// double-byte character of the ANSI code page. Found once: the code page
+// stays the same while the process runs.
+class ByteKinds {
+public:
+    enum Kind : unsigned char { Plain, Escaped, Lead };
+
+    ByteKinds() noexcept
+    {
+        for (const char c : {'&', '<', '>', '"'})
+            kinds[static_cast<unsigned char>(c)] = Escaped;
+        CPINFO info{};
+        if (!GetCPInfo(CP_ACP, &info))
+            return;
+        for (int i = 0; i + 1 < MAX_LEADBYTES && (info.LeadByte[i] || info.LeadByte[i + 1]); i += 2)
+            for (int b = info.LeadByte[i]; b <= info.LeadByte[i + 1]; ++b)
+                kinds[b] = Lead;
+    }
+    Kind Of(char c) const noexcept { return kinds[static_cast<unsigned char>(c)]; }
+
+private:
+    Kind kinds[256] = {};
+};
+
+// Made by the first thread to ask; the runtime makes the others wait.
+const ByteKinds& CodePageByteKinds()
+{
+    static const ByteKinds kinds;
+    return kinds;
+}
+
+// The two blank rows, laid out once: an entry starts from a copy.
+struct BlankRows {
+    BlankRows() noexcept
+    {
+        std::memset(plain, ' ', kRowBytes);
+        for (const auto& separator : kSeparators)
+            std::memcpy(plain + separator.offset, separator.text, std::strlen(separator.text));
+        std::memcpy(newest, plain, kRowBytes);
+        SetOpening(plain, RowOpening::Plain);
+        SetOpening(newest, RowOpening::Newest);
+    }
+    char plain[kRowBytes];
+    char newest[kRowBytes];
+};
+
 } // namespace
+
+const char* FormatDecimal(std::int64_t value, char (&text)[kDecimalRoom])
+{
+    std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    char* start = text + kDecimalRoom - 1;
+    *start = '\0';
+    do {
+        *--start = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        *--start = '-';
+    return start;
+}
 
 void FormatCounter(std::uint32_t value, char* counter)
 {
     std::memcpy(counter, kCounterOpen, 4);
     std::memset(counter + 4, ' ', kCounterField);
-    char digits[kCounterField];
-    std::uint32_t n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    for (std::uint32_t i = 0; i < n; ++i)
-        counter[4 + i] = digits[n - 1 - i];
+    char digits[kDecimalRoom];
+    const char* text = FormatDecimal(value, digits);
+    std::memcpy(counter + 4, text, std::strlen(text));
     std::memcpy(counter + 4 + kCounterField, kCounterClose, 4);
 }
 
@@ -96,10 +152,8 @@ bool ParseCounter(const char* counter, std::uint32_t& value)
 
 void MakeBlankRow(char* row, RowOpening opening)
 {
-    std::memset(row, ' ', kRowBytes);
-    SetOpening(row, opening);
-    for (const auto& separator : kSeparators)
-        std::memcpy(row + separator.offset, separator.text, std::strlen(separator.text));
+    static const BlankRows rows;
+    std::memcpy(row, opening == RowOpening::Newest ? rows.newest : rows.plain, kRowBytes);
 }
 
 void SetOpening(char* row, RowOpening opening)
@@ -124,12 +178,22 @@ bool IsSoundRow(const char* row, RowOpening& opening)
 void SetField(char* row, Field field, const char* text)
 {
     const FieldPlace place = kFields[static_cast<int>(field)];
-    char* out = row + place.offset;
+    char* const out = row + place.offset;
+    const ByteKinds& kinds = CodePageByteKinds();
     std::uint32_t used = 0;
-    for (const char* c = text; c && *c;) {
+    for (const char* c = text; c && *c != '\0';) {
+        std::uint32_t plain = 0;
+        while (used + plain < place.width && c[plain] != '\0' && kinds.Of(c[plain]) == ByteKinds::Plain)
+            ++plain;
+        std::memcpy(out + used, c, plain);
+        used += plain;
+        c += plain;
+        if (*c == '\0' || used == place.width)
+            break;
         // A double-byte character of the code page moves as one, unescaped:
-        // its second byte is never one of the escaped characters.
-        const bool doubleByte = IsDBCSLeadByte(static_cast<BYTE>(*c)) && c[1] != '\0';
+        // its second byte is never one of the escaped characters. A lead
+        // byte that ends the text stands alone.
+        const bool doubleByte = kinds.Of(*c) == ByteKinds::Lead && c[1] != '\0';
         const char* escape = doubleByte ? nullptr : EscapeOf(*c);
         const std::uint32_t length = escape ? static_cast<std::uint32_t>(std::strlen(escape)) : doubleByte ? 2 : 1;
         if (used + length > place.width)

@@ -28,6 +28,11 @@ constexpr std::uint32_t FileBytes(std::uint32_t capacity)
     return kFirstRowOffset + kRowBytes * capacity + kFooterBytes;
 }
 
+// A number in decimal, a minus sign first when negative: the text in
+// `text`, NUL-terminated, that the result points to.
+inline constexpr std::uint32_t kDecimalRoom = 21;
+const char* FormatDecimal(std::int64_t value, char (&text)[kDecimalRoom]);
+
 // "<!--" + the value left-aligned in ten characters + "-->\n".
 void FormatCounter(std::uint32_t value, char* counter);
 // Only a counter as FormatCounter writes it is read; false for anything else.

@@ -6,9 +6,14 @@
 
 namespace kx::orka::osdep {
 
+UserPictureFormat UserDateFormat()
+{
+    return UserPictureFormat(LOCALE_SSHORTDATE, "kx\\orka\\osdep\\GetSystemDateFormat", __LINE__);
+}
+
 TaskWString GetSystemDateFormat()
 {
-    return GetUserPictureFormat(LOCALE_SSHORTDATE, "kx\\orka\\osdep\\GetSystemDateFormat", __LINE__);
+    return UserDateFormat().Get();
 }
 
 } // namespace kx::orka::osdep

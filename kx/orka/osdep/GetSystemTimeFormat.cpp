@@ -6,9 +6,14 @@
 
 namespace kx::orka::osdep {
 
+UserPictureFormat UserTimeFormat()
+{
+    return UserPictureFormat(LOCALE_STIMEFORMAT, "kx\\orka\\osdep\\GetSystemTimeFormat", __LINE__);
+}
+
 TaskWString GetSystemTimeFormat()
 {
-    return GetUserPictureFormat(LOCALE_STIMEFORMAT, "kx\\orka\\osdep\\GetSystemTimeFormat", __LINE__);
+    return UserTimeFormat().Get();
 }
 
 } // namespace kx::orka::osdep

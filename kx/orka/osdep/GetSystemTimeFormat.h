@@ -1,9 +1,14 @@
 #pragma once
 #include "kx/orka/TaskString.h"
+#include "kx/orka/osdep/LocalePictureToFormat.h"
 
 namespace kx::orka::osdep {
 
 // The current user's time picture as a wcsftime format.
 TaskWString GetSystemTimeFormat();
+
+// The same format, for an owner that asks again and again: its translation is
+// remembered while the picture stays the same.
+UserPictureFormat UserTimeFormat();
 
 } // namespace kx::orka::osdep

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 #include "kx/orka/osdep/AnsiToWide.h"
 #include "kx/orka/osdep/OSException.h"
 
@@ -72,14 +74,24 @@ TaskWString LocalePictureToFormat(const TaskWString& picture)
     return format;
 }
 
-TaskWString GetUserPictureFormat(unsigned long item, const char* source, unsigned line)
+UserPictureFormat::UserPictureFormat(unsigned long item, const char* source, unsigned line)
+    : item(item), source(source), line(line)
 {
-    char picture[512];
-    const int count = GetLocaleInfoA(LOCALE_USER_DEFAULT, item, picture, sizeof picture);
+}
+
+const TaskWString& UserPictureFormat::Get()
+{
+    char current[sizeof picture];
+    const int count = GetLocaleInfoA(LOCALE_USER_DEFAULT, item, current, sizeof current);
     if (count < 1)
         throw exception::WithLocation(WinError(), source, line);
-    // Through the code page, so that non-ASCII literals keep their meaning.
-    return LocalePictureToFormat(AnsiToWide(picture, static_cast<std::uint32_t>(count - 1), ""));
+    if (count != pictureBytes || std::memcmp(current, picture, static_cast<std::size_t>(count)) != 0) {
+        // Through the code page, so that non-ASCII literals keep their meaning.
+        format = LocalePictureToFormat(AnsiToWide(current, static_cast<std::uint32_t>(count - 1), ""));
+        std::memcpy(picture, current, static_cast<std::size_t>(count));
+        pictureBytes = count;
+    }
+    return format;
 }
 
 } // namespace kx::orka::osdep

@@ -38,4 +38,14 @@ TaskString WideToAnsi(const TaskWString& text, const char* localeName)
     return WideToAnsi(text.Begin(), text.Length(), localeName);
 }
 
+std::uint32_t TryWideToAnsi(const wchar_t* text, std::uint32_t length, char* out, std::uint32_t room,
+                            const char* localeName)
+{
+    if (length == 0)
+        return 0;
+    const int converted = WideCharToMultiByte(GetCodePageID(localeName), kFlags, text, static_cast<int>(length), out,
+                                              static_cast<int>(room), nullptr, nullptr);
+    return converted > 0 ? static_cast<std::uint32_t>(converted) : 0;
+}
+
 } // namespace kx::orka::osdep

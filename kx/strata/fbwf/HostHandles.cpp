@@ -138,6 +138,12 @@ void WriteHostString(const orka::TaskWString& text, HostStrHandle* variable)
 
 void WriteHostString(const wchar_t* text, std::uint32_t length, HostStrHandle* variable)
 {
+    char bytes[1024]; // most texts fit; the rest get a string of their own
+    const std::uint32_t converted = orka::osdep::TryWideToAnsi(text, length, bytes, sizeof bytes, "");
+    if (converted != 0 || length == 0) {
+        WriteHostBytes(bytes, converted, variable);
+        return;
+    }
     const orka::TaskString ansi = orka::osdep::WideToAnsi(text, length, "");
     WriteHostBytes(ansi.Begin(), ansi.Length(), variable);
 }
@@ -187,7 +193,7 @@ void ResizeHostNumberArray(std::int32_t count, HostNumberArrayHandle* variable)
     (**variable)->count = count;
 }
 
-void WriteHostStringArray(NameSet names, HostStringArrayHandle* variable)
+void WriteHostStringArray(const NameSet& names, HostStringArrayHandle* variable)
 {
     ResizeHostStringArray(static_cast<std::int32_t>(names.size()), variable);
     std::int32_t i = 0;

@@ -23,7 +23,7 @@ void WriteHostString(const orka::TaskWString& text, HostStrHandle* variable);
 void WriteHostString(const wchar_t* text, std::uint32_t length, HostStrHandle* variable);
 void ResizeHostStringArray(std::int32_t count, HostStringArrayHandle* variable);
 void ResizeHostNumberArray(std::int32_t count, HostNumberArrayHandle* variable);
-void WriteHostStringArray(NameSet names, HostStringArrayHandle* variable);
+void WriteHostStringArray(const NameSet& names, HostStringArrayHandle* variable);
 
 // Refuses an array whose stored count is negative, as the resizes do, for
 // an export that must refuse it before filling any other array.

@@ -1,15 +1,44 @@
 #include "kx/strata/fbwf/NameSet.h"
 
+#include <cstring>
+
 #include "kx/orka/osdep/CompareTextNoCase.h"
 #include "kx/orka/osdep/CompareTextOrdinalNoCase.h"
 
 namespace kx::strata::fbwf {
 
-bool NameOrder::operator()(const orka::TaskWString& a, const orka::TaskWString& b) const noexcept
+NameSet::Entry::Entry(const NameView& view) : name(view.begin, view.end), keyLength(view.key ? view.keyLength : 0)
 {
-    if (const std::int32_t order = orka::osdep::CompareTextNoCase(a.Begin(), a.End(), b.Begin(), b.End()))
+    if (view.key) {
+        key = orka::TaskBlock<unsigned char>(keyLength);
+        std::memcpy(key.Get(), view.key, keyLength);
+    }
+}
+
+NameSet::NameView NameSet::Entry::View() const noexcept
+{
+    return {name.Begin(), name.End(), key.Get(), keyLength};
+}
+
+bool NameSet::Order::operator()(const NameView& a, const NameView& b) const noexcept
+{
+    const std::int32_t order = a.key && b.key
+                                   ? orka::osdep::CompareSortKeys(a.key, a.keyLength, b.key, b.keyLength)
+                                   : orka::osdep::CompareTextNoCase(a.begin, a.end, b.begin, b.end);
+    if (order)
         return order < 0;
-    return orka::osdep::CompareTextOrdinalNoCase(a.Begin(), a.End(), b.Begin(), b.End()) < 0;
+    return orka::osdep::CompareTextOrdinalNoCase(a.begin, a.end, b.begin, b.end) < 0;
+}
+
+bool NameSet::insert(const wchar_t* first, const wchar_t* last)
+{
+    const bool keyed = keys.Build(first, last);
+    const NameView name{first, last, keyed ? keys.Bytes() : nullptr, keys.Length()};
+    const Entries::const_iterator at = entries.lower_bound(name);
+    if (at != entries.end() && !Order()(name, *at))
+        return false; // the same name in another case: the first spelling stays
+    entries.emplace_hint(at, name);
+    return true;
 }
 
 void SplitMultiString(const wchar_t* first, const wchar_t* last, NameSet& names)
@@ -25,7 +54,7 @@ void SplitMultiString(const wchar_t* first, const wchar_t* last, NameSet& names)
             ++cur;
             continue;
         }
-        names.insert(orka::TaskWString(start, cur));
+        names.insert(start, cur);
         start = cur;
         while (start < end && *start == L'\0')
             ++start;
