@@ -15,7 +15,7 @@
 #include "EventLogView.h"
 #include "kx/orka/osdep/AbsTime.h"
 #include "kx/orka/osdep/EventLogFile.h"
-#include "support/LocaleChild.h"
+#include "support/ChildCase.h"
 #include "support/TestSupport.h"
 
 using kx::orka::osdep::AbsTime;
@@ -140,5 +140,5 @@ TEST_CASE("the log's Time field in the user's locale, pictures and code page")
 TEST_CASE(kChildCase * doctest::skip())
 {
     CheckRowsOf(ProcessLocale());
-    testsupport::MarkLocaleChildDone();
+    testsupport::MarkChildCaseDone();
 }

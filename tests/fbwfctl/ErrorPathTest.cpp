@@ -4,6 +4,7 @@
 #include <doctest/doctest.h>
 
 #include "fbwfctl/ToolRunner.h"
+#include "support/ProgramFolder.h"
 
 using fbwfctltest::RunFbwfctl;
 using fbwfctltest::SimulatedMachine;
@@ -199,10 +200,7 @@ TEST_CASE("help exits with 0 and names every command")
 TEST_CASE("without fbwflib.dll the exports fail to load it and the sim commands are unavailable")
 {
     SimulatedMachine machine;
-    const testsupport::ScratchDirectory folder;
-    const std::wstring bin = testsupport::ProgramDirectory();
-    for (const wchar_t* file : {L"fbwfctl.exe", L"kxfbwfapi.dll", L"vara.dll"})
-        REQUIRE(CopyFileW((bin + L"\\" + file).c_str(), folder.File(file).c_str(), FALSE));
+    const testsupport::ProgramFolder folder{L"fbwfctl.exe", L"kxfbwfapi.dll", L"vara.dll"};
 
     const ToolRun enable = RunFbwfctl({L"enable"}, folder.Path());
     CHECK(enable.exitCode == 1);
@@ -233,15 +231,13 @@ TEST_CASE("the tool loads its modules from its own folder, never from the curren
         {L"vara.dll", "cannot load the host runtime vara.dll"},
         {L"kxfbwfapi.dll", "cannot load kxfbwfapi.dll"},
     };
-    const std::wstring bin = testsupport::ProgramDirectory();
     for (const Case& c : cases) {
         CAPTURE(fbwfctltest::Utf8(c.module));
-        const testsupport::ScratchDirectory tool;
+        const testsupport::ProgramFolder tool;
         for (const wchar_t* file : {L"fbwfctl.exe", L"kxfbwfapi.dll", L"vara.dll"})
             if (std::wstring(file) != c.module)
-                REQUIRE(CopyFileW((bin + L"\\" + file).c_str(), tool.File(file).c_str(), FALSE));
-        const testsupport::ScratchDirectory planted;
-        REQUIRE(CopyFileW((bin + L"\\" + c.module).c_str(), planted.File(c.module).c_str(), FALSE));
+                tool.Add(file);
+        const testsupport::ProgramFolder planted{c.module};
 
         const ToolRun fromCurrent = RunFbwfctl({L"displayconfig"}, tool.Path(), planted.Path());
         CHECK(fromCurrent.exitCode == 3);
