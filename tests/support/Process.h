@@ -33,6 +33,8 @@ public:
     Process(Process&&) noexcept = default;
     Process& operator=(Process&&) = delete;
 
+    HANDLE Get() const { return process.Get(); }
+
     // The exit code once the process has ended, or kNotEnded when it has not
     // within `timeoutMs`; it is ended then.
     DWORD Finish(DWORD timeoutMs);
