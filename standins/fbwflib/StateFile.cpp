@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "OwnedHandle.h"
 #include "SimFailure.h"
 #include "StateText.h"
 #include "WriteFilter.h"
 #include "kx/orka/osdep/CriticalSection.h"
+#include "kx/orka/osdep/UniqueHandle.h"
 
 namespace fbwfsim {
 
@@ -20,6 +20,7 @@ namespace {
 
 using kx::orka::osdep::CriticalSection;
 using kx::orka::osdep::ScopedLock;
+using kx::orka::osdep::UniqueKernelHandle;
 
 CriticalSection pathSection;
 std::wstring pathOverride;
@@ -101,13 +102,14 @@ public:
     MachineLock& operator=(const MachineLock&) = delete;
 
 private:
-    OwnedHandle mutex;
+    UniqueKernelHandle mutex;
 };
 
 std::optional<std::string> ReadBytes(const std::wstring& path)
 {
-    OwnedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueKernelHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
@@ -181,7 +183,7 @@ public:
 
     void Write(const std::string& bytes)
     {
-        OwnedHandle file(
+        UniqueKernelHandle file(
             CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file)
             throw LastError();

@@ -3,9 +3,9 @@
 #include <windows.h>
 
 #include "MachineState.h"
-#include "OwnedHandle.h"
 #include "SimFailure.h"
 #include "kx/orka/osdep/CriticalSection.h"
+#include "kx/orka/osdep/UniqueHandle.h"
 
 namespace fbwfsim {
 
@@ -13,20 +13,20 @@ namespace {
 
 using kx::orka::osdep::CriticalSection;
 using kx::orka::osdep::ScopedLock;
+using kx::orka::osdep::UniqueKernelHandle;
 
 CriticalSection section;
-OwnedHandle event;
+UniqueKernelHandle event;
 std::uint64_t markBytes = 0;
 
 } // namespace
 
 void RegisterThresholdEvent(std::uint32_t megabytes, void* callerEvent)
 {
-    HANDLE duplicate = nullptr;
-    if (!DuplicateHandle(GetCurrentProcess(), callerEvent, GetCurrentProcess(), &duplicate, 0, FALSE,
+    UniqueKernelHandle owned;
+    if (!DuplicateHandle(GetCurrentProcess(), callerEvent, GetCurrentProcess(), owned.Receive(), 0, FALSE,
                          DUPLICATE_SAME_ACCESS))
         throw LastError();
-    OwnedHandle owned(duplicate);
     ScopedLock lock(section);
     event = std::move(owned);
     markBytes = std::uint64_t(megabytes) * kMegabyte;
@@ -34,7 +34,7 @@ void RegisterThresholdEvent(std::uint32_t megabytes, void* callerEvent)
 
 void DropThresholdEvent()
 {
-    OwnedHandle dropped;
+    UniqueKernelHandle dropped;
     ScopedLock lock(section);
     dropped = std::move(event);
 }

@@ -10,6 +10,8 @@
 
 #include "EventLogView.h"
 #include "kxfbwfapi.h"
+#include "standins/fbwflib/FbwfSimControl.h"
+#include "support/ExportBinder.h"
 #include "support/TestSupport.h"
 
 using testsupport::ScopedRegistryValue;
@@ -18,25 +20,22 @@ namespace {
 
 class Module {
 public:
-    explicit Module(const wchar_t* name) : handle(LoadLibraryW((testsupport::ProgramDirectory() + L"\\" + name).c_str()))
+    explicit Module(const wchar_t* name) : handle(LoadLibraryW(testsupport::ProgramFile(name).c_str()))
     {
         REQUIRE(handle);
     }
-    ~Module() { FreeLibrary(handle); }
-    Module(const Module&) = delete;
-    Module& operator=(const Module&) = delete;
 
-    template <class F>
-    F Get(const char* name) const
+    template <class Function>
+    Function* Get(const char* name) const
     {
-        const FARPROC address = GetProcAddress(handle, name);
-        const bool found = address != nullptr;
+        Function* const function = testsupport::FindExport<Function>(handle.Get(), name);
+        const bool found = function != nullptr;
         REQUIRE_MESSAGE(found, name);
-        return reinterpret_cast<F>(address);
+        return function;
     }
 
 private:
-    HMODULE handle;
+    testsupport::UniqueModule handle;
 };
 
 // The runtime first, so that the library finds its host; the library last,
@@ -47,9 +46,6 @@ struct LoadedLibrary {
     Module library{L"kxfbwfapi.dll"};
 };
 
-using EnableExport = decltype(&kx_fbwf_enable);
-using ScriptResult = void(__cdecl*)(const char* function, std::uint32_t result);
-
 constexpr const wchar_t* kShared = L"Common\\ORKA Shared";
 constexpr std::int32_t kFileNotFound = -311042;
 
@@ -57,8 +53,8 @@ constexpr std::int32_t kFileNotFound = -311042;
 std::int32_t EnableAnswering(std::uint32_t result)
 {
     LoadedLibrary loaded;
-    loaded.filter.Get<ScriptResult>("FbwfSim_ScriptResult")("FbwfEnableFilter", result);
-    return loaded.library.Get<EnableExport>("kx_fbwf_enable")(nullptr);
+    loaded.filter.Get<decltype(FbwfSim_ScriptResult)>("FbwfSim_ScriptResult")("FbwfEnableFilter", result);
+    return loaded.library.Get<decltype(kx_fbwf_enable)>("kx_fbwf_enable")(nullptr);
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include "EventLogView.h"
 #include "kx/orka/osdep/AbsTime.h"
 #include "kx/orka/osdep/EventLogFile.h"
-#include "support/LocaleChild.h"
+#include "support/ChildCase.h"
 #include "support/TestSupport.h"
 
 using kx::orka::osdep::AbsTime;
@@ -178,7 +178,7 @@ TEST_CASE(kDoubleByteCase * doctest::skip())
         CHECK(view.rows[i].module == rows[i].stored);
         CHECK(view.rows[i].description == rows[i].stored);
     }
-    testsupport::MarkLocaleChildDone();
+    testsupport::MarkChildCaseDone();
 }
 
 TEST_CASE("capacities: none, and at most 99999 rows")

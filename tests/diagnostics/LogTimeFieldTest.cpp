@@ -15,7 +15,7 @@
 #include "EventLogView.h"
 #include "kx/orka/osdep/AbsTime.h"
 #include "kx/orka/osdep/EventLogFile.h"
-#include "support/LocaleChild.h"
+#include "support/ChildCase.h"
 #include "support/TestSupport.h"
 
 using kx::orka::osdep::AbsTime;
@@ -164,5 +164,5 @@ TEST_CASE("a log that stays open sees each change of the regional settings at it
 TEST_CASE(kChildCase * doctest::skip())
 {
     CheckRowsOf(ProcessLocale());
-    testsupport::MarkLocaleChildDone();
+    testsupport::MarkChildCaseDone();
 }

@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <process.h>
-
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -17,7 +15,10 @@
 #include "kx/orka/exception/Exceptions.h"
 #include "kx/orka/osdep/ReleaseAssert.h"
 #include "kx/orka/osdep/WriteEventLogEntry.h"
-#include "support/LocaleChild.h"
+#include "support/ChildCase.h"
+#include "support/Process.h"
+#include "support/ProgramFolder.h"
+#include "support/Race.h"
 #include "support/TestSupport.h"
 
 using namespace kx::orka::osdep;
@@ -172,23 +173,21 @@ TEST_CASE(kNamingCase * doctest::skip())
         {L"Caf\u00e9.exe", L"Caf\u00e9.html"},
         {L"host.main.exe", L"host.html"},
     };
-    wchar_t self[MAX_PATH];
-    REQUIRE(GetModuleFileNameW(nullptr, self, MAX_PATH) != 0);
     for (const auto& row : rows) {
         CAPTURE(std::wstring(row.program));
-        testsupport::ScratchDirectory scratch;
-        const std::wstring program = scratch.File(row.program);
-        REQUIRE(CopyFileW(self, program.c_str(), FALSE));
-        SetEnvironmentVariableW(kAppDataVariable, scratch.Path().c_str());
-        CHECK(testsupport::RunProcess(L"\"" + program + L"\" --no-skip \"--test-case=" + Widened(kNamedReportCase) +
-                                      L"\"") == 0);
-        SetEnvironmentVariableW(kAppDataVariable, nullptr);
+        const testsupport::ProgramFolder scratch;
+        const std::wstring program = scratch.AddThisProgram(row.program);
+        {
+            const testsupport::ScopedEnvironment appData(kAppDataVariable, scratch.Path().c_str());
+            const std::wstring testCase = L"--test-case=" + Widened(kNamedReportCase);
+            CHECK(testsupport::RunProcess(testsupport::CommandLine({program, L"--no-skip", testCase})) == 0);
+        }
 
         const std::wstring log = scratch.Path() + L"\\ORKA\\Error Logs\\" + row.log;
         REQUIRE(GetFileAttributesW(log.c_str()) != INVALID_FILE_ATTRIBUTES);
         CHECK(logview::ReadLog(log).Entries() == std::vector<std::string>{"named"});
     }
-    testsupport::MarkLocaleChildDone();
+    testsupport::MarkChildCaseDone();
 }
 
 TEST_CASE(kNamedReportCase * doctest::skip())
@@ -271,14 +270,12 @@ namespace {
 constexpr int kThreads = 8;
 constexpr int kReports = 200;
 
-unsigned __stdcall ReportMany(void* argument)
+void ReportMany(int thread)
 {
-    const int thread = static_cast<int>(reinterpret_cast<std::intptr_t>(argument));
     for (int report = 0; report < kReports; ++report) {
         const std::string text = "t" + std::to_string(thread) + " r" + std::to_string(report);
         ReleaseAssert(text.c_str(), "src\\threads", thread * 1000 + report);
     }
-    return 0;
 }
 
 } // namespace
@@ -288,15 +285,10 @@ TEST_CASE("many threads reporting at once leave every row whole")
     ScopedRegistryValue mode(kShared, L"ShowReleaseAsserts", 2);
     ScratchAppData appData;
 
-    std::vector<HANDLE> threads;
+    testsupport::Race race;
     for (int t = 0; t < kThreads; ++t)
-        threads.push_back(reinterpret_cast<HANDLE>(
-            _beginthreadex(nullptr, 0, &ReportMany, reinterpret_cast<void*>(std::intptr_t(t)), 0, nullptr)));
-    for (HANDLE thread : threads) {
-        REQUIRE(thread);
-        WaitForSingleObject(thread, INFINITE);
-        CloseHandle(thread);
-    }
+        race.Add([t] { ReportMany(t); });
+    race.Run();
     CloseEventLog();
 
     const logview::View view = logview::ReadLog(appData.LogPath()); // every row whole, one highlight

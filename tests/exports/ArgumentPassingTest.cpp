@@ -6,11 +6,13 @@
 #include <string>
 
 #include "exports/BindingWatch.h"
-#include "exports/ChildCase.h"
 #include "exports/ExportsHarness.h"
+#include "support/ChildCase.h"
 #include "support/TestSupport.h"
 
 using namespace exports;
+using testsupport::MarkChildCaseDone;
+using testsupport::RunChildCase;
 using namespace std::string_literals;
 
 namespace {

@@ -125,7 +125,7 @@ private:
 
 const PeFile& Library()
 {
-    static const PeFile file(testsupport::ReadFileBytes(testsupport::ProgramDirectory() + L"\\kxfbwfapi.dll"));
+    static const PeFile file(testsupport::ReadFileBytes(testsupport::ProgramFile(L"kxfbwfapi.dll")));
     return file;
 }
 

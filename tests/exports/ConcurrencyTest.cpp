@@ -4,61 +4,21 @@
 
 #include <windows.h>
 
-#include <process.h>
-
 #include <string>
-#include <vector>
 
 #include "exports/BindingWatch.h"
-#include "exports/ChildCase.h"
 #include "exports/ExportsHarness.h"
+#include "support/ChildCase.h"
+#include "support/Race.h"
 #include "support/TestSupport.h"
 
 using namespace exports;
+using testsupport::MarkChildCaseDone;
+using testsupport::Race;
+using testsupport::RunChildCase;
 using namespace std::string_literals;
 
 namespace {
-
-// Threads released together by one event.
-class Race {
-public:
-    Race() : start(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-    ~Race()
-    {
-        for (HANDLE thread : threads)
-            CloseHandle(thread);
-        CloseHandle(start);
-    }
-
-    void Add(void (*body)())
-    {
-        runners.push_back({start, body});
-    }
-
-    void Run()
-    {
-        for (Runner& runner : runners)
-            threads.push_back(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &Runner::Main, &runner, 0, nullptr)));
-        SetEvent(start);
-        WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, INFINITE);
-    }
-
-private:
-    struct Runner {
-        HANDLE start;
-        void (*body)();
-        static unsigned __stdcall Main(void* self)
-        {
-            Runner& runner = *static_cast<Runner*>(self);
-            WaitForSingleObject(runner.start, INFINITE);
-            runner.body();
-            return 0;
-        }
-    };
-    HANDLE start;
-    std::vector<Runner> runners;
-    std::vector<HANDLE> threads;
-};
 
 volatile LONG failedCalls = 0;
 

@@ -6,11 +6,15 @@
 #include <stdexcept>
 
 #include "standins/vara/VaraControl.h"
+#include "support/ExportBinder.h"
 #include "support/TestSupport.h"
 
 namespace exports {
 
 namespace {
+
+using testsupport::BindExport;
+using testsupport::FindExport;
 
 using NewHandleFn = void**(__cdecl*)(std::uint32_t size);
 using SetHandleSizeFn = std::int32_t(__cdecl*)(void* handle, std::uint32_t size);
@@ -29,18 +33,10 @@ struct Runtime {
     ResetFn reset;
 };
 
+// Loaded for the rest of the process, as a host keeps them.
 HMODULE LoadBeside(const wchar_t* name)
 {
-    const std::wstring path = testsupport::ProgramDirectory() + L"\\" + name;
-    return LoadLibraryW(path.c_str());
-}
-
-template <class Fn>
-void Bind(HMODULE module, Fn& target, const char* name)
-{
-    target = reinterpret_cast<Fn>(GetProcAddress(module, name));
-    if (!target)
-        throw std::runtime_error(std::string("missing export ") + name);
+    return LoadLibraryW(testsupport::ProgramFile(name).c_str());
 }
 
 const Runtime& Host()
@@ -50,13 +46,13 @@ const Runtime& Host()
         if (!vara)
             throw std::runtime_error("cannot load vara.dll");
         Runtime r{};
-        Bind(vara, r.newHandle, "HxNewHandleClr");
-        Bind(vara, r.setHandleSize, "HxSetHandleSizeClr");
-        Bind(vara, r.freeHandle, "HxFreeHandle");
-        r.liveHandles = reinterpret_cast<LiveHandlesFn>(GetProcAddress(vara, "VaraTest_LiveHandles"));
-        r.damagedBlocks = reinterpret_cast<LiveHandlesFn>(GetProcAddress(vara, "VaraTest_DamagedBlocks"));
-        r.failCall = reinterpret_cast<FailCallFn>(GetProcAddress(vara, "VaraTest_FailCall"));
-        r.reset = reinterpret_cast<ResetFn>(GetProcAddress(vara, "VaraTest_Reset"));
+        BindExport(vara, r.newHandle, "HxNewHandleClr");
+        BindExport(vara, r.setHandleSize, "HxSetHandleSizeClr");
+        BindExport(vara, r.freeHandle, "HxFreeHandle");
+        r.liveHandles = FindExport<decltype(VaraTest_LiveHandles)>(vara, "VaraTest_LiveHandles");
+        r.damagedBlocks = FindExport<decltype(VaraTest_DamagedBlocks)>(vara, "VaraTest_DamagedBlocks");
+        r.failCall = FindExport<decltype(VaraTest_FailCall)>(vara, "VaraTest_FailCall");
+        r.reset = FindExport<decltype(VaraTest_Reset)>(vara, "VaraTest_Reset");
         return r;
     }();
     return runtime;
@@ -86,13 +82,6 @@ std::string TextOf(KxHostString handle)
 
 } // namespace
 
-std::wstring ProgramPath()
-{
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return path;
-}
-
 const Exports& Api()
 {
     static const Exports api = [] {
@@ -102,23 +91,23 @@ const Exports& Api()
         if (!library)
             throw std::runtime_error("cannot load kxfbwfapi.dll");
         Exports e{};
-        Bind(library, e.enable, "kx_fbwf_enable");
-        Bind(library, e.disable, "kx_fbwf_disable");
-        Bind(library, e.addVolume, "kx_fbwf_addVolume");
-        Bind(library, e.removeVolume, "kx_fbwf_removeVolume");
-        Bind(library, e.commitFile, "kx_fbwf_commitFile");
-        Bind(library, e.restoreFile, "kx_fbwf_restoreFile");
-        Bind(library, e.addExclusivePath, "kx_fbwf_addExclusivePath");
-        Bind(library, e.removeExclusivePath, "kx_fbwf_removeExclusivePath");
-        Bind(library, e.setCacheSizeLimit, "kx_fbwf_setCacheSizeLimit");
-        Bind(library, e.setCacheCompress, "kx_fbwf_setCacheCompress");
-        Bind(library, e.setCachePreallocate, "kx_fbwf_setCachePreallocate");
-        Bind(library, e.getGlobalInfomation, "kx_fbwf_getGlobalInfomation");
-        Bind(library, e.getProtectedVolumes, "kx_fbwf_getProtectedVolumes");
-        Bind(library, e.getExclusionsOfVolume, "kx_fbwf_getExclusionsOfVolume");
-        Bind(library, e.getCacheUsage, "kx_fbwf_getCacheUsage");
-        Bind(library, e.getEntriesInCache, "kx_fbwf_getEntriesInCache");
-        Bind(library, e.setCacheSizeLimitWord, "kx_fbwf_setCacheSizeLimit");
+        e.enable = KX_BIND_EXPORT(library, kx_fbwf_enable);
+        e.disable = KX_BIND_EXPORT(library, kx_fbwf_disable);
+        e.addVolume = KX_BIND_EXPORT(library, kx_fbwf_addVolume);
+        e.removeVolume = KX_BIND_EXPORT(library, kx_fbwf_removeVolume);
+        e.commitFile = KX_BIND_EXPORT(library, kx_fbwf_commitFile);
+        e.restoreFile = KX_BIND_EXPORT(library, kx_fbwf_restoreFile);
+        e.addExclusivePath = KX_BIND_EXPORT(library, kx_fbwf_addExclusivePath);
+        e.removeExclusivePath = KX_BIND_EXPORT(library, kx_fbwf_removeExclusivePath);
+        e.setCacheSizeLimit = KX_BIND_EXPORT(library, kx_fbwf_setCacheSizeLimit);
+        e.setCacheCompress = KX_BIND_EXPORT(library, kx_fbwf_setCacheCompress);
+        e.setCachePreallocate = KX_BIND_EXPORT(library, kx_fbwf_setCachePreallocate);
+        e.getGlobalInfomation = KX_BIND_EXPORT(library, kx_fbwf_getGlobalInfomation);
+        e.getProtectedVolumes = KX_BIND_EXPORT(library, kx_fbwf_getProtectedVolumes);
+        e.getExclusionsOfVolume = KX_BIND_EXPORT(library, kx_fbwf_getExclusionsOfVolume);
+        e.getCacheUsage = KX_BIND_EXPORT(library, kx_fbwf_getCacheUsage);
+        e.getEntriesInCache = KX_BIND_EXPORT(library, kx_fbwf_getEntriesInCache);
+        BindExport(library, e.setCacheSizeLimitWord, "kx_fbwf_setCacheSizeLimit");
         return e;
     }();
     return api;
@@ -132,19 +121,19 @@ const SimControl& Sim()
         if (!filter)
             throw std::runtime_error("fbwflib.dll is not loaded");
         SimControl s{};
-        Bind(filter, s.ResetMachine, "FbwfSim_ResetMachine");
-        Bind(filter, s.Restart, "FbwfSim_Restart");
-        Bind(filter, s.CacheFile, "FbwfSim_CacheFile");
-        Bind(filter, s.SetReadOnly, "FbwfSim_SetReadOnly");
-        Bind(filter, s.ClearScripts, "FbwfSim_ClearScripts");
-        Bind(filter, s.ScriptResult, "FbwfSim_ScriptResult");
-        Bind(filter, s.ScriptResultOnCall, "FbwfSim_ScriptResultOnCall");
-        Bind(filter, s.ScriptFlags, "FbwfSim_ScriptFlags");
-        Bind(filter, s.ScriptMemoryUsage, "FbwfSim_ScriptMemoryUsage");
-        Bind(filter, s.ScriptList, "FbwfSim_ScriptList");
-        Bind(filter, s.ScriptCacheRecord, "FbwfSim_ScriptCacheRecord");
-        Bind(filter, s.CallCount, "FbwfSim_CallCount");
-        Bind(filter, s.GetCall, "FbwfSim_GetCall");
+        s.ResetMachine = KX_BIND_EXPORT(filter, FbwfSim_ResetMachine);
+        s.Restart = KX_BIND_EXPORT(filter, FbwfSim_Restart);
+        s.CacheFile = KX_BIND_EXPORT(filter, FbwfSim_CacheFile);
+        s.SetReadOnly = KX_BIND_EXPORT(filter, FbwfSim_SetReadOnly);
+        s.ClearScripts = KX_BIND_EXPORT(filter, FbwfSim_ClearScripts);
+        s.ScriptResult = KX_BIND_EXPORT(filter, FbwfSim_ScriptResult);
+        s.ScriptResultOnCall = KX_BIND_EXPORT(filter, FbwfSim_ScriptResultOnCall);
+        s.ScriptFlags = KX_BIND_EXPORT(filter, FbwfSim_ScriptFlags);
+        s.ScriptMemoryUsage = KX_BIND_EXPORT(filter, FbwfSim_ScriptMemoryUsage);
+        s.ScriptList = KX_BIND_EXPORT(filter, FbwfSim_ScriptList);
+        s.ScriptCacheRecord = KX_BIND_EXPORT(filter, FbwfSim_ScriptCacheRecord);
+        s.CallCount = KX_BIND_EXPORT(filter, FbwfSim_CallCount);
+        s.GetCall = KX_BIND_EXPORT(filter, FbwfSim_GetCall);
         return s;
     }();
     return sim;

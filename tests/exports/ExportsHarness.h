@@ -151,8 +151,6 @@ struct ExportCall {
 };
 const std::vector<ExportCall>& EveryExport();
 
-std::wstring ProgramPath();
-
 } // namespace exports
 
 // Lists in failure messages.

@@ -7,11 +7,14 @@
 
 #include <string>
 
-#include "exports/ChildCase.h"
 #include "exports/ExportsHarness.h"
+#include "support/ChildCase.h"
+#include "support/ProgramFolder.h"
 #include "support/TestSupport.h"
 
 using namespace exports;
+using testsupport::MarkChildCaseDone;
+using testsupport::RunChildCase;
 
 namespace {
 
@@ -20,21 +23,14 @@ const std::string kNotLoaded = "Failed to load Write Filter API library.";
 const std::string kFunctionNotGot = "Failed to get Write Filter API library function.";
 
 // A folder with the host's side of a process but no write filter.
-class HostFolder {
+class HostFolder : public testsupport::ProgramFolder {
 public:
-    HostFolder()
+    HostFolder() : ProgramFolder{L"kxfbwfapi.dll", L"vara.dll"}
     {
-        const std::wstring bin = testsupport::ProgramDirectory();
-        for (const wchar_t* name : {L"kxfbwfapi.dll", L"vara.dll"})
-            CopyInto(bin + L"\\" + name, scratch.Path(), name);
-        const std::wstring program = ProgramPath();
-        CopyInto(program, scratch.Path(), program.substr(program.find_last_of(L'\\') + 1).c_str());
-        SetEnvironmentVariableW(kBinVariable, bin.c_str()); // where the child finds the write filter
+        AddThisProgram();
+        // Where the child finds the write filter.
+        SetEnvironmentVariableW(kBinVariable, testsupport::ProgramDirectory().c_str());
     }
-    const std::wstring& Path() const { return scratch.Path(); }
-
-private:
-    testsupport::ScratchDirectory scratch;
 };
 
 std::wstring Bin()
@@ -75,7 +71,7 @@ TEST_CASE("child: library missing at start-up then present" * doctest::skip())
     CHECK(Api().setCacheCompress(nullptr, error.Get()) == -1967362033);
     CHECK(error.Text() == kSentinel);
 
-    CopyInto(Bin() + L"\\fbwflib.dll", Here(), L"fbwflib.dll");
+    testsupport::CopyInto(Bin() + L"\\fbwflib.dll", Here(), L"fbwflib.dll");
     CHECK(Api().enable(error.Get()) == 0);
     CHECK(error.Text() == kSentinel);
     CHECK(Sim().CallCount("FbwfEnableFilter") == 1);
@@ -105,7 +101,7 @@ TEST_CASE("fbwflib.dll missing when the library loads: every export fails until 
 TEST_CASE("fbwflib.dll lacking a function: every export fails on every call")
 {
     HostFolder folder;
-    CopyInto(testsupport::ProgramDirectory() + L"\\lacking\\fbwflib.dll", folder.Path(), L"fbwflib.dll");
+    folder.Add(L"lacking\\fbwflib.dll");
     CHECK(RunChildCase(folder.Path(), "child: library lacking one function"));
 }
 
@@ -114,8 +110,7 @@ TEST_CASE("fbwflib.dll in the current folder or on PATH is never loaded")
     // The child starts from a folder without the write filter, finds none at
     // start-up (so no planted code runs in the process), and takes the one
     // that later arrives beside it.
-    const testsupport::ScratchDirectory planted;
-    CopyInto(testsupport::ProgramDirectory() + L"\\fbwflib.dll", planted.Path(), L"fbwflib.dll");
+    const testsupport::ProgramFolder planted{L"fbwflib.dll"};
     const char* const child = "child: library missing at start-up then present";
     SUBCASE("the current folder")
     {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "fbwfctl/ToolRunner.h"
+#include "support/ProgramFolder.h"
 
 using fbwfctltest::Contains;
 using fbwfctltest::RunFbwfctl;
@@ -301,10 +302,7 @@ TEST_CASE("help answers in JSON when asked to")
 TEST_CASE("without fbwflib.dll the tool says where it looked and where the stand-in is, and exits with 3")
 {
     SimulatedMachine machine;
-    const testsupport::ScratchDirectory folder;
-    const std::wstring bin = testsupport::ProgramDirectory();
-    for (const wchar_t* file : {L"fbwfctl.exe", L"kxfbwfapi.dll", L"vara.dll"})
-        REQUIRE(CopyFileW((bin + L"\\" + file).c_str(), folder.File(file).c_str(), FALSE));
+    const testsupport::ProgramFolder folder{L"fbwfctl.exe", L"kxfbwfapi.dll", L"vara.dll"};
     wchar_t system[MAX_PATH];
     REQUIRE(GetSystemDirectoryW(system, MAX_PATH) > 0);
 
@@ -332,8 +330,7 @@ TEST_CASE("without fbwflib.dll the tool says where it looked and where the stand
     CHECK(Contains(sim.err, "only available with the write-filter simulator"));
 
     // A library of that name that lacks the write filter's functions.
-    const std::wstring lacking = bin + L"\\lacking\\fbwflib.dll";
-    REQUIRE(CopyFileW(lacking.c_str(), folder.File(L"fbwflib.dll").c_str(), FALSE));
+    folder.Add(L"lacking\\fbwflib.dll");
     const ToolRun wrong = RunFbwfctl({L"enable"}, folder.Path());
     CHECK(wrong.exitCode == 3);
     CHECK(wrong.err.rfind("error -311001: Failed to get Write Filter API library function.\n", 0) == 0);
@@ -357,15 +354,13 @@ TEST_CASE("the tool loads its modules from its own folder, never from the curren
         {L"vara.dll", "cannot load the host runtime vara.dll"},
         {L"kxfbwfapi.dll", "cannot load kxfbwfapi.dll"},
     };
-    const std::wstring bin = testsupport::ProgramDirectory();
     for (const Case& c : cases) {
         CAPTURE(fbwfctltest::Utf8(c.module));
-        const testsupport::ScratchDirectory tool;
+        const testsupport::ProgramFolder tool;
         for (const wchar_t* file : {L"fbwfctl.exe", L"kxfbwfapi.dll", L"vara.dll"})
             if (std::wstring(file) != c.module)
-                REQUIRE(CopyFileW((bin + L"\\" + file).c_str(), tool.File(file).c_str(), FALSE));
-        const testsupport::ScratchDirectory planted;
-        REQUIRE(CopyFileW((bin + L"\\" + c.module).c_str(), planted.File(c.module).c_str(), FALSE));
+                tool.Add(file);
+        const testsupport::ProgramFolder planted{c.module};
 
         const ToolRun fromCurrent = RunFbwfctl({L"displayconfig"}, tool.Path(), planted.Path());
         CHECK(fromCurrent.exitCode == 3);

@@ -2,6 +2,7 @@
 // an administrator imports it, it leaves the values the library reads.
 #include <doctest/doctest.h>
 
+#include "support/Process.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -4,81 +4,43 @@
 
 #include <stdexcept>
 
+#include "kx/orka/osdep/UniqueHandle.h"
+#include "support/Process.h"
+#include "support/Race.h"
+
 namespace fbwfctltest {
 
 namespace {
 
-// Quoting that the C runtime's argument parser undoes exactly.
-std::wstring Quoted(const std::wstring& word)
-{
-    if (!word.empty() && word.find_first_of(L" \t\"") == std::wstring::npos)
-        return word;
-    std::wstring quoted = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : word) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        quoted += c;
-    }
-    quoted.append(backslashes * 2, L'\\');
-    return quoted + L"\"";
-}
+using kx::orka::osdep::UniqueKernelHandle;
 
+// A pipe whose write end a child inherits; the read end stays here.
 class Pipe {
 public:
     Pipe()
     {
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        if (!CreatePipe(&read, &write, &inherit, 0))
+        if (!CreatePipe(read.Receive(), write.Receive(), &inherit, 0))
             throw std::runtime_error("cannot create a pipe");
-        SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(read.Get(), HANDLE_FLAG_INHERIT, 0);
     }
-    ~Pipe()
-    {
-        CloseWrite();
-        CloseHandle(read);
-    }
-    Pipe(const Pipe&) = delete;
-    Pipe& operator=(const Pipe&) = delete;
 
-    HANDLE Write() const { return write; }
-    void CloseWrite()
-    {
-        if (write) {
-            CloseHandle(write);
-            write = nullptr;
-        }
-    }
+    HANDLE Write() const { return write.Get(); }
+    void CloseWrite() { write.Reset(); }
     std::string ReadAll() const
     {
         std::string bytes;
         char buffer[4096];
         DWORD got = 0;
-        while (ReadFile(read, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        while (ReadFile(read.Get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
             bytes.append(buffer, got);
         return bytes;
     }
 
 private:
-    HANDLE read = nullptr;
-    HANDLE write = nullptr;
+    UniqueKernelHandle read;
+    UniqueKernelHandle write;
 };
-
-struct ErrorReader {
-    const Pipe* pipe;
-    std::string bytes;
-};
-
-DWORD WINAPI ReadErrors(void* parameter)
-{
-    auto* reader = static_cast<ErrorReader*>(parameter);
-    reader->bytes = reader->pipe->ReadAll();
-    return 0;
-}
 
 } // namespace
 
@@ -91,41 +53,25 @@ ToolRun RunFbwfctl(const std::vector<std::wstring>& words, const std::wstring& f
 ToolRun RunProgram(const wchar_t* name, const std::vector<std::wstring>& words, const std::wstring& folder,
                    const std::wstring& currentFolder)
 {
-    const std::wstring program = folder + L"\\" + name;
-    std::wstring line = Quoted(program);
-    for (const std::wstring& word : words)
-        line += L" " + Quoted(word);
-    std::vector<wchar_t> commandLine(line.begin(), line.end());
-    commandLine.push_back(L'\0');
+    std::vector<std::wstring> line{folder + L"\\" + name};
+    line.insert(line.end(), words.begin(), words.end());
 
     Pipe out, err;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nullptr;
-    startup.hStdOutput = out.Write();
-    startup.hStdError = err.Write();
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                        (currentFolder.empty() ? folder : currentFolder).c_str(), &startup, &process))
-        throw std::runtime_error("cannot start a program of the build");
+    testsupport::Process tool(testsupport::CommandLine(line), currentFolder.empty() ? folder : currentFolder,
+                              {out.Write(), err.Write()});
     // Only the child may hold the write ends now, so reading ends when it does.
     out.CloseWrite();
     err.CloseWrite();
 
-    ErrorReader errors{&err, {}};
-    HANDLE errorThread = CreateThread(nullptr, 0, ReadErrors, &errors, 0, nullptr);
+    // Both pipes are read at once, so that neither fills and stalls the tool.
     ToolRun run;
-    run.out = out.ReadAll();
-    WaitForSingleObject(errorThread, INFINITE);
-    CloseHandle(errorThread);
-    run.err = errors.bytes;
-
-    if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0)
-        TerminateProcess(process.hProcess, 0xFFFFFFFF);
-    GetExitCodeProcess(process.hProcess, &run.exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    {
+        testsupport::Race readers;
+        readers.Add([&] { run.err = err.ReadAll(); });
+        readers.Add([&] { run.out = out.ReadAll(); });
+        readers.Run();
+    }
+    run.exitCode = tool.Finish(60000);
     return run;
 }
 

@@ -2,18 +2,16 @@
 
 #include <windows.h>
 
-#include <process.h>
-
 #include "HostSettings.h"
 #include "RuntimeCopy.h"
 #include "exports/ImportPatch.h"
 #include "hostlink/HostFunctions.h"
 #include "hostlink/HostImport.h"
 #include "hostlink/HostLink.h"
+#include "support/Race.h"
 #include "support/TestSupport.h"
 
 using hostlinktest::LoadedModule;
-using hostlinktest::ProgramFolder;
 using hostlinktest::RuntimeCopy;
 
 TEST_CASE("the runtime is found in the TLS slot, the named module, then vara.dll, then rezade.dll")
@@ -28,10 +26,10 @@ TEST_CASE("the runtime is found in the TLS slot, the named module, then vara.dll
     const RuntimeCopy rezade(folder.Path(), L"rezade.dll", 1, 0);
     CHECK(hostlink::FindHostModule() == rezade.Handle());
 
-    LoadedModule vara(ProgramFolder() + L"vara.dll");
+    LoadedModule vara(L"vara.dll");
     CHECK(hostlink::FindHostModule() == vara.Handle());
 
-    const LoadedModule named(ProgramFolder() + L"vara_v2.dll");
+    const LoadedModule named(L"vara_v2.dll");
     settings.NameModule(named.Handle());
     CHECK(hostlink::FindHostModule() == named.Handle());
 
@@ -65,7 +63,7 @@ FARPROC WINAPI CountingGetProcAddress(HMODULE module, LPCSTR name)
 
 TEST_CASE("the executable is asked for the runtime's exports once in a process")
 {
-    const LoadedModule vara(ProgramFolder() + L"vara.dll");
+    const LoadedModule vara(L"vara.dll");
     CHECK(hostlink::FindHostModule() == vara.Handle()); // asked here at the latest
     const HMODULE executable = GetModuleHandleW(nullptr);
     void* const real = exports::ReplaceImport(executable, "kernel32.dll", "GetProcAddress",
@@ -82,24 +80,20 @@ TEST_CASE("the executable is asked for the runtime's exports once in a process")
 namespace {
 
 struct RuntimeThread {
-    HANDLE start;
     DWORD tlsIndex;
     HMODULE runtime;
     int calls;
     bool allAnsweredFalse = true;
 };
 
-unsigned __stdcall CallErrorTexts(void* argument)
+void CallErrorTexts(RuntimeThread& thread)
 {
-    auto& thread = *static_cast<RuntimeThread*>(argument);
     TlsSetValue(thread.tlsIndex, thread.runtime);
-    WaitForSingleObject(thread.start, INFINITE);
     for (int i = 0; i < thread.calls; ++i) {
         KxHostString text = nullptr;
         if (hostlink::HxGetOneErrorCode(999, &text) != 0 || text)
             thread.allAnsweredFalse = false;
     }
-    return 0;
 }
 
 bool HasEntry(const hostlink::HostImport& import, HMODULE module, std::uint32_t key)
@@ -116,8 +110,8 @@ bool HasEntry(const hostlink::HostImport& import, HMODULE module, std::uint32_t 
 
 TEST_CASE("two runtimes of different versions each serve their own threads")
 {
-    const LoadedModule vara(ProgramFolder() + L"vara.dll");
-    const LoadedModule vara2(ProgramFolder() + L"vara_v2.dll");
+    const LoadedModule vara(L"vara.dll");
+    const LoadedModule vara2(L"vara_v2.dll");
     vara.Reset();
     vara2.Reset();
     hostlinktest::HostSettings settings;
@@ -128,16 +122,11 @@ TEST_CASE("two runtimes of different versions each serve their own threads")
     const RuntimeCopy fallback(folder.Path(), L"fallback.dll", 9, 9);
     settings.NameModule(fallback.Handle());
 
-    HANDLE start = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    RuntimeThread threads[2] = {{start, index, vara.Handle(), 3000}, {start, index, vara2.Handle(), 2000}};
-    HANDLE handles[2];
-    for (int i = 0; i < 2; ++i)
-        handles[i] = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, CallErrorTexts, &threads[i], 0, nullptr));
-    SetEvent(start);
-    WaitForMultipleObjects(2, handles, TRUE, INFINITE);
-    for (HANDLE handle : handles)
-        CloseHandle(handle);
-    CloseHandle(start);
+    RuntimeThread threads[2] = {{index, vara.Handle(), 3000}, {index, vara2.Handle(), 2000}};
+    testsupport::Race race;
+    for (RuntimeThread& thread : threads)
+        race.Add([&thread] { CallErrorTexts(thread); });
+    race.Run();
 
     CHECK(vara.CallCount(VaraGetOneErrorCode) == 3000);
     CHECK(vara2.CallCount(VaraGetOneErrorCode) == 2000);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "RuntimeCopy.h"
+#include "support/Process.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -17,9 +17,8 @@ struct ChildOutcome {
 ChildOutcome RunChild(const wchar_t* program, const wchar_t* scenario, const testsupport::ScratchDirectory& folder)
 {
     const std::wstring log = folder.File(L"messagebox.log");
-    const std::wstring line = L"\"" + hostlinktest::ProgramFolder() + program + L"\" " + scenario + L" \"" + log +
-                              L"\" \"" + folder.Path() + L"\"";
-    const DWORD exitCode = testsupport::RunProcess(line);
+    const std::wstring child = testsupport::ProgramFile(program);
+    const DWORD exitCode = testsupport::RunProcess(testsupport::CommandLine({child, scenario, log, folder.Path()}));
     return {exitCode, testsupport::ReadFileBytes(log)};
 }
 

@@ -8,11 +8,13 @@
 
 #include "VaraControl.h"
 #include "kx/orka/osdep/OSException.h"
+#include "kx/orka/osdep/UniqueHandle.h"
 #include "kx/orka/qn/QNErrorException.h"
 #include "kx/orka/qn/ThrowIfQNError.h"
 
 using kx::orka::osdep::OSException;
 using kx::orka::osdep::PosixError;
+using kx::orka::osdep::UniqueLocalMemory;
 using kx::orka::osdep::WinError;
 using kx::orka::qn::GetQNErrorText;
 using kx::orka::qn::QNErrorException;
@@ -151,11 +153,10 @@ TEST_CASE("a Win32 error number maps to its status code")
 
 TEST_CASE("a Win32 error's text is the system's, without its closing full stop and line break")
 {
-    char* raw = nullptr;
+    UniqueLocalMemory<char> raw;
     REQUIRE(FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM,
-                           nullptr, ERROR_FILE_NOT_FOUND, 0, reinterpret_cast<char*>(&raw), 0, nullptr) != 0);
-    const std::string system(raw);
-    LocalFree(raw);
+                           nullptr, ERROR_FILE_NOT_FOUND, 0, reinterpret_cast<char*>(raw.Receive()), 0, nullptr) != 0);
+    const std::string system(raw.Get());
     REQUIRE(system.size() > 3);
     REQUIRE(system.substr(system.size() - 3) == ".\r\n");
     CHECK(std::string(WinError(ERROR_FILE_NOT_FOUND).what()) == system.substr(0, system.size() - 3));

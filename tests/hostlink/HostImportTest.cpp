@@ -2,13 +2,12 @@
 
 #include <windows.h>
 
-#include <process.h>
-
 #include <vector>
 
 #include "HostSettings.h"
 #include "RuntimeCopy.h"
 #include "hostlink/HostImport.h"
+#include "support/Race.h"
 #include "support/TestSupport.h"
 
 using hostlink::HostImport;
@@ -16,7 +15,6 @@ using hostlink::ImageKey;
 using hostlink::LookUpHostImport;
 using hostlinktest::KeyOf;
 using hostlinktest::LoadedModule;
-using hostlinktest::ProgramFolder;
 using hostlinktest::RuntimeCopy;
 
 namespace {
@@ -63,16 +61,16 @@ const void* Resolve(HostImport& import)
 
 TEST_CASE("the image key holds the major image version low and the minor one high")
 {
-    const LoadedModule vara(ProgramFolder() + L"vara.dll");
-    const LoadedModule vara2(ProgramFolder() + L"vara_v2.dll");
+    const LoadedModule vara(L"vara.dll");
+    const LoadedModule vara2(L"vara_v2.dll");
     CHECK(ImageKey(vara.Handle()) == KeyOf(1, 0));
     CHECK(ImageKey(vara2.Handle()) == 0x00050002u);
 }
 
 TEST_CASE("the cache keeps one entry per module and version")
 {
-    const LoadedModule vara(ProgramFolder() + L"vara.dll");
-    const LoadedModule vara2(ProgramFolder() + L"vara_v2.dll");
+    const LoadedModule vara(L"vara.dll");
+    const LoadedModule vara2(L"vara_v2.dll");
     const testsupport::ScratchDirectory folder;
     const RuntimeCopy sameVersion(folder.Path(), L"samever.dll", 1, 0);
     const HMODULE v1 = vara.Handle();
@@ -186,20 +184,16 @@ namespace {
 struct LookupThread {
     HostImport* import;
     HMODULE runtime;
-    HANDLE start;
     int lookups;
     int wrong = 0;
 };
 
-unsigned __stdcall LookUpRepeatedly(void* argument)
+void LookUpRepeatedly(LookupThread& thread)
 {
-    auto& thread = *static_cast<LookupThread*>(argument);
     const void* const own = ErrorTextFunction(thread.runtime);
-    WaitForSingleObject(thread.start, INFINITE);
     for (int i = 0; i < thread.lookups; ++i)
         if (Lookup(*thread.import, thread.runtime, KeyOf(1, 0)) != own)
             ++thread.wrong;
-    return 0;
 }
 
 } // namespace
@@ -216,19 +210,13 @@ TEST_CASE("runtimes of the same version that take the same entry in turn never g
     int wrong = 0;
     for (int round = 0; round < 100 && wrong == 0; ++round) {
         HostImport import{{}, "HxGetOneErrorCode"};
-        HANDLE start = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         std::vector<LookupThread> threads;
         for (int i = 0; i < kThreads; ++i)
-            threads.push_back(LookupThread{&import, i % 2 ? second.Handle() : first.Handle(), start, 10000});
-        std::vector<HANDLE> handles;
+            threads.push_back(LookupThread{&import, i % 2 ? second.Handle() : first.Handle(), 10000});
+        testsupport::Race race;
         for (LookupThread& thread : threads)
-            handles.push_back(
-                reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, LookUpRepeatedly, &thread, 0, nullptr)));
-        SetEvent(start);
-        WaitForMultipleObjects(kThreads, handles.data(), TRUE, INFINITE);
-        for (HANDLE handle : handles)
-            CloseHandle(handle);
-        CloseHandle(start);
+            race.Add([&thread] { LookUpRepeatedly(thread); });
+        race.Run();
         for (const LookupThread& thread : threads)
             wrong += thread.wrong;
         // Whatever the interleaving, the entry pairs a module with its own function.

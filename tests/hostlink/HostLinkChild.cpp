@@ -93,7 +93,7 @@ int ownCalls = 0;
 // The executable's own runtime lacks HxFreeHandle.
 int ExecutableRuntime()
 {
-    const hostlinktest::LoadedModule vara(hostlinktest::ProgramFolder() + L"vara.dll");
+    const hostlinktest::LoadedModule vara(L"vara.dll");
     KxHostString text = nullptr;
     if (hostlink::HxGetOneErrorCode(1, &text) != 0x5A || ownCalls != 1 || vara.CallCount(VaraGetOneErrorCode) != 0)
         return 3;

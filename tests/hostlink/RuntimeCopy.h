@@ -8,29 +8,28 @@
 #include <string>
 
 #include "VaraControl.h"
+#include "kx/orka/osdep/UniqueHandle.h"
 
 namespace hostlinktest {
 
-// Folder of the running program, with a trailing backslash.
-std::wstring ProgramFolder();
-
-// A loaded module, released when the scope ends unless unloaded before.
+// A loaded runtime, released when the scope ends unless unloaded before.
 class LoadedModule {
 public:
-    explicit LoadedModule(const std::wstring& path);
-    ~LoadedModule();
-    LoadedModule(const LoadedModule&) = delete;
-    LoadedModule& operator=(const LoadedModule&) = delete;
+    // A module of the program's folder, by name.
+    explicit LoadedModule(const wchar_t* name);
 
-    HMODULE Handle() const { return module; }
-    void Unload();
+    HMODULE Handle() const { return module.Get(); }
+    void Unload() { module.Reset(); }
 
     // The runtime's control functions (every copy keeps its own state).
     std::int32_t CallCount(VaraFunction function) const;
     void Reset() const;
 
+protected:
+    explicit LoadedModule(const std::wstring& path);
+
 private:
-    HMODULE module;
+    kx::orka::osdep::UniqueModule module;
 };
 
 // vara.dll from the program's folder copied to `folder\name`, its image

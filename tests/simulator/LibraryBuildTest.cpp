@@ -2,6 +2,7 @@
 // threshold notification.
 #include "SimulatorTesting.h"
 
+#include "kx/orka/osdep/UniqueHandle.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -20,13 +21,12 @@ const char* const kFunctions[] = {
 // The functions a build exports under their plain names.
 std::vector<std::string> Exported(const std::wstring& file)
 {
-    HMODULE module = LoadLibraryW(file.c_str());
+    const kx::orka::osdep::UniqueModule module(LoadLibraryW(file.c_str()));
     REQUIRE(module);
     std::vector<std::string> names;
     for (const char* name : kFunctions)
-        if (GetProcAddress(module, name))
+        if (GetProcAddress(module.Get(), name))
             names.push_back(name);
-    FreeLibrary(module);
     return names;
 }
 

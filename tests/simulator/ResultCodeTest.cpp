@@ -4,7 +4,10 @@
 
 #include <functional>
 
+#include "kx/orka/osdep/UniqueHandle.h"
+
 using namespace simtest;
+using kx::orka::osdep::UniqueKernelHandle;
 
 namespace {
 
@@ -89,15 +92,14 @@ TEST_CASE_FIXTURE(FreshMachine, "with the filter off in the running session the 
     // Configured and enabled, but not yet restarted.
     REQUIRE(FbwfProtectVolume(L"C:") == 0);
     REQUIRE(FbwfEnableFilter() == 0);
-    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const UniqueKernelHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
 
     CheckAll({
         {"commit", [] { return FbwfCommitFile(L"C:", L"\\a"); }, 1},
         {"restore", [] { return FbwfRestoreFile(L"C:", L"\\a"); }, 1},
         {"find first", [&] { return FbwfFindFirst(L"C:", nullptr, Size(0)); }, 1},
         {"cache a file", [] { return FbwfSim_CacheFile(L"C:", L"\\a", 1, 0); }, 1},
-        {"threshold event", [&] { return FbwfCacheThresholdNotification(8, event); }, 1},
+        {"threshold event", [&] { return FbwfCacheThresholdNotification(8, event.Get()); }, 1},
         {"current volume list is empty", [] { return FbwfGetVolumeList(1, nullptr, Size(0)); }, 0},
     });
-    CloseHandle(event);
 }

@@ -4,7 +4,10 @@
 
 #include <cstring>
 
+#include "kx/orka/osdep/UniqueHandle.h"
+
 using namespace simtest;
+using kx::orka::osdep::UniqueKernelHandle;
 
 namespace {
 
@@ -283,21 +286,21 @@ TEST_CASE_FIXTURE(RunningMachine, "an event is signalled when the free cache dro
     REQUIRE(FbwfSetCacheThreshold(16) == 0);
     REQUIRE(FbwfSim_Restart() == 0);
     const wchar_t* name = L"kx-fbwfsim-threshold-test";
-    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, name);
+    UniqueKernelHandle event(CreateEventW(nullptr, TRUE, FALSE, name));
     REQUIRE(event);
-    REQUIRE(FbwfCacheThresholdNotification(8, event) == 0);
+    REQUIRE(FbwfCacheThresholdNotification(8, event.Get()) == 0);
     // The filter holds its own handle: the event outlives the caller's.
-    CloseHandle(event);
-    HANDLE opened = OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, name);
+    event.Reset();
+    UniqueKernelHandle opened(OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, name));
     REQUIRE(opened);
 
     REQUIRE(FbwfSim_CacheFile(L"C:", L"\\big1", 4 * kMegabyte, 0) == 0);
-    CHECK(WaitForSingleObject(opened, 0) == WAIT_TIMEOUT); // about 12 MB free
+    CHECK(WaitForSingleObject(opened.Get(), 0) == WAIT_TIMEOUT); // about 12 MB free
     REQUIRE(FbwfSim_CacheFile(L"C:", L"\\big2", 5 * kMegabyte, 0) == 0);
-    CHECK(WaitForSingleObject(opened, 0) == WAIT_OBJECT_0); // below 8 MB
+    CHECK(WaitForSingleObject(opened.Get(), 0) == WAIT_OBJECT_0); // below 8 MB
 
     // A restart lets go of the event.
     REQUIRE(FbwfSim_Restart() == 0);
-    CloseHandle(opened);
-    CHECK(OpenEventW(SYNCHRONIZE, FALSE, name) == nullptr);
+    opened.Reset();
+    CHECK(UniqueKernelHandle(OpenEventW(SYNCHRONIZE, FALSE, name)).Get() == nullptr);
 }

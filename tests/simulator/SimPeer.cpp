@@ -17,8 +17,12 @@
 
 #include "FbwfLib.h"
 #include "FbwfSimControl.h"
+#include "kx/orka/osdep/UniqueHandle.h"
 
 namespace {
+
+using kx::orka::osdep::UniqueKernelHandle;
+using kx::orka::osdep::UniqueLocalMemory;
 
 constexpr int kUsage = 9999;
 
@@ -29,54 +33,41 @@ std::uint32_t Number(const wchar_t* text)
 
 int AddExclusions(const wchar_t* volume, const std::wstring& prefix, std::uint32_t count, const wchar_t* start)
 {
-    HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, start);
-    if (!event || WaitForSingleObject(event, 60000) != WAIT_OBJECT_0)
+    const UniqueKernelHandle event(OpenEventW(SYNCHRONIZE, FALSE, start));
+    if (!event || WaitForSingleObject(event.Get(), 60000) != WAIT_OBJECT_0)
         return kUsage;
-    CloseHandle(event);
     for (std::uint32_t i = 0; i < count; ++i)
         if (const std::uint32_t result = FbwfAddExclusion(volume, (prefix + std::to_wstring(i)).c_str()))
             return static_cast<int>(result);
     return 0;
 }
 
-class Event {
-public:
-    explicit Event(const wchar_t* name) : event(OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, name)) {}
-    ~Event()
-    {
-        if (event)
-            CloseHandle(event);
-    }
-    Event(const Event&) = delete;
-    Event& operator=(const Event&) = delete;
-    HANDLE Get() const { return event; }
-
-private:
-    HANDLE event;
-};
+UniqueKernelHandle OpenNamedEvent(const wchar_t* name)
+{
+    return UniqueKernelHandle(OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, name));
+}
 
 // Reads the file whole, then keeps it open a little longer; false when it
 // cannot be opened.
 bool ReadHolding(const wchar_t* path)
 {
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    const UniqueKernelHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
         return false;
     char chunk[4096];
     DWORD read = 0;
-    while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read > 0) {
+    while (ReadFile(file.Get(), chunk, sizeof chunk, &read, nullptr) && read > 0) {
     }
     Sleep(20);
-    CloseHandle(file);
     return true;
 }
 
 int ReadRepeatedly(const wchar_t* path, const wchar_t* readyName, const wchar_t* stopName)
 {
-    const Event ready(readyName);
-    const Event stop(stopName);
-    if (!ready.Get() || !stop.Get())
+    const UniqueKernelHandle ready = OpenNamedEvent(readyName);
+    const UniqueKernelHandle stop = OpenNamedEvent(stopName);
+    if (!ready || !stop)
         return kUsage;
     for (bool first = true; WaitForSingleObject(stop.Get(), 2) == WAIT_TIMEOUT;) {
         if (ReadHolding(path) && first) {
@@ -110,10 +101,8 @@ int Run(int count, wchar_t** arguments)
 int main()
 {
     int count = 0;
-    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    const UniqueLocalMemory<wchar_t*> arguments(CommandLineToArgvW(GetCommandLineW(), &count));
     if (!arguments)
         return kUsage;
-    const int result = Run(count, arguments);
-    LocalFree(arguments);
-    return result;
+    return Run(count, arguments.Get());
 }

@@ -4,12 +4,14 @@
 
 #include <shlobj.h>
 
+#include "kx/orka/osdep/UniqueHandle.h"
+#include "support/Process.h"
 #include "support/TestSupport.h"
 
 using namespace simtest;
-using testsupport::ProgramDirectory;
+using kx::orka::osdep::UniqueKernelHandle;
+using testsupport::Process;
 using testsupport::ReadFileBytes;
-using testsupport::RunProcess;
 using testsupport::ScopedEnvironment;
 using testsupport::ScratchDirectory;
 using testsupport::WriteFileBytes;
@@ -18,15 +20,17 @@ namespace {
 
 using Names = std::vector<std::wstring>;
 
-std::wstring Quoted(const std::wstring& text)
+// A peer on the machine of this process, with the arguments after the
+// state file's path.
+Process StartPeer(const std::wstring& arguments)
 {
-    return L"\"" + text + L"\"";
+    return Process(testsupport::CommandLine({testsupport::ProgramFile(L"fbwfsim_peer.exe"), StatePath()}) + L" " +
+                   arguments);
 }
 
 DWORD RunPeer(const std::wstring& arguments)
 {
-    return RunProcess(Quoted(ProgramDirectory() + L"\\fbwfsim_peer.exe") + L" " + Quoted(StatePath()) + L" " +
-                      arguments);
+    return StartPeer(arguments).Finish(60000);
 }
 
 bool FileExists(const std::wstring& path)
@@ -56,29 +60,19 @@ TEST_CASE_FIXTURE(RunningMachine, "separate processes see one machine")
 TEST_CASE_FIXTURE(RunningMachine, "processes changing the machine at once lose none of their changes")
 {
     const wchar_t* startName = L"kx-fbwfsim-peers-start";
-    HANDLE start = CreateEventW(nullptr, TRUE, FALSE, startName);
+    const UniqueKernelHandle start(CreateEventW(nullptr, TRUE, FALSE, startName));
     REQUIRE(start);
     const std::uint32_t perPeer = 25;
-    PROCESS_INFORMATION peers[2] = {};
-    for (int p = 0; p < 2; ++p) {
-        std::wstring line = Quoted(ProgramDirectory() + L"\\fbwfsim_peer.exe") + L" " + Quoted(StatePath()) +
-                            L" exclusions C: \\peer" + std::to_wstring(p) + L"-" + L" " +
-                            std::to_wstring(perPeer) + L" " + startName;
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        REQUIRE(CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                               &peers[p]));
-    }
-    SetEvent(start);
-    for (PROCESS_INFORMATION& peer : peers) {
-        REQUIRE(WaitForSingleObject(peer.hProcess, 120000) == WAIT_OBJECT_0);
-        DWORD code = 1;
-        GetExitCodeProcess(peer.hProcess, &code);
+    std::vector<Process> peers;
+    for (int p = 0; p < 2; ++p)
+        peers.push_back(StartPeer(L"exclusions C: \\peer" + std::to_wstring(p) + L"- " + std::to_wstring(perPeer) +
+                                  L" " + startName));
+    SetEvent(start.Get());
+    for (Process& peer : peers) {
+        const DWORD code = peer.Finish(120000);
+        REQUIRE(code != Process::kNotEnded);
         CHECK(code == 0);
-        CloseHandle(peer.hThread);
-        CloseHandle(peer.hProcess);
     }
-    CloseHandle(start);
     CHECK(ExclusionList(L"C:", 0).size() == 2 * perPeer);
 }
 
@@ -86,17 +80,12 @@ TEST_CASE_FIXTURE(RunningMachine, "a process reading the state file now and then
 {
     const wchar_t* readyName = L"kx-fbwfsim-reader-ready";
     const wchar_t* stopName = L"kx-fbwfsim-reader-stop";
-    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, readyName);
-    HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, stopName);
+    const UniqueKernelHandle ready(CreateEventW(nullptr, TRUE, FALSE, readyName));
+    const UniqueKernelHandle stop(CreateEventW(nullptr, TRUE, FALSE, stopName));
     REQUIRE(ready);
     REQUIRE(stop);
-    std::wstring line = Quoted(ProgramDirectory() + L"\\fbwfsim_peer.exe") + L" " + Quoted(StatePath()) +
-                        L" read " + readyName + L" " + stopName;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION reader{};
-    REQUIRE(CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &reader));
-    REQUIRE(WaitForSingleObject(ready, 60000) == WAIT_OBJECT_0);
+    Process reader = StartPeer(std::wstring(L"read ") + readyName + L" " + stopName);
+    REQUIRE(WaitForSingleObject(ready.Get(), 60000) == WAIT_OBJECT_0);
 
     const int changes = 30;
     int failed = 0;
@@ -104,14 +93,9 @@ TEST_CASE_FIXTURE(RunningMachine, "a process reading the state file now and then
         if (FbwfAddExclusion(L"C:", (L"\\read" + std::to_wstring(i)).c_str()) != 0)
             ++failed;
 
-    SetEvent(stop);
-    REQUIRE(WaitForSingleObject(reader.hProcess, 60000) == WAIT_OBJECT_0);
-    DWORD code = 1;
-    GetExitCodeProcess(reader.hProcess, &code);
-    CloseHandle(reader.hThread);
-    CloseHandle(reader.hProcess);
-    CloseHandle(stop);
-    CloseHandle(ready);
+    SetEvent(stop.Get());
+    const DWORD code = reader.Finish(60000);
+    REQUIRE(code != Process::kNotEnded);
     CHECK(code == 0);
     CHECK(failed == 0);
     CHECK(ExclusionList(L"C:", 0).size() == std::size_t(changes));
@@ -194,11 +178,12 @@ TEST_CASE_FIXTURE(FreshMachine, "a write that cannot replace the state leaves th
 
     // Another program holds the state open: it lets others write into the
     // file but not replace it. A state rewritten in place would get through.
-    HANDLE holder = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-    REQUIRE(holder != INVALID_HANDLE_VALUE);
-    CHECK(FbwfProtectVolume(L"D:") != 0);
-    CloseHandle(holder);
+    {
+        const UniqueKernelHandle holder(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                    nullptr, OPEN_EXISTING, 0, nullptr));
+        REQUIRE(holder.Get() != INVALID_HANDLE_VALUE);
+        CHECK(FbwfProtectVolume(L"D:") != 0);
+    }
 
     CHECK(ReadFileBytes(path) == before);
     CHECK_FALSE(FileExists(path + L".new"));

@@ -6,9 +6,13 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "kx/orka/osdep/UniqueHandle.h"
+
 namespace testsupport {
 
 namespace {
+
+using kx::orka::osdep::UniqueRegistryKey;
 
 std::wstring SubKeyPath(const wchar_t* subKey)
 {
@@ -24,13 +28,11 @@ ScopedRegistryValue::ScopedRegistryValue(const wchar_t* subKey, const wchar_t* v
                                          const void* data, DWORD bytes)
     : key(SubKeyPath(subKey)), name(valueName)
 {
-    HKEY opened = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &opened, nullptr) !=
-        ERROR_SUCCESS)
+    UniqueRegistryKey opened;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, opened.Receive(),
+                        nullptr) != ERROR_SUCCESS)
         throw std::runtime_error("cannot create registry key");
-    const LONG result = RegSetValueExW(opened, name.c_str(), 0, type, static_cast<const BYTE*>(data), bytes);
-    RegCloseKey(opened);
-    if (result != ERROR_SUCCESS)
+    if (RegSetValueExW(opened.Get(), name.c_str(), 0, type, static_cast<const BYTE*>(data), bytes) != ERROR_SUCCESS)
         throw std::runtime_error("cannot set registry value");
 }
 
@@ -46,11 +48,9 @@ ScopedRegistryValue::ScopedRegistryValue(const wchar_t* subKey, const wchar_t* v
 
 ScopedRegistryValue::~ScopedRegistryValue()
 {
-    HKEY opened = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_SET_VALUE, &opened) == ERROR_SUCCESS) {
-        RegDeleteValueW(opened, name.c_str());
-        RegCloseKey(opened);
-    }
+    UniqueRegistryKey opened;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_SET_VALUE, opened.Receive()) == ERROR_SUCCESS)
+        RegDeleteValueW(opened.Get(), name.c_str());
 }
 
 void WipeSettings()
@@ -108,31 +108,22 @@ ScopedEnvironment::~ScopedEnvironment()
     SetEnvironmentVariableW(name.c_str(), had ? previous.c_str() : nullptr);
 }
 
-std::wstring ProgramDirectory()
+std::wstring ProgramPath()
 {
     wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring directory = path;
-    return directory.substr(0, directory.find_last_of(L'\\'));
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return std::wstring(path, length);
 }
 
-DWORD RunProcess(const std::wstring& commandLine, DWORD timeoutMs)
+std::wstring ProgramDirectory()
 {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
-    line.push_back(L'\0');
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        throw std::runtime_error("cannot start process");
-    DWORD code = 0xFFFFFFFF;
-    if (WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process.hProcess, &code);
-    else
-        TerminateProcess(process.hProcess, 0xFFFFFFFF);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return code;
+    const std::wstring path = ProgramPath();
+    return path.substr(0, path.find_last_of(L'\\'));
+}
+
+std::wstring ProgramFile(const std::wstring& name)
+{
+    return ProgramDirectory() + L"\\" + name;
 }
 
 std::string ReadFileBytes(const std::wstring& path)

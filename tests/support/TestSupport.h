@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace testsupport {
 
@@ -63,11 +62,12 @@ private:
 // The variable's value; empty when it is not set.
 std::wstring EnvironmentVariable(const wchar_t* name);
 
-// Folder of the running test program (the build's bin folder).
+// The running test program, and its folder (the build's bin folder, unless
+// the program is a copy started elsewhere) without a trailing backslash.
+std::wstring ProgramPath();
 std::wstring ProgramDirectory();
-
-// Runs a program with a command line and returns its exit code.
-DWORD RunProcess(const std::wstring& commandLine, DWORD timeoutMs = 60000);
+// A file of the program's folder, by its name or its path below the folder.
+std::wstring ProgramFile(const std::wstring& name);
 
 std::string ReadFileBytes(const std::wstring& path);
 void WriteFileBytes(const std::wstring& path, const std::string& bytes);

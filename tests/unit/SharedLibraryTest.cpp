@@ -6,6 +6,8 @@
 
 #include "kx/orka/osdep/OSException.h"
 #include "kx/orka/osdep/SharedLibrary.h"
+#include "kx/orka/osdep/UniqueHandle.h"
+#include "support/ProgramFolder.h"
 #include "support/TestSupport.h"
 
 using kx::orka::TaskString;
@@ -43,9 +45,8 @@ std::wstring SystemFolder()
 class PlantedModule {
 public:
     PlantedModule(const wchar_t* original, const std::wstring& folder, const wchar_t* name)
-        : path(folder + L"\\" + name)
+        : path(testsupport::CopyInto(testsupport::ProgramFile(original), folder, name))
     {
-        REQUIRE(CopyFileW((testsupport::ProgramDirectory() + L"\\" + original).c_str(), path.c_str(), FALSE));
     }
     ~PlantedModule() { DeleteFileW(path.c_str()); }
     PlantedModule(const PlantedModule&) = delete;
@@ -166,15 +167,13 @@ TEST_CASE("a module is taken from the system folder, else from beside the execut
     }
     SUBCASE("neither the current folder nor PATH")
     {
-        const testsupport::ScratchDirectory elsewhere;
-        const PlantedModule planted(L"vara.dll", elsewhere.Path(), L"kx-planted.dll");
+        const testsupport::ProgramFolder elsewhere;
+        elsewhere.Add(L"vara.dll", L"kx-planted.dll");
         const ScopedCurrentDirectory current(elsewhere.Path());
         const std::wstring path = elsewhere.Path() + L";" + testsupport::EnvironmentVariable(L"PATH");
         const testsupport::ScopedEnvironment searched(L"PATH", path.c_str());
         // The system's own search would find it.
-        const HMODULE searchedFor = LoadLibraryW(L"kx-planted.dll");
-        REQUIRE(searchedFor != nullptr);
-        FreeLibrary(searchedFor);
+        REQUIRE(kx::orka::osdep::UniqueModule(LoadLibraryW(L"kx-planted.dll")).Get() != nullptr);
 
         const SharedLibrary library(TaskString("kx-planted"), true, false);
         CHECK_FALSE(library.IsLoaded());

@@ -3,7 +3,8 @@
 #include <windows.h>
 
 #include <string>
-#include <utility>
+
+#include "kx/orka/osdep/UniqueHandle.h"
 
 namespace fbwfctl {
 
@@ -11,32 +12,19 @@ class LoadedModule {
 public:
     LoadedModule() = default;
     explicit LoadedModule(HMODULE module) : module(module) {}
-    ~LoadedModule()
-    {
-        if (module)
-            FreeLibrary(module);
-    }
-    LoadedModule(LoadedModule&& other) noexcept : module(std::exchange(other.module, nullptr)) {}
-    LoadedModule& operator=(LoadedModule&& other) noexcept
-    {
-        std::swap(module, other.module);
-        return *this;
-    }
-    LoadedModule(const LoadedModule&) = delete;
-    LoadedModule& operator=(const LoadedModule&) = delete;
 
-    HMODULE Get() const { return module; }
-    explicit operator bool() const { return module != nullptr; }
+    HMODULE Get() const { return module.Get(); }
+    explicit operator bool() const { return static_cast<bool>(module); }
 
     // A function of the module, cast to its real signature; null if absent.
     template <typename Function>
     Function Find(const char* name) const
     {
-        return reinterpret_cast<Function>(GetProcAddress(module, name));
+        return reinterpret_cast<Function>(GetProcAddress(module.Get(), name));
     }
 
 private:
-    HMODULE module = nullptr;
+    kx::orka::osdep::UniqueModule module;
 };
 
 // Folder of the running executable, without a trailing backslash.

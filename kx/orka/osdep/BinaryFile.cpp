@@ -8,9 +8,9 @@
 #include <io.h>
 #include <share.h>
 #include <sys/stat.h>
-#include <utility>
 
 #include "kx/orka/osdep/OSException.h"
+#include "kx/orka/osdep/UniqueHandle.h"
 
 namespace kx::orka::osdep {
 
@@ -31,26 +31,6 @@ int RuntimeFlags(std::uint32_t mode)
         flags |= _O_CREAT;
     return flags;
 }
-
-// A file handle, closed once unless a descriptor has taken it over.
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : handle(handle) {}
-    ~FileHandle()
-    {
-        if (IsValid())
-            CloseHandle(handle);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-
-    bool IsValid() const { return handle != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return handle; }
-    HANDLE Release() { return std::exchange(handle, INVALID_HANDLE_VALUE); }
-
-private:
-    HANDLE handle;
-};
 
 int ErrnoOf(DWORD error)
 {
@@ -94,10 +74,10 @@ int OpenPlainFile(const TaskWString& path, std::uint32_t mode)
     const DWORD access = mode & BinaryFile::ReadWrite   ? GENERIC_READ | GENERIC_WRITE
                          : mode & BinaryFile::WriteOnly ? GENERIC_WRITE
                                                         : GENERIC_READ;
-    FileHandle file(CreateFileW(path.CStr(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                mode & BinaryFile::Create ? OPEN_ALWAYS : OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!file.IsValid())
+    UniqueKernelHandle file(CreateFileW(path.CStr(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        mode & BinaryFile::Create ? OPEN_ALWAYS : OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file)
         return Failed(ErrnoOf(GetLastError()));
     if (!IsPlainFile(file.Get()))
         return Failed(EACCES);

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "kx/orka/osdep/UniqueHandle.h"
+
 namespace kx::orka::osdep {
 
 OSException::OSException() : message("Unknown error"), code(0) {}
@@ -27,16 +29,13 @@ WinError::WinError(const TaskString& message, std::int32_t code) : OSException(m
 // The system's text for the code, without its closing full stop and line break.
 void WinError::TakeSystemText()
 {
-    char* text = nullptr;
+    UniqueLocalMemory<char> owner;
     const DWORD length = FormatMessageA(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM, nullptr,
-        static_cast<DWORD>(code), 0, reinterpret_cast<char*>(&text), 0, nullptr);
+        static_cast<DWORD>(code), 0, reinterpret_cast<char*>(owner.Receive()), 0, nullptr);
+    const char* text = owner.Get();
     if (length == 0 || !text)
         return;
-    struct LocalText {
-        char* text;
-        ~LocalText() { LocalFree(text); }
-    } owner{text};
     DWORD kept = length;
     if (const char* cr = static_cast<const char*>(std::memchr(text, '\r', length)))
         kept = cr == text ? 0 : static_cast<DWORD>(cr - text - 1);

@@ -71,9 +71,9 @@ TaskWString ExpandEnvironment(const TaskWString& text)
 
 } // namespace
 
-RegKey::RemoteRoot::RemoteRoot(const wchar_t* machine, HKEY__* predefined) : machine(machine)
+RegKey::RemoteRoot::RemoteRoot(const wchar_t* machine, HKEY predefined) : machine(machine)
 {
-    const LONG result = RegConnectRegistryW(machine, predefined, &root);
+    const LONG result = RegConnectRegistryW(machine, predefined, root.Receive());
     if (result != ERROR_SUCCESS)
         ThrowRegistryError(result, 159);
 }
@@ -82,7 +82,7 @@ RegKey::RemoteRoot::~RemoteRoot()
 {
     if (!root)
         return;
-    RegCloseKey(root);
+    root.Reset(); // the key goes before the session it came through
     CancelSession();
 }
 
@@ -98,12 +98,6 @@ void RegKey::RemoteRoot::CancelSession() const noexcept
     } catch (...) {
         // Without the network library there is no session to end.
     }
-}
-
-RegKey::KeyHandle::~KeyHandle()
-{
-    if (key)
-        RegCloseKey(key);
 }
 
 RegKey::RegKey(Root root, const TaskWString& subKey, bool readOnly, bool create, const wchar_t* prefix,

@@ -4,8 +4,7 @@
 #include <optional>
 
 #include "kx/orka/TaskString.h"
-
-struct HKEY__;
+#include "kx/orka/osdep/UniqueHandle.h"
 
 namespace kx::orka::osdep {
 
@@ -50,35 +49,22 @@ private:
     // behind it, both released when the object goes.
     class RemoteRoot {
     public:
-        RemoteRoot(const wchar_t* machine, HKEY__* predefined);
+        RemoteRoot(const wchar_t* machine, HKEY predefined);
         ~RemoteRoot();
         RemoteRoot(const RemoteRoot&) = delete;
         RemoteRoot& operator=(const RemoteRoot&) = delete;
-        HKEY__* Get() const noexcept { return root; }
+        HKEY Get() const noexcept { return root.Get(); }
 
     private:
         void CancelSession() const noexcept;
 
         TaskWString machine;
-        HKEY__* root = nullptr;
-    };
-
-    class KeyHandle {
-    public:
-        KeyHandle() = default;
-        ~KeyHandle();
-        KeyHandle(const KeyHandle&) = delete;
-        KeyHandle& operator=(const KeyHandle&) = delete;
-        HKEY__** Receive() noexcept { return &key; }
-        HKEY__* Get() const noexcept { return key; }
-
-    private:
-        HKEY__* key = nullptr;
+        UniqueRegistryKey root;
     };
 
     // Members go in reverse: the key closes before the remote root.
     std::optional<RemoteRoot> remote;
-    KeyHandle key;
+    UniqueRegistryKey key;
 };
 
 } // namespace kx::orka::osdep

@@ -7,6 +7,7 @@
 #include "kx/orka/FormatText.h"
 #include "kx/orka/exception/Exception.h"
 #include "kx/orka/osdep/RegKey.h"
+#include "kx/orka/osdep/UniqueHandle.h"
 #include "kx/orka/osdep/WriteEventLogEntry.h"
 
 namespace kx::orka::osdep {
@@ -55,22 +56,6 @@ unsigned __stdcall RunMessageBox(void* arguments)
     const BoxArguments& box = *static_cast<const BoxArguments*>(arguments);
     return static_cast<unsigned>(MessageBoxA(box.owner, box.text, box.caption, box.style));
 }
-
-class ThreadHandle {
-public:
-    explicit ThreadHandle(HANDLE handle) : handle(handle) {}
-    ~ThreadHandle()
-    {
-        if (handle)
-            CloseHandle(handle);
-    }
-    ThreadHandle(const ThreadHandle&) = delete;
-    ThreadHandle& operator=(const ThreadHandle&) = delete;
-    HANDLE Get() const noexcept { return handle; }
-
-private:
-    HANDLE handle;
-};
 
 } // namespace
 
@@ -125,9 +110,9 @@ void ReleaseAssert(const char* message, const char* file, std::int32_t line) noe
 int MessageBoxOnThread(HWND__* owner, const char* text, const char* caption, unsigned int style) noexcept
 {
     BoxArguments arguments{owner, text, caption, style};
-    const ThreadHandle thread(
+    const UniqueKernelHandle thread(
         reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &RunMessageBox, &arguments, 0, nullptr)));
-    if (!thread.Get())
+    if (!thread)
         return 0;
     WaitForSingleObject(thread.Get(), INFINITE);
     DWORD exitCode = 0;

@@ -2,8 +2,18 @@
 
 #include "hostlink/HostFunctions.h"
 #include "kx/orka/FormatText.h"
+#include "kx/orka/osdep/UniqueHandle.h"
 
 namespace kx::orka::qn {
+
+namespace {
+
+// A text handle that the runtime made for its caller.
+struct HostTextTraits : osdep::NullIsInvalid<KxHostString> {
+    static void Close(Handle text) noexcept { hostlink::HxFreeHandle(text); }
+};
+
+} // namespace
 
 TaskString QNErrorPrefix(std::int32_t code)
 {
@@ -24,19 +34,13 @@ QNErrorException::QNErrorException(std::int32_t code, const char* context)
 
 TaskString GetQNErrorText(std::int32_t code)
 {
-    // Releases whatever handle the runtime left in the variable, found or not.
-    struct TextHandle {
-        KxHostString handle = nullptr;
-        ~TextHandle()
-        {
-            if (handle)
-                hostlink::HxFreeHandle(handle);
-        }
-    } text;
+    // Whatever handle the runtime leaves in the variable is released, found
+    // or not.
+    osdep::UniqueHandle<HostTextTraits> text;
     TaskString result("Unknown error code or error text unavailable.");
-    if (hostlink::HxGetOneErrorCode(code, &text.handle) & 0xFF) {
-        if (text.handle && *text.handle) {
-            const KxHostStringBlock* block = *text.handle;
+    if (hostlink::HxGetOneErrorCode(code, text.Receive()) & 0xFF) {
+        if (text && *text.Get()) {
+            const KxHostStringBlock* block = *text.Get();
             result = TaskString(block->text, block->text + (block->count > 0 ? block->count : 0));
         } else {
             result = TaskString();

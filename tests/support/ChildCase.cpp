@@ -1,4 +1,4 @@
-#include "support/LocaleChild.h"
+#include "support/ChildCase.h"
 
 #include <doctest/doctest.h>
 
@@ -7,16 +7,45 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
+#include "support/Process.h"
 #include "support/TestSupport.h"
 
 namespace testsupport {
 
 namespace {
 
-constexpr const wchar_t* kDoneVariable = L"KX_LOCALE_CHILD_DONE";
+constexpr const wchar_t* kDoneVariable = L"KX_CHILD_CASE_DONE";
 constexpr DWORD kTimeoutMs = 120000;
+
+// The file in which a child marks its end, named to the children started
+// while it lives through the environment.
+class DoneMarker {
+public:
+    DoneMarker() : path(folder.File(L"done")), named(kDoneVariable, path.c_str()) {}
+
+    const ScratchDirectory& Folder() const { return folder; }
+
+    // Whether the child ended well and ran to its end.
+    bool Check(DWORD exitCode) const
+    {
+        INFO("child exit code " << exitCode);
+        CHECK(exitCode == 0);
+        const bool done = ReadFileBytes(path) == "done";
+        CHECK_MESSAGE(done, "the child case did not run to its end");
+        return exitCode == 0 && done;
+    }
+
+private:
+    ScratchDirectory folder;
+    std::wstring path;
+    ScopedEnvironment named;
+};
+
+std::wstring Widened(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
 
 // Wine's own conversions between its paths and the Unix ones; their results
 // live on the process heap.
@@ -48,11 +77,6 @@ std::wstring DosPath(const char* unixPath)
     return copy;
 }
 
-std::wstring Widened(const std::string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
-
 // Waits for the file that the shell writes once the child has ended; a Unix
 // process gives Wine no handle to wait on.
 bool AwaitFile(const std::wstring& path)
@@ -67,36 +91,30 @@ bool AwaitFile(const std::wstring& path)
 
 } // namespace
 
+bool RunChildCase(const std::wstring& folder, const char* name, const std::wstring& currentFolder)
+{
+    const DoneMarker marker;
+    const std::wstring program = ProgramPath();
+    const std::wstring copy = folder + program.substr(program.find_last_of(L'\\'));
+    Process child(CommandLine({copy, L"--no-skip", L"--test-case=" + Widened(name)}),
+                  currentFolder.empty() ? folder : currentFolder);
+    return marker.Check(child.Finish(kTimeoutMs));
+}
+
 bool RunChildCaseInLocale(const char* unixLocale, const char* name)
 {
     // Both go into the shell's command in single quotes.
     REQUIRE(std::strchr(name, '\'') == nullptr);
     REQUIRE(std::strchr(unixLocale, '\'') == nullptr);
-    ScratchDirectory scratch;
-    const std::wstring marker = scratch.File(L"done");
-    const std::wstring exitCode = scratch.File(L"exit-code");
-    wchar_t program[MAX_PATH];
-    REQUIRE(GetModuleFileNameW(nullptr, program, MAX_PATH) != 0);
+    const DoneMarker marker;
+    const std::wstring exitCode = marker.Folder().File(L"exit-code");
 
     // The exit code lands under its final name only when it is whole.
     const std::string code = UnixPath(exitCode);
     const std::string script = std::string("LANG='") + unixLocale + "' LC_ALL='" + unixLocale + "' wine '" +
-                               UnixPath(program) + "' --no-skip '--test-case=" + name + "'; echo $? > '" + code +
-                               ".part' && mv '" + code + ".part' '" + code + "'";
-    std::wstring line = L"sh -c \"" + Widened(script) + L"\"";
-    std::vector<wchar_t> commandLine(line.begin(), line.end());
-    commandLine.push_back(L'\0');
-
-    SetEnvironmentVariableW(kDoneVariable, marker.c_str());
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(DosPath("/bin/sh").c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
-                                        nullptr, nullptr, &startup, &process);
-    SetEnvironmentVariableW(kDoneVariable, nullptr);
-    REQUIRE(started);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+                               UnixPath(ProgramPath()) + "' --no-skip '--test-case=" + name + "'; echo $? > '" +
+                               code + ".part' && mv '" + code + ".part' '" + code + "'";
+    const Process shell(CommandLine({DosPath("/bin/sh"), L"-c", Widened(script)}));
 
     INFO("child case \"" << std::string(name) << "\" under " << std::string(unixLocale));
     const bool ended = AwaitFile(exitCode);
@@ -106,14 +124,10 @@ bool RunChildCaseInLocale(const char* unixLocale, const char* name)
     // those after it.
     RunProcess(L"cmd.exe /c exit");
     REQUIRE_MESSAGE(ended, "the child did not end in time");
-    const int status = std::atoi(ReadFileBytes(exitCode).c_str());
-    CHECK(status == 0);
-    const bool done = ReadFileBytes(marker) == "done";
-    CHECK_MESSAGE(done, "the child case did not run to its end");
-    return status == 0 && done;
+    return marker.Check(static_cast<DWORD>(std::atoi(ReadFileBytes(exitCode).c_str())));
 }
 
-void MarkLocaleChildDone()
+void MarkChildCaseDone()
 {
     wchar_t marker[MAX_PATH];
     REQUIRE(GetEnvironmentVariableW(kDoneVariable, marker, MAX_PATH) > 0);
