@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "fbwfctl/ToolRunner.h"
+#include "support/ProgramFolder.h"
 
 using fbwfctltest::RunFbwfctl;
 using fbwfctltest::RunProgram;
@@ -40,10 +41,7 @@ TEST_CASE("the example program shows both sessions, and a failure with its statu
           "  protected volumes: C: D:\n");
 
     // Without fbwflib.dll every call fails with a description.
-    const testsupport::ScratchDirectory folder;
-    const std::wstring bin = testsupport::ProgramDirectory();
-    for (const wchar_t* file : {L"fbwf_status.exe", L"kxfbwfapi.dll", L"vara.dll"})
-        REQUIRE(CopyFileW((bin + L"\\" + file).c_str(), folder.File(file).c_str(), FALSE));
+    const testsupport::ProgramFolder folder{L"fbwf_status.exe", L"kxfbwfapi.dll", L"vara.dll"};
     const ToolRun failed = RunProgram(L"fbwf_status.exe", {}, folder.Path());
     CHECK(failed.exitCode == 1);
     CHECK(Unix(failed.out) == "kx_fbwf_getGlobalInfomation failed with status -311000: Failed to load Write Filter API "

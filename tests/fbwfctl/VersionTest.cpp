@@ -3,6 +3,7 @@
 #include <doctest/doctest.h>
 
 #include "fbwfctl/ToolRunner.h"
+#include "support/ProgramFolder.h"
 #include "kxfbwfapi.h"
 
 using fbwfctltest::Contains;
@@ -50,8 +51,7 @@ TEST_CASE("--version shows the tool's version and the libraries' it runs with, a
     CHECK(document["fbwflib"]["simulator"].boolean);
 
     // A module that is not there is named as missing; the tool still answers.
-    const testsupport::ScratchDirectory folder;
-    REQUIRE(CopyFileW((bin + L"\\fbwfctl.exe").c_str(), folder.File(L"fbwfctl.exe").c_str(), FALSE));
+    const testsupport::ProgramFolder folder{L"fbwfctl.exe"};
     const ToolRun alone = RunFbwfctl({L"--version"}, folder.Path());
     CHECK(alone.exitCode == 0);
     CHECK(Contains(alone.out, "kxfbwfapi.dll: not found in " + fbwfctltest::Utf8(folder.Path())));
