@@ -38,7 +38,8 @@ void NameSet::Append(const Item& item)
     settled = false;
 }
 
-std::int32_t NameSet::Compare(const Item& a, const Item& b) const noexcept
+// Out of line: every helper of the sort calls it, and the library stays small.
+[[gnu::noinline]] std::int32_t NameSet::Compare(const Item& a, const Item& b) const noexcept
 {
     const unsigned char* const keyBytes = reinterpret_cast<const unsigned char*>(keys.Begin());
     const wchar_t* const aName = names.Begin() + a.name;
