@@ -197,8 +197,8 @@ void WriteHostStringArray(const NameSet& names, HostStringArrayHandle* variable)
 {
     ResizeHostStringArray(static_cast<std::int32_t>(names.size()), variable);
     std::int32_t i = 0;
-    for (const orka::TaskWString& name : names)
-        WriteHostString(name, StringElement(*variable, i++));
+    for (const NameSet::Name name : names)
+        WriteHostString(name.Begin(), name.Length(), StringElement(*variable, i++));
 }
 
 } // namespace kx::strata::fbwf

@@ -1,44 +1,69 @@
 #include "kx/strata/fbwf/NameSet.h"
 
-#include <cstring>
+#include <algorithm>
 
+#include "kx/orka/SafeInteger.h"
 #include "kx/orka/osdep/CompareTextNoCase.h"
 #include "kx/orka/osdep/CompareTextOrdinalNoCase.h"
 
 namespace kx::strata::fbwf {
 
-NameSet::Entry::Entry(const NameView& view) : name(view.begin, view.end), keyLength(view.key ? view.keyLength : 0)
+void NameSet::insert(const wchar_t* first, const wchar_t* last)
 {
-    if (view.key) {
-        key = orka::TaskBlock<unsigned char>(keyLength);
-        std::memcpy(key.Get(), view.key, keyLength);
+    const std::uint32_t length = static_cast<std::uint32_t>(last - first);
+    Item item{names.Length(), length, keys.Length(), 0, inserted};
+    if (key.Build(first, last)) {
+        keys.Append(reinterpret_cast<const char*>(key.Bytes()), key.Length());
+        item.keyLength = key.Length();
     }
+    const wchar_t terminator = L'\0';
+    names.Append(first, length).Append(&terminator, 1);
+    Append(item);
+    ++inserted;
 }
 
-NameSet::NameView NameSet::Entry::View() const noexcept
+void NameSet::Append(const Item& item)
 {
-    return {name.Begin(), name.End(), key.Get(), keyLength};
+    if (count == room) {
+        using orka::SafeInteger;
+        const std::uint32_t grown = (SafeInteger(room) * SafeInteger(2) + SafeInteger(16)).Value();
+        const std::uint32_t bytes = (SafeInteger(grown) * SafeInteger(sizeof(Item))).Value();
+        Item* const block = static_cast<Item*>(orka::TaskRealloc(items, bytes));
+        if (!block)
+            throw orka::BadAllocation();
+        items = block;
+        room = grown;
+    }
+    items[count++] = item;
+    settled = false;
 }
 
-bool NameSet::Order::operator()(const NameView& a, const NameView& b) const noexcept
+// Out of line: every helper of the sort calls it, and the library stays small.
+[[gnu::noinline]] std::int32_t NameSet::Compare(const Item& a, const Item& b) const noexcept
 {
-    const std::int32_t order = a.key && b.key
-                                   ? orka::osdep::CompareSortKeys(a.key, a.keyLength, b.key, b.keyLength)
-                                   : orka::osdep::CompareTextNoCase(a.begin, a.end, b.begin, b.end);
-    if (order)
-        return order < 0;
-    return orka::osdep::CompareTextOrdinalNoCase(a.begin, a.end, b.begin, b.end) < 0;
+    const unsigned char* const keyBytes = reinterpret_cast<const unsigned char*>(keys.Begin());
+    const wchar_t* const aName = names.Begin() + a.name;
+    const wchar_t* const bName = names.Begin() + b.name;
+    const std::int32_t order =
+        a.keyLength && b.keyLength
+            ? orka::osdep::CompareSortKeys(keyBytes + a.key, a.keyLength, keyBytes + b.key, b.keyLength)
+            : orka::osdep::CompareTextNoCase(aName, aName + a.length, bName, bName + b.length);
+    return order ? order : orka::osdep::CompareTextOrdinalNoCase(aName, aName + a.length, bName, bName + b.length);
 }
 
-bool NameSet::insert(const wchar_t* first, const wchar_t* last)
+void NameSet::Settle() const
 {
-    const bool keyed = keys.Build(first, last);
-    const NameView name{first, last, keyed ? keys.Bytes() : nullptr, keys.Length()};
-    const Entries::const_iterator at = entries.lower_bound(name);
-    if (at != entries.end() && !Order()(name, *at))
-        return false; // the same name in another case: the first spelling stays
-    entries.emplace_hint(at, name);
-    return true;
+    if (settled)
+        return;
+    // Equal names stay in the order they came, so the first spelling leads.
+    std::sort(items, items + count, [this](const Item& a, const Item& b) {
+        const std::int32_t order = Compare(a, b);
+        return order ? order < 0 : a.sequence < b.sequence;
+    });
+    count = static_cast<std::uint32_t>(
+        std::unique(items, items + count, [this](const Item& a, const Item& b) { return Compare(a, b) == 0; }) -
+        items);
+    settled = true;
 }
 
 void SplitMultiString(const wchar_t* first, const wchar_t* last, NameSet& names)

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <set>
 
 #include "kx/orka/TaskMemory.h"
 #include "kx/orka/TaskString.h"
@@ -17,44 +16,53 @@ namespace kx::strata::fbwf {
 // by a character it ignores or weighs like others, are still two names, as
 // they are to the file system: such names follow the order of their
 // upper-case code units.
+//
+// Names and keys are appended to two blocks and ordered once, when the set is
+// first read: a list of n names takes a few allocations, not 3n, and the sort
+// walks a compact array instead of a tree scattered over the heap.
 class NameSet {
-    // A name, and its sort key when it has one.
-    struct NameView {
-        const wchar_t* begin;
-        const wchar_t* end;
-        const unsigned char* key; // null: compared by the comparison itself
+    // Where a name and its key lie in the blocks; keyLength 0: no key, the
+    // name is compared by the comparison itself.
+    struct Item {
+        std::uint32_t name;
+        std::uint32_t length;
+        std::uint32_t key;
         std::uint32_t keyLength;
+        std::uint32_t sequence; // insertion order: of equal names the first stays
     };
-    struct Entry {
-        explicit Entry(const NameView& view);
-        NameView View() const noexcept;
-
-        orka::TaskWString name;
-        orka::TaskBlock<unsigned char> key;
-        std::uint32_t keyLength;
-    };
-    struct Order {
-        using is_transparent = void;
-        bool operator()(const NameView& a, const NameView& b) const noexcept;
-        bool operator()(const Entry& a, const Entry& b) const noexcept { return (*this)(a.View(), b.View()); }
-        bool operator()(const Entry& a, const NameView& b) const noexcept { return (*this)(a.View(), b); }
-        bool operator()(const NameView& a, const Entry& b) const noexcept { return (*this)(a, b.View()); }
-    };
-    using Entries = std::set<Entry, Order>;
 
 public:
+    NameSet() = default;
+    ~NameSet() { orka::TaskFree(items); }
+    NameSet(const NameSet&) = delete;
+    NameSet& operator=(const NameSet&) = delete;
+
+    // A name of the set, NUL-terminated; valid while the set is unchanged.
+    class Name {
+    public:
+        Name(const wchar_t* begin, std::uint32_t length) noexcept : begin(begin), length(length) {}
+        const wchar_t* Begin() const noexcept { return begin; }
+        const wchar_t* End() const noexcept { return begin + length; }
+        const wchar_t* CStr() const noexcept { return begin; }
+        std::uint32_t Length() const noexcept { return length; }
+        operator orka::TaskWString() const { return orka::TaskWString(begin, begin + length); }
+
+    private:
+        const wchar_t* begin;
+        std::uint32_t length;
+    };
+
     // Walks the names in order.
     class const_iterator {
     public:
         using iterator_category = std::forward_iterator_tag;
-        using value_type = orka::TaskWString;
+        using value_type = Name;
         using difference_type = std::ptrdiff_t;
-        using pointer = const orka::TaskWString*;
-        using reference = const orka::TaskWString&;
+        using pointer = void;
+        using reference = Name;
 
-        explicit const_iterator(Entries::const_iterator at) : at(at) {}
-        reference operator*() const noexcept { return at->name; }
-        pointer operator->() const noexcept { return &at->name; }
+        const_iterator(const Item* at, const wchar_t* names) noexcept : at(at), names(names) {}
+        Name operator*() const noexcept { return Name(names + at->name, at->length); }
         const_iterator& operator++() noexcept
         {
             ++at;
@@ -64,21 +72,46 @@ public:
         bool operator!=(const const_iterator& other) const noexcept { return at != other.at; }
 
     private:
-        Entries::const_iterator at;
+        const Item* at;
+        const wchar_t* names;
     };
 
-    // False when the set holds the name already, in whatever case.
-    bool insert(const wchar_t* first, const wchar_t* last);
-    bool insert(const orka::TaskWString& name) { return insert(name.Begin(), name.End()); }
+    // A name already in the set, in whatever case, leaves it as it was.
+    void insert(const wchar_t* first, const wchar_t* last);
+    void insert(const orka::TaskWString& name) { insert(name.Begin(), name.End()); }
 
-    bool empty() const noexcept { return entries.empty(); }
-    std::size_t size() const noexcept { return entries.size(); }
-    const_iterator begin() const noexcept { return const_iterator(entries.begin()); }
-    const_iterator end() const noexcept { return const_iterator(entries.end()); }
+    bool empty() const noexcept { return count == 0; }
+    std::size_t size() const
+    {
+        Settle();
+        return count;
+    }
+    const_iterator begin() const
+    {
+        Settle();
+        return const_iterator(items, names.Begin());
+    }
+    const_iterator end() const
+    {
+        Settle();
+        return const_iterator(items + count, names.Begin());
+    }
 
 private:
-    Entries entries;
-    orka::osdep::SortKeyNoCase keys; // the key of the name being inserted
+    void Append(const Item& item);
+    // Orders the names inserted since the last read and folds equal ones.
+    void Settle() const;
+    // Negative, zero (one name) or positive.
+    std::int32_t Compare(const Item& a, const Item& b) const noexcept;
+
+    orka::TaskWString names; // each followed by its NUL
+    orka::TaskString keys;
+    mutable Item* items = nullptr; // of the task allocator
+    mutable std::uint32_t count = 0;
+    std::uint32_t room = 0;
+    std::uint32_t inserted = 0;
+    mutable bool settled = true;
+    orka::osdep::SortKeyNoCase key; // the key of the name being inserted
 };
 
 // Splits a list of NUL-terminated names (characters first to last, inclusive)
