@@ -32,7 +32,7 @@ cp "$(cd "$build" && pwd)/lib/kxfbwfapi.dll.a" "$stage/$name/lib/libkxfbwfapi.dl
 cp "$root/dll/kxfbwfapi.def" "$stage/$name/lib/"
 cp "$root/examples/fbwf_status.c" "$stage/$name/examples/"
 cp "$root/package/enable-event-log.reg" "$stage/$name/"
-cp "$root/tools/fbwfctl/USAGE.txt" "$stage/$name/"
+cp "$root/fbwfctl/USAGE.txt" "$stage/$name/"
 cp "$bin/fbwflib.dll" "$bin/vara.dll" "$stage/$name/$standins/"
 cat >"$stage/$name/$standins/README.txt" <<'TEXT'
 Stand-ins for machines without the File-Based Write Filter: a simulated
