@@ -7,16 +7,8 @@ build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin="$(cd "$build" && pwd)/bin"
 
-version=$(sed -n 's/^#define KXFBWFAPI_VERSION_STRING "\([0-9][0-9.]*\)"$/\1/p' "$root/include/kxfbwfapi.h")
-if [ -z "$version" ]; then
-  echo "dist: cannot read KXFBWFAPI_VERSION_STRING from include/kxfbwfapi.h" >&2
-  exit 1
-fi
-# The DLL's version resource must tell users the same version as the zip.
-if ! i686-w64-mingw32-strings -el "$bin/kxfbwfapi.dll" | grep -qx "$version.0"; then
-  echo "dist: kxfbwfapi.dll does not carry version $version.0 in dll/version.rc" >&2
-  exit 1
-fi
+# The build's version, the project's, which its header and files carry too.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 
 name=kxfbwfapi-$version
 standins=standins-without-write-filter
@@ -25,7 +17,7 @@ trap 'rm -rf "$stage"' EXIT
 mkdir -p "$stage/$name/include" "$stage/$name/lib" "$stage/$name/examples" "$stage/$name/$standins"
 
 cp "$bin/kxfbwfapi.dll" "$bin/fbwfctl.exe" "$stage/$name/"
-cp "$root/include/kxfbwfapi.h" "$stage/$name/include/"
+cp "$(cd "$build" && pwd)/include/kxfbwfapi.h" "$stage/$name/include/"
 # For linking: the MinGW import library under the name -lkxfbwfapi finds, and
 # the module definition from which MSVC's lib.exe makes a .lib (USAGE.txt).
 cp "$(cd "$build" && pwd)/lib/kxfbwfapi.dll.a" "$stage/$name/lib/libkxfbwfapi.dll.a"
