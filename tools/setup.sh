@@ -9,7 +9,6 @@ command -v cmake >/dev/null 2>&1 || need+=(cmake)
 command -v wine >/dev/null 2>&1 || need+=(wine)
 dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine32:i386)
 [ -f /usr/include/doctest/doctest.h ] || need+=(doctest-dev)
-command -v zip >/dev/null 2>&1 || need+=(zip)
 command -v make >/dev/null 2>&1 || need+=(make)
 
 if [ ${#need[@]} -eq 0 ]; then
