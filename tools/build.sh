@@ -3,7 +3,7 @@
 # named), showing each step on one line: on a terminal the steps replace each
 # other, elsewhere each gets a line of its own. CMake's and the compiler's
 # output go to <build>/build.log, which is shown when a step fails.
-set -eu
+set -euo pipefail
 build=$1; shift
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${JOBS:-2}

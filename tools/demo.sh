@@ -2,14 +2,16 @@
 # A short scripted session of fbwfctl under Wine, on a fresh simulated machine:
 # protect a volume, keep an exclusion, restart, let files land in the overlay
 # cache, commit one, restore another, and make one mistake.
-set -eu
+set -euo pipefail
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin="$(cd "$build" && pwd)/bin"
 run_wine="$root/tools/wine-run.sh"
 
-# Wine's first start in a new prefix takes a while: say so before it starts.
-"$root/tools/wine-prefix.sh" "${KX_WINEPREFIX:-$(cd "$build" && pwd)/wineprefix}"
+# Wine's first start in a new prefix takes a while: it says so here, before
+# the session starts.
+# shellcheck source=wine-env.sh
+. "$root/tools/wine-env.sh" "$build"
 
 # The simulated machine lives in a scratch file, seen from Wine as Z:\...
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kx-demo.XXXXXX")
@@ -93,4 +95,4 @@ fbwfctl export
 
 printf '\nThat is all. Every command: tools/wine-run.sh %s/fbwfctl.exe help\n' "$build/bin"
 # Let Wine's server wind down, so that a test run can start its own right away.
-WINEPREFIX="$(cd "$build" && pwd)/wineprefix" wineserver -w >/dev/null 2>&1 || true
+wineserver -w >/dev/null 2>&1 || true

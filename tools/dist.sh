@@ -1,58 +1,22 @@
 #!/usr/bin/env bash
-# Packs dist/kxfbwfapi-<version>.zip from a build: the DLL, its C header, what
-# a host program links with, fbwfctl.exe, the usage text, and the two
-# stand-ins in a folder of their own.
-set -eu
-build=${1:-build}
+# Makes dist/kxfbwfapi-<version>.zip from a build with CPack, and lists its
+# files. What the package holds is said in package/CMakeLists.txt.
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
-bin="$(cd "$build" && pwd)/bin"
-
-version=$(sed -n 's/^#define KXFBWFAPI_VERSION_STRING "\([0-9][0-9.]*\)"$/\1/p' "$root/include/kxfbwfapi.h")
-if [ -z "$version" ]; then
-  echo "dist: cannot read KXFBWFAPI_VERSION_STRING from include/kxfbwfapi.h" >&2
-  exit 1
-fi
-# The DLL's version resource must tell users the same version as the zip.
-if ! i686-w64-mingw32-strings -el "$bin/kxfbwfapi.dll" | grep -qx "$version.0"; then
-  echo "dist: kxfbwfapi.dll does not carry version $version.0 in dll/version.rc" >&2
-  exit 1
-fi
-
-name=kxfbwfapi-$version
-standins=standins-without-write-filter
-stage=$(mktemp -d "${TMPDIR:-/tmp}/kx-dist.XXXXXX")
-trap 'rm -rf "$stage"' EXIT
-mkdir -p "$stage/$name/include" "$stage/$name/lib" "$stage/$name/examples" "$stage/$name/$standins"
-
-cp "$bin/kxfbwfapi.dll" "$bin/fbwfctl.exe" "$stage/$name/"
-cp "$root/include/kxfbwfapi.h" "$stage/$name/include/"
-# For linking: the MinGW import library under the name -lkxfbwfapi finds, and
-# the module definition from which MSVC's lib.exe makes a .lib (USAGE.txt).
-cp "$(cd "$build" && pwd)/lib/kxfbwfapi.dll.a" "$stage/$name/lib/libkxfbwfapi.dll.a"
-cp "$root/dll/kxfbwfapi.def" "$stage/$name/lib/"
-cp "$root/examples/fbwf_status.c" "$stage/$name/examples/"
-cp "$root/package/enable-event-log.reg" "$stage/$name/"
-cp "$root/tools/fbwfctl/USAGE.txt" "$stage/$name/"
-cp "$bin/fbwflib.dll" "$bin/vara.dll" "$stage/$name/$standins/"
-cat >"$stage/$name/$standins/README.txt" <<'TEXT'
-Stand-ins for machines without the File-Based Write Filter: a simulated
-fbwflib.dll and a stand-in vara.dll host runtime. They are for trying
-kxfbwfapi.dll and fbwfctl.exe, not for production: copy both next to
-fbwfctl.exe on a machine without Windows Embedded. Never copy them onto a
-machine with the real write filter or the real runtime.
-TEXT
-# Text files in the package use Windows line ends.
-for text in "$stage/$name/USAGE.txt" "$stage/$name/$standins/README.txt" "$stage/$name/lib/kxfbwfapi.def" \
-  "$stage/$name/examples/fbwf_status.c" "$stage/$name/enable-event-log.reg"; do
-  sed -i 's/\r*$/\r/' "$text"
-done
+staging=$build/cpack
 
 # Fixed file times make the same sources give the same zip.
-epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)}
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)}
+export SOURCE_DATE_EPOCH
+rm -rf "$staging"
+if ! output=$(cd "$build" && cpack -B "$staging" 2>&1); then
+  printf '%s\n' "$output" >&2
+  exit 1
+fi
+
+zip=$(basename "$staging"/*.zip)
 mkdir -p "$root/dist"
-rm -f "$root/dist/$name.zip"
-(cd "$stage" && find "$name" -exec touch -d "@$epoch" {} + &&
-  find "$name" -type f | LC_ALL=C sort >"$stage/files" &&
-  zip -q -X "$root/dist/$name.zip" -@ <"$stage/files")
-echo "dist/$name.zip:"
-sed 's/^/  /' "$stage/files"
+mv -f "$staging/$zip" "$root/dist/$zip"
+echo "dist/$zip:"
+cmake -E tar tf "$root/dist/$zip" | grep -v '/$' | LC_ALL=C sort | sed 's/^/  /'

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on a fresh Debian machine:
-# the i686 mingw-w64 cross compiler (win32-threads), 32-bit Wine, CMake and doctest.
+# the i686 mingw-w64 cross compiler (win32-threads), 32-bit Wine, CMake, doctest,
+# and shellcheck for the scripts.
 set -euo pipefail
 
 need=()
@@ -9,8 +10,8 @@ command -v cmake >/dev/null 2>&1 || need+=(cmake)
 command -v wine >/dev/null 2>&1 || need+=(wine)
 dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine32:i386)
 [ -f /usr/include/doctest/doctest.h ] || need+=(doctest-dev)
-command -v zip >/dev/null 2>&1 || need+=(zip)
 command -v make >/dev/null 2>&1 || need+=(make)
+command -v shellcheck >/dev/null 2>&1 || need+=(shellcheck)
 
 if [ ${#need[@]} -eq 0 ]; then
   exit 0

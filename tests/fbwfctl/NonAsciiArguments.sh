@@ -2,7 +2,7 @@
 # A non-ASCII path typed in a Linux shell reaches the write filter intact
 # through tools/wine-run.sh, on a machine that has no en_US locale (LOCPATH
 # points at an empty folder, as on a fresh Debian installation).
-set -eu
+set -euo pipefail
 tool=$1
 root=$(cd "$(dirname "$0")/../.." && pwd)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kx-nonascii.XXXXXX")
@@ -16,8 +16,9 @@ run() { "$root/tools/wine-run.sh" "$tool" "$@"; }
 run addvolume C: >/dev/null
 run addexclusion C: '\Café\Crème' >/dev/null
 # The exclusion comes back as the one JSON string "\\Café\\Crème".
-if ! run displayconfig --json | grep -qF '"\\Café\\Crème"'; then
+configuration=$(run displayconfig --json)
+if ! grep -qF '"\\Café\\Crème"' <<<"$configuration"; then
   echo "the exclusion did not come back as \\Café\\Crème:" >&2
-  run displayconfig --json >&2
+  printf '%s\n' "$configuration" >&2
   exit 1
 fi
