@@ -4,10 +4,12 @@
 #include <optional>
 #include <string>
 
+#include "hostclient/AnsiText.h"
+
 namespace fbwfctl {
 
+using hostclient::FromAnsi;
 std::string ToAnsi(const std::wstring& text);
-std::wstring FromAnsi(const char* bytes, std::size_t length);
 // Whether the text survives the trip to the ANSI code page and back.
 bool IsAnsiRepresentable(const std::wstring& text);
 

@@ -9,6 +9,7 @@
 #include "FailureHint.h"
 #include "FailureReport.h"
 #include "ToolError.h"
+#include "ToolRuntime.h"
 
 namespace fbwfctl {
 
@@ -73,7 +74,7 @@ int RunCommand(const Invocation& invocation, Output& output)
     }
     // Order matters: the runtime outlives the library that uses it, and the
     // simulator's state file is fixed before the first write-filter call.
-    const HostRuntime runtime;
+    const hostclient::HostRuntime runtime = LoadToolRuntime();
     FbwfApi api(runtime);
     Simulator simulator;
     CommandContext context{spec, invocation.arguments, invocation.options, invocation.json, output, &api, &simulator};

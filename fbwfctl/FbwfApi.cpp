@@ -2,8 +2,14 @@
 
 #include "AnsiText.h"
 #include "ToolError.h"
+#include "hostclient/HostNumberArray.h"
+#include "hostclient/HostStringArray.h"
 
 namespace fbwfctl {
+
+using hostclient::HostNumberArray;
+using hostclient::HostString;
+using hostclient::HostStringArray;
 
 namespace {
 
@@ -31,7 +37,7 @@ KxHostBool Selector(Session session)
 
 } // namespace
 
-FbwfApi::FbwfApi(const HostRuntime& runtime)
+FbwfApi::FbwfApi(const hostclient::HostRuntime& runtime)
     : runtime(runtime), module(LoadBesideExecutable(L"kxfbwfapi.dll"))
 {
     if (!module)
@@ -65,7 +71,7 @@ void FbwfApi::Call(const wchar_t* name, Function function, Arguments... argument
     HostString error(runtime);
     const std::int32_t status = function(arguments..., error.Get());
     if (status != KX_FBWF_OK)
-        throw ApiFailure(name, status, error.Text());
+        throw ApiFailure(name, status, error.Utf16());
 }
 
 HostString FbwfApi::Text(const std::wstring& text) const
@@ -156,24 +162,12 @@ GlobalSettings FbwfApi::GetGlobalSettings(Session session)
     return settings;
 }
 
-namespace {
-
-std::vector<std::wstring> Strings(const HostStringArray& array)
-{
-    std::vector<std::wstring> strings;
-    for (std::int32_t i = 0; i < array.Count(); ++i)
-        strings.push_back(array.At(i));
-    return strings;
-}
-
-} // namespace
-
 std::vector<std::wstring> FbwfApi::GetProtectedVolumes(Session session)
 {
     const KxHostBool selector = Selector(session);
     const HostStringArray volumes(runtime);
     Call(L"kx_fbwf_getProtectedVolumes", getProtectedVolumes, &selector, volumes.Get());
-    return Strings(volumes);
+    return volumes.Utf16Texts();
 }
 
 std::vector<std::wstring> FbwfApi::GetExclusions(Session session, const std::wstring& volume)
@@ -182,7 +176,7 @@ std::vector<std::wstring> FbwfApi::GetExclusions(Session session, const std::wst
     const HostString name = Text(volume);
     const HostStringArray exclusions(runtime);
     Call(L"kx_fbwf_getExclusionsOfVolume", getExclusionsOfVolume, &selector, name.Get(), exclusions.Get());
-    return Strings(exclusions);
+    return exclusions.Utf16Texts();
 }
 
 CacheUsage FbwfApi::GetCacheUsage()
@@ -207,7 +201,7 @@ std::vector<CachedFile> FbwfApi::GetCachedFiles()
     std::vector<CachedFile> files;
     files.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i)
-        files.push_back({volumes.At(i), names.At(i), sizes.At(i), handles.At(i)});
+        files.push_back({volumes.Utf16At(i), names.Utf16At(i), sizes.At(i), handles.At(i)});
     return files;
 }
 

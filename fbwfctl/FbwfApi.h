@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "HostRuntime.h"
 #include "LoadedModule.h"
+#include "hostclient/HostRuntime.h"
+#include "hostclient/HostString.h"
 #include "kxfbwfapi.h"
 
 namespace fbwfctl {
@@ -38,7 +39,7 @@ class FbwfApi {
 public:
     // Loads kxfbwfapi.dll from the tool's own folder and names the host
     // runtime module to it.
-    explicit FbwfApi(const HostRuntime& runtime);
+    explicit FbwfApi(const hostclient::HostRuntime& runtime);
 
     void Enable();
     void Disable();
@@ -63,9 +64,9 @@ private:
     // Calls one export with the arguments before its error handle.
     template <typename Function, typename... Arguments>
     void Call(const wchar_t* name, Function function, Arguments... arguments);
-    HostString Text(const std::wstring& text) const;
+    hostclient::HostString Text(const std::wstring& text) const;
 
-    const HostRuntime& runtime;
+    const hostclient::HostRuntime& runtime;
     LoadedModule module;
 
     decltype(&kx_fbwf_enable) enable = nullptr;

@@ -23,6 +23,9 @@
 
 #include "bench/support/BenchSupport.h"
 #include "bench/support/FloorHost.h"
+#include "hostclient/HostNumberArray.h"
+#include "hostclient/HostString.h"
+#include "hostclient/HostStringArray.h"
 #include "standins/fbwflib/FbwfSimControl.h"
 
 namespace {
@@ -37,13 +40,9 @@ constexpr std::uint32_t kMoreData = 234;
 constexpr std::uint32_t kNoMoreFiles = 18;
 
 struct Functions {
-    Handle(__cdecl* newHandle)(std::uint32_t size);
-    std::int32_t(__cdecl* freeHandle)(Handle handle);
-    std::int32_t(__cdecl* getEntriesInCache)(std::int32_t* count, Handle volumes, Handle fileNames,
-                                             Handle cacheSizes, Handle openHandleCounts, Handle error);
-    std::int32_t(__cdecl* getProtectedVolumes)(const std::uint8_t* session, Handle volumes, Handle error);
-    std::int32_t(__cdecl* getExclusionsOfVolume)(const std::uint8_t* session, Handle volume, Handle exclusions,
-                                                 Handle error);
+    KxFbwfGetEntriesInCacheFn getEntriesInCache;
+    KxFbwfGetProtectedVolumesFn getProtectedVolumes;
+    KxFbwfGetExclusionsOfVolumeFn getExclusionsOfVolume;
     decltype(FbwfSim_ClearScripts)* clearScripts;
     decltype(FbwfSim_ScriptList)* scriptList;
     decltype(FbwfSim_ScriptCacheRecord)* scriptCacheRecord;
@@ -64,17 +63,22 @@ void Bind(HMODULE module, Fn& target, const char* name)
         bench::Fail(name);
 }
 
+// Loaded for the rest of the process, as a host keeps its runtime.
+const hostclient::HostRuntime& Runtime()
+{
+    static const hostclient::HostRuntime& runtime = *new hostclient::HostRuntime(bench::BinFolder());
+    return runtime;
+}
+
 Functions Load()
 {
     const std::wstring bin = bench::BinFolder();
-    HMODULE vara = LoadLibraryW((bin + L"vara.dll").c_str());
+    Runtime();
     HMODULE filter = LoadLibraryW((bin + L"fbwflib.dll").c_str());
     HMODULE library = LoadLibraryW((bin + L"kxfbwfapi.dll").c_str());
-    if (!vara || !filter || !library)
+    if (!filter || !library)
         bench::Fail("cannot load the library or the stand-ins");
     Functions f{};
-    Bind(vara, f.newHandle, "HxNewHandleClr");
-    Bind(vara, f.freeHandle, "HxFreeHandle");
     Bind(library, f.getEntriesInCache, "kx_fbwf_getEntriesInCache");
     Bind(library, f.getProtectedVolumes, "kx_fbwf_getProtectedVolumes");
     Bind(library, f.getExclusionsOfVolume, "kx_fbwf_getExclusionsOfVolume");
@@ -95,43 +99,20 @@ const Functions& Api()
     return functions;
 }
 
-// An array handle and its string elements, released afterwards.
-class HostArray {
-public:
-    explicit HostArray(bool strings) : strings(strings), handle(Api().newHandle(4)) {}
-    ~HostArray()
-    {
-        if (strings)
-            for (std::int32_t i = 0; i < Count(); ++i)
-                Api().freeHandle(Strings()[i]);
-        Api().freeHandle(handle);
-    }
-    HostArray(const HostArray&) = delete;
-    HostArray& operator=(const HostArray&) = delete;
-    Handle Get() const { return handle; }
-    std::int32_t Count() const { return (*handle)->count; }
-    Handle* Strings() const { return reinterpret_cast<Handle*>(*handle + 1); }
-
-    // Same count and same elements, byte for byte.
-    bool SameAs(const HostArray& other) const
-    {
-        if (Count() != other.Count())
-            return false;
-        if (!strings)
-            return std::memcmp(*handle + 1, *other.handle + 1, 8 * static_cast<std::size_t>(Count())) == 0;
-        for (std::int32_t i = 0; i < Count(); ++i) {
-            const Block* mine = *Strings()[i];
-            const Block* theirs = *other.Strings()[i];
-            if (mine->count != theirs->count || std::memcmp(mine + 1, theirs + 1, mine->count) != 0)
-                return false;
-        }
-        return true;
-    }
-
-private:
-    bool strings;
-    Handle handle;
+// The host's arrays, made with the benchmark's runtime.
+struct StringArray : hostclient::HostStringArray {
+    StringArray() : HostStringArray(Runtime()) {}
 };
+struct NumberArray : hostclient::HostNumberArray {
+    NumberArray() : HostNumberArray(Runtime()) {}
+};
+
+// The floors write the arrays through the bare block layout.
+template <class Array>
+Handle AsFloorHandle(const Array& array)
+{
+    return reinterpret_cast<Handle>(array.Get());
+}
 
 // ---- The floors' host calls, each resolved afresh at every call.
 
@@ -467,12 +448,14 @@ bench::Figures ByTurns(long long items, Prepare prepare, Today today, Floor floo
     return best;
 }
 
+// Same counts and same elements, byte for byte.
 struct ListingArrays {
-    HostArray volumes{true}, files{true}, sizes{false}, handles{false};
+    StringArray volumes, files;
+    NumberArray sizes, handles;
     bool SameAs(const ListingArrays& other) const
     {
-        return volumes.SameAs(other.volumes) && files.SameAs(other.files) && sizes.SameAs(other.sizes) &&
-               handles.SameAs(other.handles);
+        return volumes.Texts() == other.volumes.Texts() && files.Texts() == other.files.Texts() &&
+               sizes.Values() == other.sizes.Values() && handles.Values() == other.handles.Values();
     }
 };
 
@@ -481,7 +464,7 @@ bench::Figures TimeListing(long long entries, int volumes)
     return ByTurns<ListingArrays>(
         entries, [&] { ScriptCache(entries, volumes); },
         [&](ListingArrays& a) {
-            HostArray error(false);
+            hostclient::HostString error(Runtime());
             std::int32_t count = 0;
             if (Api().getEntriesInCache(&count, a.volumes.Get(), a.files.Get(), a.sizes.Get(), a.handles.Get(),
                                         error.Get()) != 0 ||
@@ -489,7 +472,8 @@ bench::Figures TimeListing(long long entries, int volumes)
                 bench::Fail("kx_fbwf_getEntriesInCache");
         },
         [&](ListingArrays& a) {
-            if (FloorListCache(a.volumes.Get(), a.files.Get(), a.sizes.Get(), a.handles.Get()) != entries)
+            if (FloorListCache(AsFloorHandle(a.volumes), AsFloorHandle(a.files), AsFloorHandle(a.sizes),
+                               AsFloorHandle(a.handles)) != entries)
                 bench::Fail("the listing floor");
         });
 }
@@ -513,8 +497,8 @@ void ScriptNames(Query query, long long names)
 }
 
 struct NameArray {
-    HostArray names{true};
-    bool SameAs(const NameArray& other) const { return names.SameAs(other.names); }
+    StringArray names;
+    bool SameAs(const NameArray& other) const { return names.Texts() == other.names.Texts(); }
 };
 
 bench::Figures TimeQuery(Query query, long long names)
@@ -523,15 +507,15 @@ bench::Figures TimeQuery(Query query, long long names)
     return ByTurns<NameArray>(
         names, [&] { ScriptNames(query, names); },
         [&](NameArray& result) {
-            HostArray error(false), volume(false);
-            const Handle array = result.names.Get();
+            const hostclient::HostString error(Runtime()), volume(Runtime());
+            const KxHostStringArray array = result.names.Get();
             const std::int32_t status = query == Query::Volumes
                                             ? Api().getProtectedVolumes(&current, array, error.Get())
                                             : Api().getExclusionsOfVolume(&current, volume.Get(), array, error.Get());
             if (status != 0 || result.names.Count() != names - names / 10)
                 bench::Fail("the list query");
         },
-        [&](NameArray& result) { FloorQuery(query, result.names.Get()); });
+        [&](NameArray& result) { FloorQuery(query, AsFloorHandle(result.names)); });
 }
 
 } // namespace

@@ -16,22 +16,31 @@ namespace {
 using testsupport::BindExport;
 using testsupport::FindExport;
 
-using NewHandleFn = void**(__cdecl*)(std::uint32_t size);
-using SetHandleSizeFn = std::int32_t(__cdecl*)(void* handle, std::uint32_t size);
-using FreeHandleFn = std::int32_t(__cdecl*)(void* handle);
 using LiveHandlesFn = std::int32_t(__cdecl*)();
 using FailCallFn = decltype(VaraTest_FailCall)*;
 using ResetFn = decltype(VaraTest_Reset)*;
 
-struct Runtime {
-    NewHandleFn newHandle;
-    SetHandleSizeFn setHandleSize;
-    FreeHandleFn freeHandle;
-    LiveHandlesFn liveHandles; // these four only in the full stand-in
+// The stand-in runtime's test controls; all null in a runtime without them.
+struct TestControls {
+    LiveHandlesFn liveHandles;
     LiveHandlesFn damagedBlocks;
     FailCallFn failCall;
     ResetFn reset;
 };
+
+const TestControls& Host()
+{
+    static const TestControls controls = [] {
+        const HMODULE vara = Runtime().Module();
+        TestControls c{};
+        c.liveHandles = FindExport<decltype(VaraTest_LiveHandles)>(vara, "VaraTest_LiveHandles");
+        c.damagedBlocks = FindExport<decltype(VaraTest_DamagedBlocks)>(vara, "VaraTest_DamagedBlocks");
+        c.failCall = FindExport<decltype(VaraTest_FailCall)>(vara, "VaraTest_FailCall");
+        c.reset = FindExport<decltype(VaraTest_Reset)>(vara, "VaraTest_Reset");
+        return c;
+    }();
+    return controls;
+}
 
 // Loaded for the rest of the process, as a host keeps them.
 HMODULE LoadBeside(const wchar_t* name)
@@ -39,53 +48,20 @@ HMODULE LoadBeside(const wchar_t* name)
     return LoadLibraryW(testsupport::ProgramFile(name).c_str());
 }
 
-const Runtime& Host()
+} // namespace
+
+const hostclient::HostRuntime& Runtime()
 {
-    static const Runtime runtime = [] {
-        HMODULE vara = LoadBeside(L"vara.dll");
-        if (!vara)
-            throw std::runtime_error("cannot load vara.dll");
-        Runtime r{};
-        BindExport(vara, r.newHandle, "HxNewHandleClr");
-        BindExport(vara, r.setHandleSize, "HxSetHandleSizeClr");
-        BindExport(vara, r.freeHandle, "HxFreeHandle");
-        r.liveHandles = FindExport<decltype(VaraTest_LiveHandles)>(vara, "VaraTest_LiveHandles");
-        r.damagedBlocks = FindExport<decltype(VaraTest_DamagedBlocks)>(vara, "VaraTest_DamagedBlocks");
-        r.failCall = FindExport<decltype(VaraTest_FailCall)>(vara, "VaraTest_FailCall");
-        r.reset = FindExport<decltype(VaraTest_Reset)>(vara, "VaraTest_Reset");
-        return r;
-    }();
+    // Never unloaded, as a host keeps its runtime: handles may be freed up to
+    // the process's end.
+    static const hostclient::HostRuntime& runtime = *new hostclient::HostRuntime(testsupport::ProgramDirectory());
     return runtime;
 }
-
-template <class Handle>
-Handle NewHandle(std::uint32_t bytes)
-{
-    const auto handle = reinterpret_cast<Handle>(Host().newHandle(bytes));
-    if (!handle)
-        throw std::runtime_error("host handle");
-    return handle;
-}
-
-KxHostString NewText(const std::string& text)
-{
-    const auto handle = NewHandle<KxHostString>(4 + static_cast<std::uint32_t>(text.size()));
-    (*handle)->count = static_cast<std::int32_t>(text.size());
-    std::memcpy((*handle)->text, text.data(), text.size());
-    return handle;
-}
-
-std::string TextOf(KxHostString handle)
-{
-    return std::string((*handle)->text, static_cast<std::size_t>((*handle)->count));
-}
-
-} // namespace
 
 const Exports& Api()
 {
     static const Exports api = [] {
-        Host(); // the library finds the runtime among the loaded modules
+        Runtime(); // the library finds the runtime among the loaded modules
         LoadBeside(L"fbwflib.dll"); // absent in a child started from a scratch folder
         HMODULE library = LoadBeside(L"kxfbwfapi.dll");
         if (!library)
@@ -199,67 +175,6 @@ void ResetHost()
 {
     if (Host().reset)
         Host().reset();
-}
-
-template <class Handle>
-RuntimeHandle<Handle>::RuntimeHandle(Handle handle) : handle(handle)
-{
-}
-
-template <class Handle>
-RuntimeHandle<Handle>::~RuntimeHandle()
-{
-    Host().freeHandle(handle);
-}
-
-template class RuntimeHandle<KxHostString>;
-template class RuntimeHandle<KxHostStringArray>;
-template class RuntimeHandle<KxHostNumberArray>;
-
-HostString::HostString(const std::string& text) : RuntimeHandle(NewText(text)) {}
-
-std::string HostString::Text() const
-{
-    return TextOf(handle);
-}
-
-HostStringArray::HostStringArray() : RuntimeHandle(NewHandle<KxHostStringArray>(4)) {}
-
-HostStringArray::~HostStringArray()
-{
-    for (std::int32_t i = 0; i < Count(); ++i)
-        if (KxHostString element = (*handle)->elements[i])
-            Host().freeHandle(element);
-}
-
-std::vector<std::string> HostStringArray::Texts() const
-{
-    std::vector<std::string> texts;
-    for (std::int32_t i = 0; i < Count(); ++i) {
-        const KxHostString element = (*handle)->elements[i];
-        texts.push_back(element ? TextOf(element) : std::string("<null handle>"));
-    }
-    return texts;
-}
-
-void HostStringArray::Fill(const std::vector<std::string>& texts)
-{
-    const std::int32_t n = static_cast<std::int32_t>(texts.size());
-    if (Host().setHandleSize(handle, 4 + 4 * static_cast<std::uint32_t>(n)) != 0)
-        throw std::runtime_error("host resize");
-    for (std::int32_t i = 0; i < n; ++i)
-        (*handle)->elements[i] = NewText(texts[static_cast<std::size_t>(i)]);
-    (*handle)->count = n;
-}
-
-HostNumberArray::HostNumberArray() : RuntimeHandle(NewHandle<KxHostNumberArray>(4)) {}
-
-std::vector<std::uint64_t> HostNumberArray::Values() const
-{
-    std::vector<std::uint64_t> values(static_cast<std::size_t>(Count()));
-    if (!values.empty())
-        std::memcpy(values.data(), (*handle)->elements, values.size() * sizeof(std::uint64_t));
-    return values;
 }
 
 std::int32_t CacheListing::Run()

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "hostclient/HostNumberArray.h"
+#include "hostclient/HostString.h"
+#include "hostclient/HostStringArray.h"
 #include "kxfbwfapi.h"
 #include "standins/fbwflib/FbwfSimControl.h"
 
@@ -82,46 +85,26 @@ std::int32_t DamagedHostBlocks();
 void FailHostResize(std::int32_t code);
 void ResetHost();
 
-// A handle of the runtime, released when the scope ends.
-template <class Handle>
-class RuntimeHandle {
+// The runtime the test program plays the host with, loaded once for the
+// process.
+const hostclient::HostRuntime& Runtime();
+
+// The host's handles, made with that runtime.
+class HostString : public hostclient::HostString {
 public:
-    RuntimeHandle(const RuntimeHandle&) = delete;
-    RuntimeHandle& operator=(const RuntimeHandle&) = delete;
-
-    Handle Get() const { return handle; }
-    std::int32_t Count() const { return (*handle)->count; }
-
-protected:
-    explicit RuntimeHandle(Handle handle);
-    ~RuntimeHandle();
-
-    Handle handle;
+    explicit HostString(const std::string& text = std::string()) : hostclient::HostString(Runtime(), text) {}
 };
 
-// A string handle of the runtime.
-class HostString : public RuntimeHandle<KxHostString> {
+class HostStringArray : public hostclient::HostStringArray {
 public:
-    explicit HostString(const std::string& text = std::string());
-    std::string Text() const;
+    HostStringArray() : hostclient::HostStringArray(Runtime()) {}
+    // An element without a handle shows as such in a failure message.
+    std::vector<std::string> Texts() const { return hostclient::HostStringArray::Texts("<null handle>"); }
 };
 
-// An array of string handles (count 0 when made), released with its
-// elements.
-class HostStringArray : public RuntimeHandle<KxHostStringArray> {
+class HostNumberArray : public hostclient::HostNumberArray {
 public:
-    HostStringArray();
-    ~HostStringArray();
-    std::vector<std::string> Texts() const;
-    // Puts strings into the array as a host would before a call.
-    void Fill(const std::vector<std::string>& texts);
-};
-
-// An array of 8-byte numbers (count 0 when made).
-class HostNumberArray : public RuntimeHandle<KxHostNumberArray> {
-public:
-    HostNumberArray();
-    std::vector<std::uint64_t> Values() const;
+    HostNumberArray() : hostclient::HostNumberArray(Runtime()) {}
 };
 
 // The text an untouched error handle keeps.
