@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 export JOBS
 
-.PHONY: help setup build test demo dist bench clean
+.PHONY: help setup build test demo dist bench format clean
 
 help:
 	@echo "make demo    build fbwfctl.exe and the DLLs it loads, then run a scripted"
@@ -15,6 +15,7 @@ help:
 	@echo "             fbwfctl.exe, the tests and the benchmarks)"
 	@echo "make bench   build, then run the benchmarks, which print figures"
 	@echo "make dist    build, then pack dist/kxfbwfapi-<version>.zip for users"
+	@echo "make format  lay out the C and C++ sources as .clang-format says"
 	@echo "make setup   install the cross compiler, Wine and the rest (as root)"
 	@echo "make clean   remove $(BUILD)/"
 	@echo "Options: BUILD=<folder> (default build), JOBS=<n> (default: all cores)."
@@ -41,6 +42,10 @@ bench: build
 dist: setup
 	@bash tools/build.sh $(BUILD) fbwfctl
 	@bash tools/dist.sh $(BUILD)
+
+# Tables keep their hand-made columns between clang-format off and on.
+format:
+	@git ls-files '*.c' '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD)

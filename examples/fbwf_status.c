@@ -113,8 +113,7 @@ int main(void)
     SetVARAModule(runtime);
 
     error = (KxHostString)NewEmpty();
-    failed = ShowSession(KX_FBWF_CURRENT_SESSION, "current", error) ||
-             ShowSession(KX_FBWF_NEXT_SESSION, "next", error);
+    failed = ShowSession(KX_FBWF_CURRENT_SESSION, "current", error) || ShowSession(KX_FBWF_NEXT_SESSION, "next", error);
     freeHandle((void**)error);
     FreeLibrary(runtime);
     return failed;

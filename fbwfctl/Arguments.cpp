@@ -50,14 +50,13 @@ bool NamesItsVolume(const std::wstring& path)
 
 } // namespace
 
-std::uint32_t NumberArgument(const CommandContext& context, std::size_t index, const wchar_t* name,
-                             std::uint32_t max)
+std::uint32_t NumberArgument(const CommandContext& context, std::size_t index, const wchar_t* name, std::uint32_t max)
 {
     return WholeNumber(context, context.arguments.at(index), name, 0, max);
 }
 
-std::uint32_t NumberOption(const CommandContext& context, const wchar_t* name, std::uint32_t absent,
-                           std::uint32_t min, std::uint32_t max)
+std::uint32_t NumberOption(const CommandContext& context, const wchar_t* name, std::uint32_t absent, std::uint32_t min,
+                           std::uint32_t max)
 {
     const std::wstring* value = OptionValue(context, name);
     return value ? WholeNumber(context, *value, name, min, max) : absent;

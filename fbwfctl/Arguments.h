@@ -9,12 +9,11 @@
 namespace fbwfctl {
 
 // A whole number from 0 to max, decimal digits only.
-std::uint32_t NumberArgument(const CommandContext& context, std::size_t index, const wchar_t* name,
-                             std::uint32_t max);
+std::uint32_t NumberArgument(const CommandContext& context, std::size_t index, const wchar_t* name, std::uint32_t max);
 // A whole number from min to max given with an option, e.g. --interval 5;
 // `absent` when the option is not given.
-std::uint32_t NumberOption(const CommandContext& context, const wchar_t* name, std::uint32_t absent,
-                           std::uint32_t min, std::uint32_t max);
+std::uint32_t NumberOption(const CommandContext& context, const wchar_t* name, std::uint32_t absent, std::uint32_t min,
+                           std::uint32_t max);
 // Where a path comes from: typed into a shell, which may have eaten its
 // backslashes, or read from a file.
 enum class PathSource { CommandLine, File };

@@ -10,9 +10,8 @@ const wchar_t* const kSimUsage = L"fbwfctl sim state|reset|restart|cache|readonl
 namespace {
 
 const OptionSpec kOptions[] = {
-    {L"--volume", L"VOLUME"}, {L"--interval", L"S"}, {L"--warn", L"PCT"},
-    {L"--critical", L"PCT"},  {L"--once", nullptr},  {L"--count", L"N"},
-    {L"--dry-run", nullptr},
+    {L"--volume", L"VOLUME"}, {L"--interval", L"S"}, {L"--warn", L"PCT"},     {L"--critical", L"PCT"},
+    {L"--once", nullptr},     {L"--count", L"N"},    {L"--dry-run", nullptr},
 };
 
 std::wstring Lower(std::wstring text)

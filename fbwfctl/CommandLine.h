@@ -10,7 +10,7 @@
 namespace fbwfctl {
 
 struct Option {
-    std::wstring name; // as in the table, e.g. L"--volume"
+    std::wstring name;  // as in the table, e.g. L"--volume"
     std::wstring value; // empty for a switch
 };
 

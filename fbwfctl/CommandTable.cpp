@@ -13,6 +13,7 @@ const std::wstring kNeedsEnabledFilter =
 const std::vector<CommandSpec>& AllCommands()
 {
     using G = CommandGroup;
+    // clang-format off
     static const std::vector<CommandSpec> commands = {
         {L"enable", L"", L"Enable the write filter.", G::Filter, 0, 0, true, RunEnable},
         {L"disable", L"", L"Disable the write filter.", G::Filter, 0, 0, true, RunDisable},
@@ -81,6 +82,7 @@ const std::vector<CommandSpec>& AllCommands()
         {L"version", L"", L"Versions of fbwfctl and the libraries it uses.", G::Information, 0, 0, false,
          RunVersion},
     };
+    // clang-format on
     return commands;
 }
 
@@ -99,8 +101,7 @@ std::vector<std::wstring> UsagePieces(const CommandSpec& spec)
         pieces.back() += L" " + std::wstring(spec.arguments);
     for (const wchar_t* name : spec.options) {
         const OptionSpec* option = FindOption(name);
-        pieces.push_back(L"[" + std::wstring(name) + (option->value ? L" " + std::wstring(option->value) : L"") +
-                         L"]");
+        pieces.push_back(L"[" + std::wstring(name) + (option->value ? L" " + std::wstring(option->value) : L"") + L"]");
     }
     return pieces;
 }

@@ -36,7 +36,7 @@ struct CommandSpec {
     std::size_t maxArguments;
     bool needsLibrary;
     void (*run)(CommandContext& context);
-    std::wstring details = {}; // more for "help COMMAND"
+    std::wstring details = {};                // more for "help COMMAND"
     std::vector<const wchar_t*> options = {}; // the options it takes
 };
 

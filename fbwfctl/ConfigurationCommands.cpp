@@ -92,13 +92,12 @@ std::vector<Change> ExclusionChanges(const SessionConfig& next, const DesiredVol
     std::vector<Change> changes;
     const VolumeConfig* known = Find(next, desired.name);
     const std::wstring name = known ? known->name : desired.name;
-    const std::vector<std::wstring> now =
-        known && known->exclusions ? *known->exclusions : std::vector<std::wstring>();
+    const std::vector<std::wstring> now = known && known->exclusions ? *known->exclusions : std::vector<std::wstring>();
     const std::vector<std::wstring>& wanted = *desired.exclusions;
     for (const std::wstring& path : now)
         if (!Holds(wanted, path))
-            changes.push_back({L"stop excluding " + path + L" on " + name,
-                               [=](FbwfApi& api) { api.RemoveExclusion(name, path); }});
+            changes.push_back(
+                {L"stop excluding " + path + L" on " + name, [=](FbwfApi& api) { api.RemoveExclusion(name, path); }});
     for (const std::wstring& path : wanted)
         if (!Holds(now, path))
             changes.push_back(
@@ -180,8 +179,7 @@ void Make(CommandContext& context, const std::vector<Change>& changes, std::vect
     }
 }
 
-void Report(CommandContext& context, const std::wstring& path, const std::vector<std::wstring>& changes,
-            bool dryRun)
+void Report(CommandContext& context, const std::wstring& path, const std::vector<std::wstring>& changes, bool dryRun)
 {
     if (context.json) {
         JsonWriter json;

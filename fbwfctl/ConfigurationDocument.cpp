@@ -126,8 +126,8 @@ DesiredConfig ReadDocument(const std::string& utf8)
     const Value document = Parsed(utf8);
     if (document.type != Value::Type::Object)
         Fail(document, L"the document must be a JSON object.");
-    CheckFields(document, {"configurationFormat", "filterEnabled", "cacheThresholdMB", "compression",
-                           "preallocation", "volumes"});
+    CheckFields(document, {"configurationFormat", "filterEnabled", "cacheThresholdMB", "compression", "preallocation",
+                           "volumes"});
     if (!document.Has("configurationFormat"))
         Fail(document, L"\"configurationFormat\" is missing: is this a document from \"fbwfctl export\"?");
     const Value& format = document["configurationFormat"];

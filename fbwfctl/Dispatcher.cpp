@@ -67,8 +67,8 @@ int RunCommand(const Invocation& invocation, Output& output)
     CheckArguments(spec, invocation.arguments);
     CheckOptions(spec, invocation.options);
     if (!spec.needsLibrary) {
-        CommandContext context{spec, invocation.arguments, invocation.options, invocation.json,
-                               output, nullptr, nullptr};
+        CommandContext context{spec,   invocation.arguments, invocation.options, invocation.json, output, nullptr,
+                               nullptr};
         spec.run(context);
         return context.exitCode;
     }
@@ -105,7 +105,8 @@ int Run(const std::vector<std::wstring>& words, Output& output)
         ReportFailure(output, json, ToolError(L"out of memory."));
         return kExitFailed;
     } catch (const std::exception& failure) {
-        ReportFailure(output, json, ToolError(FromAnsi(failure.what(), std::char_traits<char>::length(failure.what()))));
+        ReportFailure(output, json,
+                      ToolError(FromAnsi(failure.what(), std::char_traits<char>::length(failure.what()))));
         return kExitFailed;
     }
 }

@@ -38,8 +38,8 @@ std::string ReadAll(const CommandContext& context, HANDLE file, const std::wstri
 std::string ReadInputFile(const CommandContext& context, const std::wstring& path)
 {
     const std::wstring what = L"\"" + path + L"\"";
-    const HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_EXISTING, 0, nullptr);
+    const HANDLE opened =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (opened == INVALID_HANDLE_VALUE)
         ThrowUnreadable(context, what, GetLastError());
     const std::unique_ptr<void, decltype(&CloseHandle)> file(opened, CloseHandle);

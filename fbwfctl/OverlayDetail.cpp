@@ -56,8 +56,7 @@ std::wstring MemoryText(const CacheUse& use)
                   L"4,096 bytes.\n\n";
 }
 
-void WriteText(CommandContext& context, const CacheUse& use, const std::vector<CachedFile>& files,
-               Progress& progress)
+void WriteText(CommandContext& context, const CacheUse& use, const std::vector<CachedFile>& files, Progress& progress)
 {
     TextSink& out = context.output.out;
     out.Write(MemoryText(use));
@@ -88,8 +87,7 @@ void WriteText(CommandContext& context, const CacheUse& use, const std::vector<C
               GroupedNumber(total) + L" bytes in all.\n");
 }
 
-void WriteJson(CommandContext& context, const CacheUse& use, const std::vector<CachedFile>& files,
-               Progress& progress)
+void WriteJson(CommandContext& context, const CacheUse& use, const std::vector<CachedFile>& files, Progress& progress)
 {
     JsonWriter json;
     json.BeginObject().Key(L"ok").Bool(true);

@@ -31,8 +31,7 @@ public:
 
     void ResetMachine();
     void Restart();
-    void CacheFile(const std::wstring& volume, const std::wstring& path, std::uint32_t size,
-                   std::uint32_t openHandles);
+    void CacheFile(const std::wstring& volume, const std::wstring& path, std::uint32_t size, std::uint32_t openHandles);
     // All files with one update of the simulated machine, or none: a refusal
     // names the line of the file refused.
     void CacheFiles(const std::vector<FileToCache>& files);

@@ -12,7 +12,9 @@ struct Named {
 };
 
 // Each name spelt once, by the header's own macro.
+// clang-format off
 #define KX_NAMED(status) {status, L## #status}
+// clang-format on
 
 const Named kNames[] = {
     KX_NAMED(KX_FBWF_OK),

@@ -15,18 +15,14 @@ std::wstring ApiMessage(const std::wstring& exportName, std::int32_t status, con
 } // namespace
 
 ApiFailure::ApiFailure(std::wstring exportName, std::int32_t status, std::wstring description)
-    : ToolError(ApiMessage(exportName, status, description)),
-      exportName(std::move(exportName)),
-      status(status),
+    : ToolError(ApiMessage(exportName, status, description)), exportName(std::move(exportName)), status(status),
       description(std::move(description))
 {
 }
 
 SimulatorFailure::SimulatorFailure(std::wstring control, std::uint32_t result, std::wstring meaning)
     : ToolError(L"error " + std::to_wstring(result) + L" from the simulator: " + meaning + L"."),
-      control(std::move(control)),
-      result(result),
-      meaning(std::move(meaning))
+      control(std::move(control)), result(result), meaning(std::move(meaning))
 {
 }
 

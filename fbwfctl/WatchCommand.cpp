@@ -81,8 +81,8 @@ std::wstring Now()
     SYSTEMTIME time;
     GetLocalTime(&time);
     wchar_t text[32];
-    swprintf(text, 32, L"%04u-%02u-%02u %02u:%02u:%02u", time.wYear, time.wMonth, time.wDay, time.wHour,
-             time.wMinute, time.wSecond);
+    swprintf(text, 32, L"%04u-%02u-%02u %02u:%02u:%02u", time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute,
+             time.wSecond);
     return text;
 }
 
@@ -91,8 +91,8 @@ std::wstring SampleText(const std::wstring& time, const CacheUse& use, Level lev
     const std::optional<double> percent = use.Percent();
     std::wstring share = percent ? PercentText(*percent) : L"-";
     share.insert(0, share.size() < 6 ? 6 - share.size() : 0, L' ');
-    std::wstring line = time + L"  " + share + L"  " + GroupedNumber(use.InUse()) + L" bytes of " +
-                        ThresholdText(use.threshold);
+    std::wstring line =
+        time + L"  " + share + L"  " + GroupedNumber(use.InUse()) + L" bytes of " + ThresholdText(use.threshold);
     if (!use.filterEnabled)
         line += L" (the write filter is off in this session)";
     if (level != Level::Normal)
@@ -172,8 +172,8 @@ void RunWatch(CommandContext& context)
         if (!context.json)
             out.Write(SampleText(time, use, level));
         else
-            out.Write(SampleJson(time, use, level, settings.once ? JsonWriter::Layout::Indented
-                                                                 : JsonWriter::Layout::OneLine));
+            out.Write(SampleJson(time, use, level,
+                                 settings.once ? JsonWriter::Layout::Indented : JsonWriter::Layout::OneLine));
         if (settings.once)
             context.exitCode = ExitCodeOf(level);
         if (sample == settings.count || interruption.Wait(settings.interval))

@@ -80,8 +80,8 @@ std::uint32_t ImageKey(HMODULE module)
     const auto* base = reinterpret_cast<const unsigned char*>(module);
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
-    return nt->OptionalHeader.MajorImageVersion |
-           static_cast<std::uint32_t>(nt->OptionalHeader.MinorImageVersion) << 16;
+    return nt->OptionalHeader.MajorImageVersion | static_cast<std::uint32_t>(nt->OptionalHeader.MinorImageVersion)
+                                                      << 16;
 }
 
 FARPROC LookUpHostImport(HostImport& import, HMODULE module, std::uint32_t key)

@@ -192,9 +192,9 @@ private:
     {
         const std::uint32_t offset = static_cast<std::uint32_t>(keys.size());
         keys.resize(offset + 4 * static_cast<std::size_t>(length) + 64);
-        const int bytes = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, text, length,
-                                       reinterpret_cast<wchar_t*>(&keys[offset]),
-                                       static_cast<int>(keys.size() - offset));
+        const int bytes =
+            LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, text, length,
+                         reinterpret_cast<wchar_t*>(&keys[offset]), static_cast<int>(keys.size() - offset));
         if (bytes <= 0)
             bench::Fail("no sort key");
         keys.resize(offset + static_cast<std::size_t>(bytes));
@@ -276,8 +276,8 @@ void FloorQuery(Query query, Handle result)
                        characters);
     } else {
         std::uint32_t scratch = 0;
-        FloorFetchList([](void* b, std::uint32_t* size) { return Api().getExclusionList(L"", 1, b, size); },
-                       &scratch, buffer, characters);
+        FloorFetchList([](void* b, std::uint32_t* size) { return Api().getExclusionList(L"", 1, b, size); }, &scratch,
+                       buffer, characters);
     }
     sorted.Split(buffer.data(), characters);
     FloorWriteNames(sorted, result);
@@ -369,8 +369,7 @@ std::int32_t FloorListCache(Handle volumes, Handle fileNames, Handle cacheSizes,
         const FloorEntry& entry = listing.entries[static_cast<std::size_t>(i)];
         const std::string& volume = ansiVolumes[entry.volume];
         FloorWriteBytes(volume.data(), static_cast<std::int32_t>(volume.size()), Elements(volumes) + i);
-        FloorWriteText(listing.names.data() + entry.name, static_cast<int>(entry.nameLength),
-                       Elements(fileNames) + i);
+        FloorWriteText(listing.names.data() + entry.name, static_cast<int>(entry.nameLength), Elements(fileNames) + i);
         const std::uint64_t size = entry.cacheSize, handles = entry.openHandles;
         std::memcpy(reinterpret_cast<char*>(*cacheSizes + 1) + 8 * i, &size, 8);
         std::memcpy(reinterpret_cast<char*>(*openHandles + 1) + 8 * i, &handles, 8);

@@ -246,8 +246,7 @@ public:
     {
         file.Open(TaskWString(path.c_str()), BinaryFile::ReadWrite);
         char counters[eventlog::kCountersBytes];
-        if (file.Read(counters, sizeof counters) != int(sizeof counters) ||
-            !eventlog::ParseCounter(counters, count) ||
+        if (file.Read(counters, sizeof counters) != int(sizeof counters) || !eventlog::ParseCounter(counters, count) ||
             !eventlog::ParseCounter(counters + eventlog::kCounterBytes, newest) ||
             !eventlog::ParseCounter(counters + 2 * eventlog::kCounterBytes, capacity))
             bench::Fail("the floor's log is not laid out");
@@ -330,7 +329,9 @@ LogFigures Measure(std::uint32_t capacity, AbsTime now)
     LogFigures best;
     {
         EventLogFile log(TaskWString(libraryPath.c_str()), capacity, 0);
-        { EventLogFile layout(TaskWString(floorPath.c_str()), capacity, 0); }
+        {
+            EventLogFile layout(TaskWString(floorPath.c_str()), capacity, 0);
+        }
         FloorLog floor(floorPath);
         if (!log.IsOpen())
             bench::Fail("cannot open the log");
@@ -344,21 +345,21 @@ LogFigures Measure(std::uint32_t capacity, AbsTime now)
 
         for (int run = 0; run < kRuns; ++run) {
             best.entry = std::min(best.entry, MicrosecondsEach([&](int i) {
-                if (!log.Write(now, kPriority, kModule, i, kDescription.c_str()))
-                    bench::Fail("an entry was not written");
-            }));
+                                      if (!log.Write(now, kPriority, kModule, i, kDescription.c_str()))
+                                          bench::Fail("an entry was not written");
+                                  }));
             best.floor = std::min(best.floor, MicrosecondsEach([&](int i) {
-                if (!floor.Write(now, kPriority, kModule, i, kDescription.c_str()))
-                    bench::Fail("the floor's entry was not written");
-            }));
+                                      if (!floor.Write(now, kPriority, kModule, i, kDescription.c_str()))
+                                          bench::Fail("the floor's entry was not written");
+                                  }));
             if (plainFile.Seek(plainOffset, SEEK_SET) != plainOffset ||
                 plainFile.Read(row, sizeof row) != int(sizeof row))
                 bench::Fail("cannot read a row");
             best.plain = std::min(best.plain, MicrosecondsEach([&](int) {
-                plainFile.Seek(plainOffset, SEEK_SET);
-                if (plainFile.Write(row, sizeof row) != int(sizeof row))
-                    bench::Fail("a plain write failed");
-            }));
+                                      plainFile.Seek(plainOffset, SEEK_SET);
+                                      if (plainFile.Write(row, sizeof row) != int(sizeof row))
+                                          bench::Fail("a plain write failed");
+                                  }));
         }
     }
     if (ReadAll(libraryPath) != ReadAll(floorPath))
@@ -394,7 +395,8 @@ int main()
     const double timeText = MicrosecondsEach([&](int) {
         wchar_t text[kTimeTextRoom];
         const wchar_t* const dateFormat = date.Get().CStr();
-        AbsTimeToText(now, dateFormat, clock.Get().CStr(), 3, TimeZoneRule::LocalByRuntime, false, nullptr, kUserDecimalSeparator, text);
+        AbsTimeToText(now, dateFormat, clock.Get().CStr(), 3, TimeZoneRule::LocalByRuntime, false, nullptr,
+                      kUserDecimalSeparator, text);
     });
     std::printf("  time text alone (AbsTimeToText): %.3f us, %.0f%% of an entry at capacity 100\n", timeText,
                 100.0 * timeText / figures[0].entry);

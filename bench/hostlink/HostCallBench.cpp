@@ -60,8 +60,7 @@ int main()
     const HMODULE vara = LoadLibraryW(L"vara.dll");
     if (!vara)
         bench::Fail("vara.dll not found");
-    ErrorTextFunction volatile direct =
-        reinterpret_cast<ErrorTextFunction>(GetProcAddress(vara, "HxGetOneErrorCode"));
+    ErrorTextFunction volatile direct = reinterpret_cast<ErrorTextFunction>(GetProcAddress(vara, "HxGetOneErrorCode"));
     ErrorTextFunction volatile stub = &KxStub_HxGetOneErrorCode;
     ErrorTextFunction volatile floor = &FloorGetOneErrorCode;
     if (FloorFunction().Resolve() != direct)

@@ -64,8 +64,7 @@ double RunTool(const std::wstring& arguments, const std::wstring& output)
     std::wstring commandLine = L"\"" + tool + L"\" " + arguments;
     PROCESS_INFORMATION process{};
     const double start = bench::Seconds();
-    if (!CreateProcessW(tool.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                        &process))
+    if (!CreateProcessW(tool.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
         bench::Fail("cannot start fbwfctl.exe");
     WaitForSingleObject(process.hProcess, INFINITE);
     const double seconds = bench::Seconds() - start;

@@ -12,7 +12,7 @@ public:
     const char* what() const noexcept override { return "bad allocation"; }
 };
 
-void* TaskAlloc(std::size_t bytes);                       // throws BadAllocation
+void* TaskAlloc(std::size_t bytes);                         // throws BadAllocation
 void* TaskRealloc(void* block, std::size_t bytes) noexcept; // null on failure, block kept
 void TaskFree(void* block) noexcept;
 

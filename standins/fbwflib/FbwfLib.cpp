@@ -362,15 +362,14 @@ std::uint32_t __stdcall FbwfRestoreFile(const wchar_t* volume, const wchar_t* pa
 #ifndef FBWFSIM_LACKS_THRESHOLD_NOTIFICATION
 std::uint32_t __stdcall FbwfCacheThresholdNotification(std::uint32_t threshold, void* event)
 {
-    return Serve("FbwfCacheThresholdNotification", Buffer(nullptr, threshold, event, nullptr),
-                 [&]() -> std::uint32_t {
-                     if (!event)
-                         return result::kInvalidParameter;
-                     if (!LoadMachine().current.filterEnabled)
-                         return result::kNotActive;
-                     RegisterThresholdEvent(threshold, event);
-                     return result::kSuccess;
-                 });
+    return Serve("FbwfCacheThresholdNotification", Buffer(nullptr, threshold, event, nullptr), [&]() -> std::uint32_t {
+        if (!event)
+            return result::kInvalidParameter;
+        if (!LoadMachine().current.filterEnabled)
+            return result::kNotActive;
+        RegisterThresholdEvent(threshold, event);
+        return result::kSuccess;
+    });
 }
 #endif
 

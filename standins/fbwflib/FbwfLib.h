@@ -24,32 +24,44 @@ using kx::strata::util::FilterMemoryUsage;
 FBWFLIB_API std::uint32_t __stdcall FbwfEnableFilter() FBWFLIB_NAME(FbwfEnableFilter);
 FBWFLIB_API std::uint32_t __stdcall FbwfDisableFilter() FBWFLIB_NAME(FbwfDisableFilter);
 FBWFLIB_API std::uint32_t __stdcall FbwfProtectVolume(const wchar_t* volume) FBWFLIB_NAME(FbwfProtectVolume);
-FBWFLIB_API std::uint32_t __stdcall FbwfUnprotectVolume(const wchar_t* volume, std::uint32_t removeExclusions) FBWFLIB_NAME(FbwfUnprotectVolume);
+FBWFLIB_API std::uint32_t __stdcall FbwfUnprotectVolume(const wchar_t* volume, std::uint32_t removeExclusions)
+    FBWFLIB_NAME(FbwfUnprotectVolume);
 FBWFLIB_API std::uint32_t __stdcall FbwfSetCacheThreshold(std::uint32_t threshold) FBWFLIB_NAME(FbwfSetCacheThreshold);
-FBWFLIB_API std::uint32_t __stdcall FbwfGetVolumeList(std::uint32_t currentSession, void* buffer, std::uint32_t* size) FBWFLIB_NAME(FbwfGetVolumeList);
-FBWFLIB_API std::uint32_t __stdcall FbwfIsFilterEnabled(std::uint32_t* currentSession, std::uint32_t* nextSession) FBWFLIB_NAME(FbwfIsFilterEnabled);
+FBWFLIB_API std::uint32_t __stdcall FbwfGetVolumeList(std::uint32_t currentSession, void* buffer, std::uint32_t* size)
+    FBWFLIB_NAME(FbwfGetVolumeList);
+FBWFLIB_API std::uint32_t __stdcall FbwfIsFilterEnabled(std::uint32_t* currentSession, std::uint32_t* nextSession)
+    FBWFLIB_NAME(FbwfIsFilterEnabled);
 FBWFLIB_API std::uint32_t __stdcall FbwfIsVolumeProtected(const wchar_t* volume, std::uint32_t* currentSession,
-                                                         std::uint32_t* nextSession) FBWFLIB_NAME(FbwfIsVolumeProtected);
+                                                          std::uint32_t* nextSession)
+    FBWFLIB_NAME(FbwfIsVolumeProtected);
 FBWFLIB_API std::uint32_t __stdcall FbwfGetMemoryUsage(FilterMemoryUsage* usage) FBWFLIB_NAME(FbwfGetMemoryUsage);
 FBWFLIB_API std::uint32_t __stdcall FbwfFindClose() FBWFLIB_NAME(FbwfFindClose);
-FBWFLIB_API std::uint32_t __stdcall FbwfFindNext(FilterCacheDetail* record, std::uint32_t* size) FBWFLIB_NAME(FbwfFindNext);
-FBWFLIB_API std::uint32_t __stdcall FbwfFindFirst(const wchar_t* volume, FilterCacheDetail* record,
-                                                 std::uint32_t* size) FBWFLIB_NAME(FbwfFindFirst);
+FBWFLIB_API std::uint32_t __stdcall FbwfFindNext(FilterCacheDetail* record, std::uint32_t* size)
+    FBWFLIB_NAME(FbwfFindNext);
+FBWFLIB_API std::uint32_t __stdcall FbwfFindFirst(const wchar_t* volume, FilterCacheDetail* record, std::uint32_t* size)
+    FBWFLIB_NAME(FbwfFindFirst);
 FBWFLIB_API std::uint32_t __stdcall FbwfEnableCompression() FBWFLIB_NAME(FbwfEnableCompression);
 FBWFLIB_API std::uint32_t __stdcall FbwfDisableCompression() FBWFLIB_NAME(FbwfDisableCompression);
-FBWFLIB_API std::uint32_t __stdcall FbwfIsCompressionEnabled(std::uint32_t* currentSession,
-                                                            std::uint32_t* nextSession) FBWFLIB_NAME(FbwfIsCompressionEnabled);
+FBWFLIB_API std::uint32_t __stdcall FbwfIsCompressionEnabled(std::uint32_t* currentSession, std::uint32_t* nextSession)
+    FBWFLIB_NAME(FbwfIsCompressionEnabled);
 FBWFLIB_API std::uint32_t __stdcall FbwfEnableCachePreAllocation() FBWFLIB_NAME(FbwfEnableCachePreAllocation);
 FBWFLIB_API std::uint32_t __stdcall FbwfDisableCachePreAllocation() FBWFLIB_NAME(FbwfDisableCachePreAllocation);
 FBWFLIB_API std::uint32_t __stdcall FbwfIsCachePreAllocationEnabled(std::uint32_t* currentSession,
-                                                                   std::uint32_t* nextSession) FBWFLIB_NAME(FbwfIsCachePreAllocationEnabled);
-FBWFLIB_API std::uint32_t __stdcall FbwfAddExclusion(const wchar_t* volume, const wchar_t* path) FBWFLIB_NAME(FbwfAddExclusion);
-FBWFLIB_API std::uint32_t __stdcall FbwfRemoveExclusion(const wchar_t* volume, const wchar_t* path) FBWFLIB_NAME(FbwfRemoveExclusion);
+                                                                    std::uint32_t* nextSession)
+    FBWFLIB_NAME(FbwfIsCachePreAllocationEnabled);
+FBWFLIB_API std::uint32_t __stdcall FbwfAddExclusion(const wchar_t* volume, const wchar_t* path)
+    FBWFLIB_NAME(FbwfAddExclusion);
+FBWFLIB_API std::uint32_t __stdcall FbwfRemoveExclusion(const wchar_t* volume, const wchar_t* path)
+    FBWFLIB_NAME(FbwfRemoveExclusion);
 FBWFLIB_API std::uint32_t __stdcall FbwfGetExclusionList(const wchar_t* volume, std::uint32_t currentSession,
-                                                        void* buffer, std::uint32_t* size) FBWFLIB_NAME(FbwfGetExclusionList);
-FBWFLIB_API std::uint32_t __stdcall FbwfCommitFile(const wchar_t* volume, const wchar_t* path) FBWFLIB_NAME(FbwfCommitFile);
-FBWFLIB_API std::uint32_t __stdcall FbwfRestoreFile(const wchar_t* volume, const wchar_t* path) FBWFLIB_NAME(FbwfRestoreFile);
+                                                         void* buffer, std::uint32_t* size)
+    FBWFLIB_NAME(FbwfGetExclusionList);
+FBWFLIB_API std::uint32_t __stdcall FbwfCommitFile(const wchar_t* volume, const wchar_t* path)
+    FBWFLIB_NAME(FbwfCommitFile);
+FBWFLIB_API std::uint32_t __stdcall FbwfRestoreFile(const wchar_t* volume, const wchar_t* path)
+    FBWFLIB_NAME(FbwfRestoreFile);
 #ifndef FBWFSIM_LACKS_THRESHOLD_NOTIFICATION
-FBWFLIB_API std::uint32_t __stdcall FbwfCacheThresholdNotification(std::uint32_t threshold, void* event) FBWFLIB_NAME(FbwfCacheThresholdNotification);
+FBWFLIB_API std::uint32_t __stdcall FbwfCacheThresholdNotification(std::uint32_t threshold, void* event)
+    FBWFLIB_NAME(FbwfCacheThresholdNotification);
 #endif
 }

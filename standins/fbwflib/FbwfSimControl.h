@@ -58,7 +58,7 @@ FBWFSIM_API uint32_t __cdecl FbwfSim_Restart(void);
  * Results as the filter's own: 1 filter off, 15 volume not protected,
  * 87 empty name, 0 done. */
 FBWFSIM_API uint32_t __cdecl FbwfSim_CacheFile(const wchar_t* volume, const wchar_t* path, uint32_t size,
-                                                uint32_t openHandles);
+                                               uint32_t openHandles);
 /* One file for FbwfSim_CacheFiles. */
 typedef struct FbwfSimCachedFile {
     const wchar_t* volume;
@@ -89,28 +89,28 @@ FBWFSIM_API void __cdecl FbwfSim_ScriptResultOnCall(const char* function, uint32
 FBWFSIM_API void __cdecl FbwfSim_ScriptFlags(const char* function, uint32_t current, uint32_t next);
 /* FbwfGetMemoryUsage reports this record and returns 0. */
 FBWFSIM_API void __cdecl FbwfSim_ScriptMemoryUsage(uint32_t currentThreshold, uint32_t nextThreshold,
-                                                    uint32_t directoryUsage, uint32_t fileDataUsage);
+                                                   uint32_t directoryUsage, uint32_t fileDataUsage);
 /* FbwfGetVolumeList or FbwfGetExclusionList: the size query answers 234 with
  * `reportedSize` (or 0 and no data when reportedSize is 0); the fetch copies
  * min(byteCount, size passed in) bytes of `bytes` and returns 0. */
 FBWFSIM_API void __cdecl FbwfSim_ScriptList(const char* function, const void* bytes, uint32_t byteCount,
-                                             uint32_t reportedSize);
+                                            uint32_t reportedSize);
 /* Appends a raw record to the scripted find sequence of `volume`: its size
  * query answers 234 with `reportedSize`, its fetch copies
  * min(byteCount, size passed in + 2) bytes. Once any volume has a scripted
  * sequence, the find functions serve scripts only: a volume without one
  * answers 2 (no cached file), the end of a sequence answers 18. */
 FBWFSIM_API void __cdecl FbwfSim_ScriptCacheRecord(const wchar_t* volume, const void* bytes, uint32_t byteCount,
-                                                    uint32_t reportedSize);
+                                                   uint32_t reportedSize);
 
 /* What one call received. Texts are cut to 259 characters. */
 typedef struct FbwfSimCall {
-    wchar_t text1[260];    /* first string argument (volume), "" if none or null */
-    wchar_t text2[260];    /* second string argument (path), "" if none or null */
-    uint32_t number;       /* numeric argument (threshold, flag, current-session flag) */
-    uint32_t sizeIn;       /* *size on entry, for the list and find functions */
-    uint32_t bufferNull;   /* 1 when the buffer argument was null */
-    uint32_t result;       /* what the call returned */
+    wchar_t text1[260];  /* first string argument (volume), "" if none or null */
+    wchar_t text2[260];  /* second string argument (path), "" if none or null */
+    uint32_t number;     /* numeric argument (threshold, flag, current-session flag) */
+    uint32_t sizeIn;     /* *size on entry, for the list and find functions */
+    uint32_t bufferNull; /* 1 when the buffer argument was null */
+    uint32_t result;     /* what the call returned */
 } FbwfSimCall;
 
 /* Calls of `function` since the last clear. */

@@ -14,10 +14,7 @@ struct VolumeExclusions {
     std::wstring volume;
     std::vector<std::wstring> paths; // as given, in the order added
 
-    bool operator==(const VolumeExclusions& other) const
-    {
-        return volume == other.volume && paths == other.paths;
-    }
+    bool operator==(const VolumeExclusions& other) const { return volume == other.volume && paths == other.paths; }
 };
 
 struct SessionSettings {
@@ -33,8 +30,8 @@ struct SessionSettings {
     bool operator==(const SessionSettings& other) const
     {
         return filterEnabled == other.filterEnabled && thresholdMegabytes == other.thresholdMegabytes &&
-               compression == other.compression && preAllocation == other.preAllocation &&
-               volumes == other.volumes && exclusions == other.exclusions;
+               compression == other.compression && preAllocation == other.preAllocation && volumes == other.volumes &&
+               exclusions == other.exclusions;
     }
 };
 
@@ -48,8 +45,8 @@ struct CachedFile {
 
     bool operator==(const CachedFile& other) const
     {
-        return volume == other.volume && path == other.path && size == other.size &&
-               openHandles == other.openHandles && readOnly == other.readOnly;
+        return volume == other.volume && path == other.path && size == other.size && openHandles == other.openHandles &&
+               readOnly == other.readOnly;
     }
 };
 

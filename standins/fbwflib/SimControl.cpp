@@ -123,8 +123,8 @@ uint32_t __cdecl FbwfSim_CacheFiles(const FbwfSimCachedFile* files, uint32_t cou
         std::vector<FileWrite> writes;
         writes.reserve(count);
         for (std::uint32_t i = 0; i < count; ++i)
-            writes.push_back({NameArgument(files[i].volume), NameArgument(files[i].path), files[i].size,
-                              files[i].openHandles});
+            writes.push_back(
+                {NameArgument(files[i].volume), NameArgument(files[i].path), files[i].size, files[i].openHandles});
         std::size_t index = 0;
         const std::uint32_t cached = CacheWrites(writes, index);
         if (cached != result::kSuccess && refused)

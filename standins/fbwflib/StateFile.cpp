@@ -45,8 +45,8 @@ void CreateFolder(const std::wstring& folder)
 std::wstring DefaultPath()
 {
     wchar_t appData[MAX_PATH];
-    const HRESULT found = SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, nullptr,
-                                           SHGFP_TYPE_CURRENT, appData);
+    const HRESULT found =
+        SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, appData);
     if (FAILED(found))
         throw SimFailure(HRESULT_CODE(found));
     std::wstring folder = std::wstring(appData) + L"\\Velmora";
@@ -132,13 +132,12 @@ std::wstring FromUtf8(const std::string& bytes)
 {
     if (bytes.empty())
         return {};
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
-                                           static_cast<int>(bytes.size()), nullptr, 0);
+    const int length =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
     if (length <= 0)
         throw SimFailure(result::kFileCorrupt);
     std::wstring text(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), &text[0],
-                        length);
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), &text[0], length);
     return text;
 }
 
@@ -149,8 +148,7 @@ std::string ToUtf8(const std::wstring& text)
     if (length <= 0)
         throw LastError();
     std::string bytes(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0], length, nullptr,
-                        nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0], length, nullptr, nullptr);
     return bytes;
 }
 

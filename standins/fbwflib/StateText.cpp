@@ -255,9 +255,8 @@ std::wstring FormatState(const MachineState& machine)
     AppendSession(text, L"next", machine.next);
     text += L"# cache <volume> <bytes> <open handles> <rw|ro> <path>\r\n";
     for (const CachedFile& file : machine.cache)
-        text += L"cache " + file.volume + L" " + std::to_wstring(file.size) + L" " +
-                std::to_wstring(file.openHandles) + L" " + (file.readOnly ? L"ro " : L"rw ") +
-                EscapedPath(file.path) + L"\r\n";
+        text += L"cache " + file.volume + L" " + std::to_wstring(file.size) + L" " + std::to_wstring(file.openHandles) +
+                L" " + (file.readOnly ? L"ro " : L"rw ") + EscapedPath(file.path) + L"\r\n";
     text += std::wstring(kEndLine) + L"\r\n";
     return text;
 }

@@ -35,9 +35,8 @@ auto FindExclusions(Settings& settings, const std::wstring& volume)
 
 auto FindCached(MachineState& machine, const std::wstring& volume, const std::wstring& path)
 {
-    return FindIf(machine.cache, [&](const CachedFile& file) {
-        return SameName(file.volume, volume) && SameName(file.path, path);
-    });
+    return FindIf(machine.cache,
+                  [&](const CachedFile& file) { return SameName(file.volume, volume) && SameName(file.path, path); });
 }
 
 // Checks shared by every request that names a volume: an empty name is a bad
@@ -244,8 +243,8 @@ std::uint32_t RestoreFile(MachineState& machine, const std::wstring& volume, con
     return result::kSuccess;
 }
 
-std::uint32_t CacheFile(MachineState& machine, const std::wstring& volume, const std::wstring& path,
-                        std::uint32_t size, std::uint32_t openHandles)
+std::uint32_t CacheFile(MachineState& machine, const std::wstring& volume, const std::wstring& path, std::uint32_t size,
+                        std::uint32_t openHandles)
 {
     std::size_t refused = 0;
     return CacheFiles(machine, {{volume, path, size, openHandles}}, refused);
@@ -281,8 +280,7 @@ std::uint32_t CacheFiles(MachineState& machine, const std::vector<FileWrite>& wr
     return result::kSuccess;
 }
 
-std::uint32_t SetReadOnly(MachineState& machine, const std::wstring& volume, const std::wstring& path,
-                          bool readOnly)
+std::uint32_t SetReadOnly(MachineState& machine, const std::wstring& volume, const std::wstring& path, bool readOnly)
 {
     if (const std::uint32_t checked = CheckCacheRequest(machine, volume, path))
         return checked;

@@ -20,15 +20,15 @@ namespace fbwfsim {
 
 namespace result {
 constexpr std::uint32_t kSuccess = 0;
-constexpr std::uint32_t kNotActive = 1;          // ERROR_INVALID_FUNCTION
-constexpr std::uint32_t kNotFound = 2;           // ERROR_FILE_NOT_FOUND
-constexpr std::uint32_t kNotInCache = 5;         // ERROR_ACCESS_DENIED
-constexpr std::uint32_t kInvalidVolume = 15;     // ERROR_INVALID_DRIVE
-constexpr std::uint32_t kNoMoreEntries = 18;     // ERROR_NO_MORE_FILES
-constexpr std::uint32_t kInvalidParameter = 87;  // ERROR_INVALID_PARAMETER
-constexpr std::uint32_t kMoreData = 234;         // ERROR_MORE_DATA
-constexpr std::uint32_t kFileCorrupt = 1392;     // ERROR_FILE_CORRUPT
-constexpr std::uint32_t kReadOnly = 6009;        // ERROR_FILE_READ_ONLY
+constexpr std::uint32_t kNotActive = 1;         // ERROR_INVALID_FUNCTION
+constexpr std::uint32_t kNotFound = 2;          // ERROR_FILE_NOT_FOUND
+constexpr std::uint32_t kNotInCache = 5;        // ERROR_ACCESS_DENIED
+constexpr std::uint32_t kInvalidVolume = 15;    // ERROR_INVALID_DRIVE
+constexpr std::uint32_t kNoMoreEntries = 18;    // ERROR_NO_MORE_FILES
+constexpr std::uint32_t kInvalidParameter = 87; // ERROR_INVALID_PARAMETER
+constexpr std::uint32_t kMoreData = 234;        // ERROR_MORE_DATA
+constexpr std::uint32_t kFileCorrupt = 1392;    // ERROR_FILE_CORRUPT
+constexpr std::uint32_t kReadOnly = 6009;       // ERROR_FILE_READ_ONLY
 } // namespace result
 
 constexpr std::uint32_t kMinThresholdMegabytes = 16;
@@ -53,8 +53,8 @@ std::uint32_t RestoreFile(MachineState& machine, const std::wstring& volume, con
 // A program writes a file: it enters the cache unless an exclusion of the
 // running session lets the write through to the volume. Writing a cached
 // file again replaces its size and handle count.
-std::uint32_t CacheFile(MachineState& machine, const std::wstring& volume, const std::wstring& path,
-                        std::uint32_t size, std::uint32_t openHandles);
+std::uint32_t CacheFile(MachineState& machine, const std::wstring& volume, const std::wstring& path, std::uint32_t size,
+                        std::uint32_t openHandles);
 
 struct FileWrite {
     std::wstring volume;
@@ -67,8 +67,7 @@ struct FileWrite {
 // filter refuses one, no file is written: its result is returned and its
 // index stored in `refused`.
 std::uint32_t CacheFiles(MachineState& machine, const std::vector<FileWrite>& writes, std::size_t& refused);
-std::uint32_t SetReadOnly(MachineState& machine, const std::wstring& volume, const std::wstring& path,
-                          bool readOnly);
+std::uint32_t SetReadOnly(MachineState& machine, const std::wstring& volume, const std::wstring& path, bool readOnly);
 
 bool IsProtected(const MachineState& machine, Session session, const std::wstring& volume);
 std::vector<std::wstring> ProtectedVolumes(const MachineState& machine, Session session);
@@ -76,7 +75,6 @@ std::uint32_t Exclusions(const MachineState& machine, Session session, const std
                          std::vector<std::wstring>& paths);
 // The cached files of a volume for the find functions; an empty list means
 // the volume has none.
-std::uint32_t CachedFilesOf(const MachineState& machine, const std::wstring& volume,
-                            std::vector<CachedFile>& files);
+std::uint32_t CachedFilesOf(const MachineState& machine, const std::wstring& volume, std::vector<CachedFile>& files);
 
 } // namespace fbwfsim

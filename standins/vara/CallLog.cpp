@@ -36,8 +36,8 @@ bool Known(VaraFunction function)
 
 } // namespace
 
-bool CountCall(VaraFunction function, const void* returnAddress, std::uint32_t a0, std::uint32_t a1,
-               std::uint32_t a2, std::uint32_t a3, std::int32_t& code)
+bool CountCall(VaraFunction function, const void* returnAddress, std::uint32_t a0, std::uint32_t a1, std::uint32_t a2,
+               std::uint32_t a3, std::int32_t& code)
 {
     FunctionLog& log = logs[function];
     const LONG call = InterlockedIncrement(&log.calls);

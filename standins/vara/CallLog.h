@@ -9,8 +9,8 @@ namespace vara {
 
 // Counts the call, records its arguments and return address, and tells
 // whether a planned failure hits it (then `code` is the code to return).
-bool CountCall(VaraFunction function, const void* returnAddress, std::uint32_t a0, std::uint32_t a1,
-               std::uint32_t a2, std::uint32_t a3, std::int32_t& code);
+bool CountCall(VaraFunction function, const void* returnAddress, std::uint32_t a0, std::uint32_t a1, std::uint32_t a2,
+               std::uint32_t a3, std::int32_t& code);
 
 void RecordFreed(void** handle);
 

@@ -75,7 +75,9 @@ VARA_API std::int32_t __cdecl HxFreeHandle(VaraHandle handle)
 VARA_API std::uint8_t __cdecl HxGetOneErrorCode(std::int32_t code, VaraHandle* text)
 {
     std::int32_t failure;
-    if (CountCall(VaraGetOneErrorCode, __builtin_return_address(0), static_cast<std::uint32_t>(code), Word(text), 0, 0, failure) || !text)
+    if (CountCall(VaraGetOneErrorCode, __builtin_return_address(0), static_cast<std::uint32_t>(code), Word(text), 0, 0,
+                  failure) ||
+        !text)
         return 0;
     const char* known = ErrorText(code);
     if (!known) {
@@ -88,11 +90,11 @@ VARA_API std::uint8_t __cdecl HxGetOneErrorCode(std::int32_t code, VaraHandle* t
 }
 
 VARA_API std::int32_t __cdecl HxArrayResize(std::int32_t typeCode, std::int32_t dimensions, VaraHandle* handle,
-                                           std::int32_t count)
+                                            std::int32_t count)
 {
     std::int32_t error = 0;
-    if (CountCall(VaraArrayResize, __builtin_return_address(0), static_cast<std::uint32_t>(typeCode), static_cast<std::uint32_t>(dimensions),
-                  Word(handle), static_cast<std::uint32_t>(count), error))
+    if (CountCall(VaraArrayResize, __builtin_return_address(0), static_cast<std::uint32_t>(typeCode),
+                  static_cast<std::uint32_t>(dimensions), Word(handle), static_cast<std::uint32_t>(count), error))
         return error;
     if (typeCode != kByteArrayType || dimensions != 1 || !handle || count < 0)
         return VaraInvalidArgument;

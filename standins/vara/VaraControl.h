@@ -53,7 +53,7 @@ VARA_API std::int32_t __cdecl HxSetHandleSizeClr(VaraHandle handle, std::uint32_
 VARA_API std::int32_t __cdecl HxFreeHandle(VaraHandle handle);
 VARA_API std::uint8_t __cdecl HxGetOneErrorCode(std::int32_t code, VaraHandle* text);
 VARA_API std::int32_t __cdecl HxArrayResize(std::int32_t typeCode, std::int32_t dimensions, VaraHandle* handle,
-                                           std::int32_t count);
+                                            std::int32_t count);
 #endif
 
 // Clears call counters, call records, the freed-handle log, the count of
@@ -94,7 +94,7 @@ VARA_API std::int32_t __cdecl VaraTest_DamagedBlocks();
 VARA_API std::int32_t __cdecl VaraTest_HandleSize(VaraHandle handle);
 
 // Handles made and released without counting as host calls.
-VARA_API VaraHandle __cdecl VaraTest_NewHandle(std::uint32_t size);        // zero-filled
+VARA_API VaraHandle __cdecl VaraTest_NewHandle(std::uint32_t size);                     // zero-filled
 VARA_API VaraHandle __cdecl VaraTest_NewString(const char* bytes, std::int32_t length); // count, bytes
 VARA_API std::int32_t __cdecl VaraTest_FreeHandle(VaraHandle handle);
 

@@ -93,9 +93,10 @@ TEST_CASE("an export's unexpected failure is logged as its setting says")
         CHECK(view.rows[0].highlighted);
         CHECK(view.rows[0].module == "kx\\strata\\fbwf\\exportablesFbwfApi");
         CHECK(view.rows[0].line == "301");
-        CHECK(view.rows[0].description ==
-              "\n        Unexpected kx::orka::exception caught \n        Thrown From File: ???\n"
-              "        Thrown From Line:0\n\n        Description: The given file is not valid, or not cached by FBWF.\n");
+        CHECK(
+            view.rows[0].description ==
+            "\n        Unexpected kx::orka::exception caught \n        Thrown From File: ???\n"
+            "        Thrown From Line:0\n\n        Description: The given file is not valid, or not cached by FBWF.\n");
     }
 }
 

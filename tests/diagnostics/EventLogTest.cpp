@@ -79,9 +79,8 @@ TEST_CASE("entries go round the ring, the newest highlighted and counted")
         long count, newest;
         Texts rows;
     } steps[] = {
-        {1, 1, {"e1", "", ""}},     {2, 2, {"e1", "e2", ""}},     {3, 3, {"e1", "e2", "e3"}},
-        {3, 1, {"e4", "e2", "e3"}}, {3, 2, {"e4", "e5", "e3"}},   {3, 3, {"e4", "e5", "e6"}},
-        {3, 1, {"e7", "e5", "e6"}},
+        {1, 1, {"e1", "", ""}},     {2, 2, {"e1", "e2", ""}},   {3, 3, {"e1", "e2", "e3"}}, {3, 1, {"e4", "e2", "e3"}},
+        {3, 2, {"e4", "e5", "e3"}}, {3, 3, {"e4", "e5", "e6"}}, {3, 1, {"e7", "e5", "e6"}},
     };
     int n = 0;
     for (const auto& step : steps) {
@@ -108,9 +107,9 @@ TEST_CASE("an entry fills its row's fixed-width fields")
     REQUIRE(log.Write(Moment(), 9, "m", 1, "too low"));
 
     const std::string bytes = testsupport::ReadFileBytes(path);
-    CHECK(bytes.substr(logview::RowOffset(1), logview::kRow) ==
-          logview::MakeRow(false, kMomentText, "1000", "kx\\strata\\fbwf\\exportablesFbwfApi", "301",
-                           "line one\nline two"));
+    CHECK(bytes.substr(logview::RowOffset(1), logview::kRow) == logview::MakeRow(false, kMomentText, "1000",
+                                                                                 "kx\\strata\\fbwf\\exportablesFbwfApi",
+                                                                                 "301", "line one\nline two"));
     CHECK(bytes.substr(logview::RowOffset(2), logview::kRow) ==
           logview::MakeRow(true, "", "400000", "m", "-42", "second"));
     CHECK(ReadLog(path).count == 2);
@@ -153,7 +152,7 @@ TEST_CASE("a double-byte character of the code page moves whole and unescaped")
     CHECK(testsupport::RunChildCaseInLocale("ja_JP.UTF-8", kDoubleByteCase));
 }
 
-TEST_CASE(kDoubleByteCase * doctest::skip())
+TEST_CASE(kDoubleByteCase* doctest::skip())
 {
     REQUIRE(GetACP() == 932);
     const std::string hiragana = "\x82\xa0"; // one character, two bytes
@@ -162,8 +161,8 @@ TEST_CASE(kDoubleByteCase * doctest::skip())
     } rows[] = {
         {std::string(253, 'x') + hiragana, std::string(253, 'x') + hiragana},
         {std::string(254, 'x') + hiragana, std::string(254, 'x')}, // never half a character
-        {"\x82<b>", "\x82<b&gt;"},                                // a lead byte takes the next byte with it
-        {"ab\x82", "ab\x82"},                                     // a lead byte at the end stands alone
+        {"\x82<b>", "\x82<b&gt;"},                                 // a lead byte takes the next byte with it
+        {"ab\x82", "ab\x82"},                                      // a lead byte at the end stands alone
     };
     testsupport::ScratchDirectory scratch;
     const std::wstring path = scratch.File(L"dbcs.html");

@@ -44,8 +44,8 @@ inline std::string Padded(const std::string& text, size_t width)
 }
 
 // The exact bytes of a row.
-inline std::string MakeRow(bool newest, const std::string& time, const std::string& priority,
-                           const std::string& module, const std::string& line, const std::string& description)
+inline std::string MakeRow(bool newest, const std::string& time, const std::string& priority, const std::string& module,
+                           const std::string& line, const std::string& description)
 {
     return (newest ? kNewestOpening : kPlainOpening) + Padded(time, 48) + "</td><td align=center>" +
            Padded(priority, 6) + "</td><td>" + Padded(module, 255) + "</td><td align=center>" + Padded(line, 6) +

@@ -69,7 +69,8 @@ const Row kRows[] = {
      "29.02.2024?\xe3. 13:05:09,045 \xf7."},
     {"ja_JP.UTF-8", "the locale's own pictures", nullptr, nullptr, nullptr, false, "2024/2/29 13:05:09.045"},
     {"ja_JP.UTF-8", "the long date as the short one", L"yyyy'\u5e74'M'\u6708'd'\u65e5'", nullptr, nullptr, false,
-     "2024\x94N2\x8c\x8e" "29\x93\xfa 13:05:09.045"},
+     "2024\x94N2\x8c\x8e"
+     "29\x93\xfa 13:05:09.045"},
 };
 
 // One of the user's settings, changed for the scope's life as the control
@@ -161,7 +162,7 @@ TEST_CASE("a log that stays open sees each change of the regional settings at it
     CHECK(view.rows.at(3).time == "2/29/2024 1:05:09.045 PM");
 }
 
-TEST_CASE(kChildCase * doctest::skip())
+TEST_CASE(kChildCase* doctest::skip())
 {
     CheckRowsOf(ProcessLocale());
     testsupport::MarkChildCaseDone();

@@ -35,6 +35,7 @@ bool Exists(const std::wstring& path)
 
 TEST_CASE("absolute paths are UNC paths or one or two letters, a colon and a backslash")
 {
+    // clang-format off
     const struct {
         const wchar_t* path;
         bool absolute;
@@ -43,6 +44,7 @@ TEST_CASE("absolute paths are UNC paths or one or two letters, a colon and a bac
         {L"C:x", false},              {L"x\\y", false},  {L"\\x", false},   {L"", false},
         {L"1:\\x", false},            {L"ABC:\\x", false}, {L"C:", false},
     };
+    // clang-format on
     for (const auto& row : rows) {
         CAPTURE(Text(row.path));
         CHECK(IsAbsolutePath(row.path) == row.absolute);
@@ -69,6 +71,7 @@ TEST_CASE("combining and splitting paths")
         CHECK(Text(CombinePath(row.base, row.relative)) == row.combined);
     }
 
+    // clang-format off
     const struct {
         const wchar_t* path;
         const wchar_t* name;
@@ -76,6 +79,7 @@ TEST_CASE("combining and splitting paths")
         {L"C:", L""},          {L"AB:", L""},          {L"C:\\dir\\file.exe", L"file.exe"},
         {L"file.exe", L"file.exe"}, {L"C:\\dir\\", L""}, {L"C:file", L"C:file"}, {L"", L""},
     };
+    // clang-format on
     for (const auto& row : names) {
         CAPTURE(Text(row.path));
         CHECK(Text(GetFileName(row.path)) == row.name);
@@ -126,7 +130,8 @@ TEST_CASE("directory chains that cannot be made fail with their own location")
     CHECK_FALSE(Exists(root + L"\\a."));
 
     // A level that exists as a file ends the chain.
-    const auto exists = CaughtFrom<ex::ObjectAlreadyExists>([&] { CreateDirectoryPath((root + L"\\file\\x\\").c_str()); });
+    const auto exists =
+        CaughtFrom<ex::ObjectAlreadyExists>([&] { CreateDirectoryPath((root + L"\\file\\x\\").c_str()); });
     REQUIRE(exists);
     CHECK(exists->GetLine() == 608u);
 

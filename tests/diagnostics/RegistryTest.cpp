@@ -104,7 +104,8 @@ TEST_CASE("a string is read as stored, up to its first NUL")
 
 TEST_CASE("keys that cannot be opened throw the system's error")
 {
-    const auto missing = CaughtFrom<WinError>([] { RegKey(RegKey::Root::LocalMachine, L"Common\\Nowhere", true, false); });
+    const auto missing =
+        CaughtFrom<WinError>([] { RegKey(RegKey::Root::LocalMachine, L"Common\\Nowhere", true, false); });
     REQUIRE(missing);
     CHECK(missing->GetLine() == 191u);
     CHECK(missing->GetOSErrorCode() == ERROR_FILE_NOT_FOUND);
@@ -114,9 +115,12 @@ TEST_CASE("keys that cannot be opened throw the system's error")
 
     // Creating makes the key, which can then be opened read-only; a prefix of
     // its own replaces the default one.
-    { RegKey created(RegKey::Root::LocalMachine, L"Common\\Made", false, true); }
+    {
+        RegKey created(RegKey::Root::LocalMachine, L"Common\\Made", false, true);
+    }
     CHECK_FALSE(CaughtFrom<WinError>([] { RegKey(RegKey::Root::LocalMachine, L"Common\\Made", true, false); }));
-    CHECK_FALSE(CaughtFrom<WinError>([] { RegKey(RegKey::Root::LocalMachine, L"Velmora\\Common\\Made", true, false, L"Software\\"); }));
+    CHECK_FALSE(CaughtFrom<WinError>(
+        [] { RegKey(RegKey::Root::LocalMachine, L"Velmora\\Common\\Made", true, false, L"Software\\"); }));
 }
 
 TEST_CASE("a key of a named machine is read through the remote registry")

@@ -162,7 +162,7 @@ TEST_CASE("the log is named after the executable, even where the code page canno
     CHECK(testsupport::RunChildCaseInLocale("C.UTF-8", kNamingCase));
 }
 
-TEST_CASE(kNamingCase * doctest::skip())
+TEST_CASE(kNamingCase* doctest::skip())
 {
     REQUIRE(GetACP() == 1252u);
     const struct {
@@ -190,7 +190,7 @@ TEST_CASE(kNamingCase * doctest::skip())
     testsupport::MarkChildCaseDone();
 }
 
-TEST_CASE(kNamedReportCase * doctest::skip())
+TEST_CASE(kNamedReportCase* doctest::skip())
 {
     wchar_t appData[MAX_PATH];
     REQUIRE(GetEnvironmentVariableW(kAppDataVariable, appData, MAX_PATH) != 0);
@@ -217,7 +217,8 @@ TEST_CASE("unexpected exceptions are reported with their location and give their
          "\n        Unexpected kx::orka::exception caught \n        Thrown From File: ???\n"
          "        Thrown From Line:0\n\n        Description: Invalid operation\n"},
         {std::bad_alloc(), 2, "\n        Unexpected std::exception caught \n        Description: std::bad_alloc\n"},
-        {std::bad_cast(), -2147467259, "\n        Unexpected std::exception caught \n        Description: std::bad_cast\n"},
+        {std::bad_cast(), -2147467259,
+         "\n        Unexpected std::exception caught \n        Description: std::bad_cast\n"},
     };
     for (const auto& c : cases)
         CHECK(ReportUnexpectedException(c.caught, "kx\\strata\\fbwf\\exportablesFbwfApi", 301) == c.status);

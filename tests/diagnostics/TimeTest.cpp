@@ -3,9 +3,9 @@
 #include <windows.h>
 
 #include <cmath>
-#include <limits>
 #include <ctime>
 #include <cwchar>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -282,9 +282,9 @@ TEST_CASE("the numbers of the calendar are written as the runtime writes them")
     vary(&std::tm::tm_mon, {0, 8, 9, 11});
     vary(&std::tm::tm_year, {-299, -1, 0, 1, 99, 100, 105, 124, 8099});
     for (const std::tm& moment : moments)
-        for (const wchar_t* format : {L"%d", L"%#d", L"%m", L"%#m", L"%y", L"%#y", L"%Y", L"%#Y", L"%H", L"%#H",
-                                      L"%I", L"%#I", L"%M", L"%#M", L"%S", L"%#S",
-                                      L"%#m/%#d/%Y %#I:%M:%S %p", L"%Y-%m-%d %H%%%M %a %j"}) {
+        for (const wchar_t* format :
+             {L"%d", L"%#d", L"%m", L"%#m", L"%y", L"%#y", L"%Y", L"%#Y", L"%H", L"%#H", L"%I", L"%#I", L"%M", L"%#M",
+              L"%S", L"%#S", L"%#m/%#d/%Y %#I:%M:%S %p", L"%Y-%m-%d %H%%%M %a %j"}) {
             CAPTURE(Narrow(format));
             CAPTURE(moment.tm_year);
             CHECK(render(moment, format) == runtime(moment, format));
@@ -332,17 +332,21 @@ TEST_CASE("the missing time, bad arguments and times beyond the calendar")
     CHECK(Text(AbsTimeToString(AbsTime::Missing(), nullptr, nullptr, 0, Z::LocalByRuntime, false, nullptr, 0)).empty());
 
     const AbsTime moment = At(2024, 2, 29, 13, 5, 9);
-    const auto tooPrecise = CaughtFrom<ex::InvalidArgument>(
-        [&] { AbsTimeToString(moment, L"%Y", L"%S", 7, Z::Utc, false, nullptr, 1); });
+    const auto tooPrecise =
+        CaughtFrom<ex::InvalidArgument>([&] { AbsTimeToString(moment, L"%Y", L"%S", 7, Z::Utc, false, nullptr, 1); });
     REQUIRE(tooPrecise);
     CHECK(std::string(tooPrecise->GetFile()) == "kx\\orka\\osdep\\AbsTimeToString");
 
     // The runtime's local time starts in 1970; file times end in year 30828,
     // the calendar at 9999.
-    CHECK(CaughtFrom<ex::OutOfRange>([&] { AbsTimeToString(At(1950, 6, 1, 0, 0, 0), L"%Y", L"", 0, Z::LocalByRuntime, false, nullptr, 1); }));
-    CHECK(CaughtFrom<ex::OutOfRange>([&] { AbsTimeToString(AbsTime(400000000000, 0), L"%Y", L"", 0, Z::Utc, false, nullptr, 1); }));
-    CHECK(CaughtFrom<ex::OutOfRange>([&] { AbsTimeToString(AbsTime::Largest(), L"%Y", L"", 0, Z::LocalByFileTime, false, nullptr, 1); }));
-    CHECK(CaughtFrom<ex::OutOfRange>([&] { AbsTimeToString(AbsTime(-9561628801, 0), L"%Y", L"", 0, Z::Utc, false, nullptr, 1); }));
+    CHECK(CaughtFrom<ex::OutOfRange>(
+        [&] { AbsTimeToString(At(1950, 6, 1, 0, 0, 0), L"%Y", L"", 0, Z::LocalByRuntime, false, nullptr, 1); }));
+    CHECK(CaughtFrom<ex::OutOfRange>(
+        [&] { AbsTimeToString(AbsTime(400000000000, 0), L"%Y", L"", 0, Z::Utc, false, nullptr, 1); }));
+    CHECK(CaughtFrom<ex::OutOfRange>(
+        [&] { AbsTimeToString(AbsTime::Largest(), L"%Y", L"", 0, Z::LocalByFileTime, false, nullptr, 1); }));
+    CHECK(CaughtFrom<ex::OutOfRange>(
+        [&] { AbsTimeToString(AbsTime(-9561628801, 0), L"%Y", L"", 0, Z::Utc, false, nullptr, 1); }));
 
     // The text may take 511 characters, not one more.
     const std::wstring longest(507, L'x');

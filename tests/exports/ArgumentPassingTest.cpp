@@ -47,6 +47,7 @@ struct TextCase {
 
 // "\x80" and "\xE9" are the euro sign and e-acute in code page 1252, the ANSI
 // code page of the test machine's English locale.
+// clang-format off
 const TextCase kTextCases[] = {
     {{Text::Value, "Datentr\xE4ger"}, {Text::Value, "\\Daten\\caf\xE9 \x80.txt"}, L"Datentr\u00E4ger",
      L"\\Daten\\caf\u00E9 \u20AC.txt"},
@@ -55,6 +56,7 @@ const TextCase kTextCases[] = {
     {{Text::Value, "D:"}, {Text::None, ""}, L"D:", L""},
     {{Text::Value, "E:\0\0"s}, {Text::Value, "\\a.txt\0"s}, L"E:", L"\\a.txt"}, // trailing NULs dropped
 };
+// clang-format on
 
 class Argument {
 public:
@@ -128,6 +130,7 @@ TEST_CASE("a text with a NUL before other characters, or a negative count, is re
         std::int32_t (*invoke)(KxHostString volume, KxHostString path, KxHostString error);
     };
     static const std::uint8_t flag = 1;
+    // clang-format off
     const Reader readers[] = {
         {"addVolume", "FbwfProtectVolume", false, [](KxHostString v, KxHostString, KxHostString e) { return Api().addVolume(v, e); }},
         {"removeVolume", "FbwfUnprotectVolume", false, [](KxHostString v, KxHostString, KxHostString e) { return Api().removeVolume(v, &flag, e); }},
@@ -137,6 +140,7 @@ TEST_CASE("a text with a NUL before other characters, or a negative count, is re
         {"addExclusivePath", "FbwfAddExclusion", true, [](KxHostString v, KxHostString p, KxHostString e) { return Api().addExclusivePath(v, p, e); }},
         {"removeExclusivePath", "FbwfRemoveExclusion", true, [](KxHostString v, KxHostString p, KxHostString e) { return Api().removeExclusivePath(v, p, e); }},
     };
+    // clang-format on
     for (const Reader& reader : readers) {
         for (const Damage& damage : damages) {
             for (bool inPath : {false, true}) {
@@ -256,6 +260,7 @@ TEST_CASE("a missing flag, selector or output pointer is an invalid argument, fo
     };
     static std::uint8_t byte = 1;
     static std::uint64_t number = 0;
+    // clang-format off
     const Case cases[] = {
         {"removeVolume, no flag", [](KxHostString e) { HostString v("C:"); return Api().removeVolume(v.Get(), nullptr, e); }, true, "FbwfUnprotectVolume"},
         {"setCacheCompress, no flag", [](KxHostString e) { return Api().setCacheCompress(nullptr, e); }, false, "FbwfDisableCompression"},
@@ -268,6 +273,7 @@ TEST_CASE("a missing flag, selector or output pointer is an invalid argument, fo
         {"getCacheUsage, no second output", [](KxHostString e) { return Api().getCacheUsage(&number, nullptr, e); }, true, "FbwfGetMemoryUsage"},
         {"getEntriesInCache, no count", [](KxHostString e) { HostStringArray a, b; HostNumberArray c, d; return Api().getEntriesInCache(nullptr, a.Get(), b.Get(), c.Get(), d.Get(), e); }, true, "FbwfGetVolumeList"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         INFO(std::string(c.call));
         const SimControl& sim = FreshSim();

@@ -18,7 +18,8 @@ namespace {
 
 std::string Lower(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(tolower(c)); });
     return text;
 }
 
@@ -132,6 +133,7 @@ const PeFile& Library()
 // Every function the library imports, each checked to exist in the Windows XP
 // (SP3) version of its module. A new import fails the test until someone has
 // checked it and added it here.
+// clang-format off
 const std::map<std::string, std::set<std::string>> kAllowedImports = {
     {"kernel32.dll",
      {"CloseHandle", "CompareStringW", "CreateFileW", "CreateSemaphoreW", "DeleteCriticalSection",
@@ -160,44 +162,46 @@ const std::map<std::string, std::set<std::string>> kAllowedImports = {
       "memmove", "memset", "realloc", "setlocale", "strchr", "strcmp", "strerror", "strlen", "strncmp", "vfprintf",
       "wcsftime", "wcslen"}},
 };
+// clang-format on
 
 // Functions that appeared after Windows XP, which a newer toolchain or a
 // careless edit pulls in most easily.
 const char* const kPostXpFunctions[] = {
-    "GetTickCount64",          // Vista
-    "InitOnceExecuteOnce",     // Vista
-    "InitOnceBeginInitialize", // Vista
-    "AcquireSRWLockExclusive", // Vista
-    "AcquireSRWLockShared",    // Vista
-    "InitializeSRWLock",       // Vista
-    "InitializeConditionVariable",   // Vista
-    "SleepConditionVariableCS",      // Vista
-    "InitializeCriticalSectionEx",   // Vista
-    "FlsAlloc",                // Server 2003 / Vista, not XP
-    "FlsGetValue",             // Server 2003 / Vista, not XP
-    "GetLocaleInfoEx",         // Vista
-    "CompareStringEx",         // Vista
-    "CompareStringOrdinal",    // Vista
-    "LCIDToLocaleName",        // Vista
-    "LocaleNameToLCID",        // Vista
-    "GetUserDefaultLocaleName", // Vista
-    "AddDllDirectory",         // Windows 8 (7 with an update)
-    "SetDefaultDllDirectories", // Windows 8 (7 with an update)
+    "GetTickCount64",                 // Vista
+    "InitOnceExecuteOnce",            // Vista
+    "InitOnceBeginInitialize",        // Vista
+    "AcquireSRWLockExclusive",        // Vista
+    "AcquireSRWLockShared",           // Vista
+    "InitializeSRWLock",              // Vista
+    "InitializeConditionVariable",    // Vista
+    "SleepConditionVariableCS",       // Vista
+    "InitializeCriticalSectionEx",    // Vista
+    "FlsAlloc",                       // Server 2003 / Vista, not XP
+    "FlsGetValue",                    // Server 2003 / Vista, not XP
+    "GetLocaleInfoEx",                // Vista
+    "CompareStringEx",                // Vista
+    "CompareStringOrdinal",           // Vista
+    "LCIDToLocaleName",               // Vista
+    "LocaleNameToLCID",               // Vista
+    "GetUserDefaultLocaleName",       // Vista
+    "AddDllDirectory",                // Windows 8 (7 with an update)
+    "SetDefaultDllDirectories",       // Windows 8 (7 with an update)
     "GetSystemTimePreciseAsFileTime", // Windows 8
-    "GetFinalPathNameByHandleW", // Vista
-    "CreateSymbolicLinkW",     // Vista
-    "RegGetValueA",            // Vista on 32-bit Windows
-    "RegGetValueW",            // Vista on 32-bit Windows
-    "RegDeleteTreeW",          // Vista
-    "RegDeleteKeyExW",         // Vista on 32-bit Windows
-    "SHGetKnownFolderPath",    // Vista
-    "_localtime64_s",          // msvcrt of Vista; XP's has none of the _s functions
-    "_wsopen_s",               // msvcrt of Vista
-    "strerror_s",              // msvcrt of Vista
+    "GetFinalPathNameByHandleW",      // Vista
+    "CreateSymbolicLinkW",            // Vista
+    "RegGetValueA",                   // Vista on 32-bit Windows
+    "RegGetValueW",                   // Vista on 32-bit Windows
+    "RegDeleteTreeW",                 // Vista
+    "RegDeleteKeyExW",                // Vista on 32-bit Windows
+    "SHGetKnownFolderPath",           // Vista
+    "_localtime64_s",                 // msvcrt of Vista; XP's has none of the _s functions
+    "_wsopen_s",                      // msvcrt of Vista
+    "strerror_s",                     // msvcrt of Vista
 };
 
-const char* const kForeignModules[] = {"libstdc++-6.dll", "libgcc_s_dw2-1.dll", "libgcc_s_sjlj-1.dll",
-                                       "libwinpthread-1.dll", "fbwflib.dll", "mpr.dll", "vara.dll", "rezade.dll"};
+const char* const kForeignModules[] = {
+    "libstdc++-6.dll", "libgcc_s_dw2-1.dll", "libgcc_s_sjlj-1.dll", "libwinpthread-1.dll", "fbwflib.dll",
+    "mpr.dll",         "vara.dll",           "rezade.dll"};
 
 } // namespace
 
@@ -205,6 +209,7 @@ TEST_CASE("the library exports exactly the sixteen write-filter functions and th
 {
     std::vector<std::string> exported = Library().ExportedNames();
     std::sort(exported.begin(), exported.end());
+    // clang-format off
     std::vector<std::string> expected = {
         "kx_fbwf_enable", "kx_fbwf_disable", "kx_fbwf_addVolume", "kx_fbwf_removeVolume", "kx_fbwf_commitFile",
         "kx_fbwf_restoreFile", "kx_fbwf_addExclusivePath", "kx_fbwf_removeExclusivePath",
@@ -212,6 +217,7 @@ TEST_CASE("the library exports exactly the sixteen write-filter functions and th
         "kx_fbwf_getGlobalInfomation", "kx_fbwf_getProtectedVolumes", "kx_fbwf_getExclusionsOfVolume",
         "kx_fbwf_getCacheUsage", "kx_fbwf_getEntriesInCache", "SetVARAModule", "SetVARAModuleHook",
         "SetQNRTTLSIndex", "SetQNRTTLSIndexHook"};
+    // clang-format on
     std::sort(expected.begin(), expected.end());
     CHECK(Joined(exported) == Joined(expected));
 }

@@ -61,7 +61,7 @@ const hostclient::HostRuntime& Runtime()
 const Exports& Api()
 {
     static const Exports api = [] {
-        Runtime(); // the library finds the runtime among the loaded modules
+        Runtime();                  // the library finds the runtime among the loaded modules
         LoadBeside(L"fbwflib.dll"); // absent in a child started from a scratch folder
         HMODULE library = LoadBeside(L"kxfbwfapi.dll");
         if (!library)
@@ -205,6 +205,7 @@ std::vector<std::string> ExclusionsOf(std::uint8_t session, const std::string& v
 const std::vector<ExportCall>& EveryExport()
 {
     static const std::uint8_t one = 1;
+    // clang-format off
     static const std::vector<ExportCall> calls = {
         {"enable", [](KxHostString e) { return Api().enable(e); }},
         {"disable", [](KxHostString e) { return Api().disable(e); }},
@@ -223,6 +224,7 @@ const std::vector<ExportCall>& EveryExport()
         {"getCacheUsage", [](KxHostString e) { std::uint64_t a, b; return Api().getCacheUsage(&a, &b, e); }},
         {"getEntriesInCache", [](KxHostString e) { CacheListing l; return Api().getEntriesInCache(&l.count, l.volumes.Get(), l.fileNames.Get(), l.cacheSizes.Get(), l.openHandles.Get(), e); }},
     };
+    // clang-format on
     return calls;
 }
 

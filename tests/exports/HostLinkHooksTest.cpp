@@ -39,9 +39,8 @@ public:
     {
         REQUIRE(VirtualProtect(code, kJumpBytes, PAGE_EXECUTE_READWRITE, &protection));
         std::memcpy(saved, code, kJumpBytes);
-        const std::int32_t distance =
-            static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(replacement) -
-                                      reinterpret_cast<std::uintptr_t>(code + kJumpBytes));
+        const std::int32_t distance = static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(replacement) -
+                                                                reinterpret_cast<std::uintptr_t>(code + kJumpBytes));
         code[0] = 0xE9; // jmp rel32
         std::memcpy(code + 1, &distance, sizeof distance);
         FlushInstructionCache(GetCurrentProcess(), code, kJumpBytes);

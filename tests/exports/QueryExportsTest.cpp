@@ -336,19 +336,21 @@ TEST_CASE("a result array whose stored count is negative is refused, and nothing
         std::int32_t (*run)(ResultArrays& a, KxHostString error);
     };
     const Query queries[] = {
-        {"getProtectedVolumes", 1, [](ResultArrays& a, KxHostString e) {
+        {"getProtectedVolumes", 1,
+         [](ResultArrays& a, KxHostString e) {
              const std::uint8_t session = 1;
              return Api().getProtectedVolumes(&session, a.volumes.Get(), e);
          }},
-        {"getExclusionsOfVolume", 1, [](ResultArrays& a, KxHostString e) {
+        {"getExclusionsOfVolume", 1,
+         [](ResultArrays& a, KxHostString e) {
              const std::uint8_t session = 1;
              HostString volume("C:");
              return Api().getExclusionsOfVolume(&session, volume.Get(), a.volumes.Get(), e);
          }},
-        {"getEntriesInCache", 4, [](ResultArrays& a, KxHostString e) {
+        {"getEntriesInCache", 4,
+         [](ResultArrays& a, KxHostString e) {
              std::int32_t count = 0;
-             return Api().getEntriesInCache(&count, a.volumes.Get(), a.names.Get(), a.sizes.Get(), a.handles.Get(),
-                                            e);
+             return Api().getEntriesInCache(&count, a.volumes.Get(), a.names.Get(), a.sizes.Get(), a.handles.Get(), e);
          }},
     };
     for (const Query& query : queries) {

@@ -51,12 +51,18 @@ std::ostream& operator<<(std::ostream& out, const Outcome& outcome)
 
 Outcome AddVolume(const std::string& volume)
 {
-    return Run([&](KxHostString e) { HostString v(volume); return Api().addVolume(v.Get(), e); });
+    return Run([&](KxHostString e) {
+        HostString v(volume);
+        return Api().addVolume(v.Get(), e);
+    });
 }
 
 Outcome RemoveVolume(const std::string& volume, std::uint8_t removeExclusions)
 {
-    return Run([&](KxHostString e) { HostString v(volume); return Api().removeVolume(v.Get(), &removeExclusions, e); });
+    return Run([&](KxHostString e) {
+        HostString v(volume);
+        return Api().removeVolume(v.Get(), &removeExclusions, e);
+    });
 }
 
 template <class Export>
@@ -73,8 +79,8 @@ struct Settings {
     std::uint64_t threshold;
     bool operator==(const Settings& o) const
     {
-        return filterEnabled == o.filterEnabled && compression == o.compression &&
-               preallocation == o.preallocation && threshold == o.threshold;
+        return filterEnabled == o.filterEnabled && compression == o.compression && preallocation == o.preallocation &&
+               threshold == o.threshold;
     }
 };
 
@@ -195,6 +201,7 @@ TEST_CASE("mistakes a user can make come back with their status and description"
         Outcome outcome;
         Outcome expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"protecting something that is no volume", AddVolume("Q"),
          {-311041, "The given volume is not valid or not protected by FBWF."}},
@@ -224,6 +231,7 @@ TEST_CASE("mistakes a user can make come back with their status and description"
          }),
          {-311041, "The given volume is not valid or not protected by FBWF."}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         INFO(std::string(c.mistake));
         CHECK(c.outcome == c.expected);

@@ -49,9 +49,11 @@ const std::map<std::int32_t, std::string> kDescriptions = {
     {kNotEnabled, "FBWF is currently disabled, not enabled for next session or given volume is not protected by FBWF."},
     {kNotValidVolume, "The given volume is not valid or not protected by FBWF."},
     {kFileNotFound, "The given file is not valid, or not cached by FBWF."},
-    {kUncommitable, "Cannot commit given file, it may be in an exclusion path, renamed or not a file exist on physical media."},
+    {kUncommitable,
+     "Cannot commit given file, it may be in an exclusion path, renamed or not a file exist on physical media."},
     {kWriteProtected, "The given file is write-proctected (e.g. on CD-ROM)."},
-    {kUnrestoreable, "Cannot restore given file, it may be in an exclusion path, renamed or not a file exist on physical media."},
+    {kUnrestoreable,
+     "Cannot restore given file, it may be in an exclusion path, renamed or not a file exist on physical media."},
     {kReadOnly, "Want to restore a read-only file."},
     {kNotInCache, "File to restore does not in FBWF cache."},
     {kExclusionNotFound, "Path want to remove does not in the exclusion list for next session."},
@@ -67,9 +69,9 @@ using Call = std::int32_t (*)(KxHostString error);
 using Prepare = void (*)(const SimControl& sim);
 
 struct Row {
-    const char* call;         // the export, and how it is called
-    const char* function;     // the write-filter function whose result is scripted
-    int line;                 // what a report of the export names
+    const char* call;     // the export, and how it is called
+    const char* function; // the write-filter function whose result is scripted
+    int line;             // what a report of the export names
     Call invoke;
     const char* invalidDetail; // what follows "Invalid argument(s): " for 87
     Outcome outcomes[9];
@@ -103,6 +105,7 @@ const char* const kEmptyVolumeOrPath = "empty volume name or file path";
 const char* const kInvalidOperation = "invalid FBWF operation argument";
 
 // Results:             0    1                   2                   5                8                      15                   19                      87                       6009
+// clang-format off
 const Row kRows[] = {
     {"enable", "FbwfEnableFilter", 301, [](KxHostString e) { return Api().enable(e); }, kInvalidOperation,
      {Ok, R(kNotEnabled), R(kFileNotFound), R(kNotInCache), R(kNotEnoughMemory), R(kNotValidVolume), R(kWriteProtected), R(kInvalidArgument), R(kReadOnly)}, nullptr},
@@ -147,6 +150,7 @@ const Row kRows[] = {
     {"getEntriesInCache, next entry", "FbwfFindNext", 672, ListCache, "null buffer to store cache item",
      {W(kFindEntryFailure), W(kFindEntryFailure), W(kFileNotFound), R(kNotInCache), R(kNotEnoughMemory), W(kNotValidVolume), R(kWriteProtected), W(kInvalidArgument), R(kReadOnly)}, OneCachedFile},
 };
+// clang-format on
 
 std::string Description(std::int32_t status, const Row& row, std::uint32_t result)
 {
@@ -178,8 +182,8 @@ public:
     std::string Newest() const
     {
         const std::string bytes = testsupport::ReadFileBytes(file);
-        const std::string row = bytes.substr(logview::RowOffset(static_cast<std::size_t>(logview::Counter(bytes, 18))),
-                                             logview::kRow);
+        const std::string row =
+            bytes.substr(logview::RowOffset(static_cast<std::size_t>(logview::Counter(bytes, 18))), logview::kRow);
         return logview::Trimmed(row.substr(127, 255)) + ":" + logview::Trimmed(row.substr(404, 6));
     }
 

@@ -62,8 +62,8 @@ TEST_CASE("apply to a fresh machine, restart, export: the same document; a secon
     CHECK(dry["dryRun"].boolean);
     CHECK(Strings(dry["changes"]) ==
           std::vector<std::string>{"enable the write filter", "set the cache threshold to 128 MB",
-                                   "turn compression on", "protect C:", "protect D:", "exclude \\Data\\Keep on C:",
-                                   "exclude \\Logs on C:"});
+                                   "turn compression on",
+                                   "protect C:", "protect D:", "exclude \\Data\\Keep on C:", "exclude \\Logs on C:"});
     const json::Value untouched = Succeeds({L"displayconfig", L"--json"}).Json()["next"];
     CHECK_FALSE(untouched["filterEnabled"].boolean);
     CHECK(untouched["volumes"].Size() == 0);
@@ -93,8 +93,8 @@ TEST_CASE("apply undoes what the document does not hold, and keeps the filter of
     const json::Value result = Succeeds({L"apply", file.Path(), L"--json"}).Json();
     CHECK(Strings(result["changes"]) ==
           std::vector<std::string>{"enable the write filter", "set the cache threshold to 32 MB",
-                                   "unprotect E: and drop its exclusions", "stop excluding \\Old on C:",
-                                   "exclude \\New on C:", "disable the write filter"});
+                                   "unprotect E: and drop its exclusions",
+                                   "stop excluding \\Old on C:", "exclude \\New on C:", "disable the write filter"});
     const json::Value next = Succeeds({L"displayconfig", L"--json"}).Json()["next"];
     CHECK_FALSE(next["filterEnabled"].boolean);
     CHECK(next["cacheThresholdBytes"].number == 32 * 1024 * 1024);

@@ -42,6 +42,7 @@ TEST_CASE("a refusal of the write filter shows the export's status and descripti
         const char* function;
         const char* name; // of the status in the header
     };
+    // clang-format off
     const Case cases[] = {
         {{L"addexclusion", L"D:", L"\\Temp"}, -311041, "The given volume is not valid or not protected by FBWF.",
          "kx_fbwf_addExclusivePath", "KX_FBWF_NOT_VALID_VOLUME"},
@@ -61,6 +62,7 @@ TEST_CASE("a refusal of the write filter shows the export's status and descripti
         {{L"setthreshold", L"8"}, -1967362033, "Invalid argument(s): size limit value is out of range",
          "kx_fbwf_setCacheSizeLimit", "KX_FBWF_INVALID_ARGUMENT"},
     };
+    // clang-format on
     SimulatedMachine machine;
     ProtectC();
     for (const Case& c : cases) {
@@ -90,9 +92,8 @@ TEST_CASE("a refusal of the write filter shows the export's status and descripti
 TEST_CASE("tuning the cache while the filter is off for the next session ends with a hint")
 {
     SimulatedMachine machine;
-    for (const std::vector<std::wstring>& words : {std::vector<std::wstring>{L"setthreshold", L"128"},
-                                                   {L"setcompression", L"1"},
-                                                   {L"setpreallocation", L"0"}}) {
+    for (const std::vector<std::wstring>& words :
+         {std::vector<std::wstring>{L"setthreshold", L"128"}, {L"setcompression", L"1"}, {L"setpreallocation", L"0"}}) {
         const ToolRun text = RunFbwfctl(words);
         CHECK(text.exitCode == 1);
         CHECK(text.err.rfind("error -311040: FBWF is currently disabled", 0) == 0);
@@ -141,7 +142,8 @@ TEST_CASE("a wrong command line explains itself and changes nothing")
         {{L"setthreshold", L"65616"}, "usage: fbwfctl setthreshold MB\n", "from 0 to 65535"},
         {{L"sim"}, "usage: fbwfctl sim state|reset|restart|cache|readonly", "sim needs one of"},
         {{L"sim", L"cache", L"C:", L"--from", L"list.txt"}, "usage: fbwfctl COMMAND", "unknown option \"--from\""},
-        {{L"sim", L"cache", L"C:", L"\\a", L"big"}, "usage: fbwfctl sim cache VOLUME PATH SIZE [HANDLES]\n",
+        {{L"sim", L"cache", L"C:", L"\\a", L"big"},
+         "usage: fbwfctl sim cache VOLUME PATH SIZE [HANDLES]\n",
          "SIZE must be a whole number"},
         // Host strings are ANSI text: Greek is not in the test's code page.
         {{L"addvolume", L"\u03a9:"}, "usage: fbwfctl addvolume VOLUME\n", "system code page cannot carry"},
@@ -185,7 +187,8 @@ TEST_CASE("a path that does not start with a backslash is refused before it reac
         {{L"commit", L"C:", L"Datareport.txt"}, "usage: fbwfctl commit VOLUME PATH\n", "quote"},
         {{L"restore", L"C:", L"/Data/report.txt"}, "usage: fbwfctl restore VOLUME PATH\n", "quote"},
         {{L"sim", L"cache", L"C:", L"Datareport.txt", L"24576", L"1"},
-         "usage: fbwfctl sim cache VOLUME PATH SIZE [HANDLES]\n", "quote"},
+         "usage: fbwfctl sim cache VOLUME PATH SIZE [HANDLES]\n",
+         "quote"},
         {{L"sim", L"readonly", L"C:", L"Datareport.txt"}, "usage: fbwfctl sim readonly VOLUME PATH [1|0]\n", "quote"},
     };
     SimulatedMachine machine;
@@ -232,7 +235,7 @@ TEST_CASE("a cache list with a mistake names its line and caches nothing")
         const ToolRun run = RunFbwfctl({L"sim", L"cache", L"--from", list});
         CHECK(run.exitCode == c.exitCode);
         CHECK(Contains(run.err, c.complaint));
-        CHECK(Contains(run.err, "line 2: ")); // the line with the mistake, not another
+        CHECK(Contains(run.err, "line 2: "));    // the line with the mistake, not another
         CHECK_FALSE(Contains(run.err, "quote")); // no shell comes between the file and the tool
         if (c.exitCode == 2)
             CHECK(Contains(run.err, "usage: fbwfctl sim cache --from FILE\n"));
@@ -255,9 +258,8 @@ TEST_CASE("help exits with 0 and names every command")
     CHECK(run.exitCode == 0);
     for (const char* command : {"enable", "disable", "addvolume VOLUME", "removevolume VOLUME [1|0]",
                                 "addexclusion VOLUME PATH", "removeexclusion VOLUME PATH", "commit VOLUME PATH",
-                                "restore VOLUME PATH", "setthreshold MB", "setcompression 1|0",
-                                "setpreallocation 1|0", "displayconfig", "overlaydetail", "sim cache",
-                                "sim cache --from FILE"})
+                                "restore VOLUME PATH", "setthreshold MB", "setcompression 1|0", "setpreallocation 1|0",
+                                "displayconfig", "overlaydetail", "sim cache", "sim cache --from FILE"})
         CHECK_MESSAGE(Contains(run.out, command), command);
     CHECK(Contains(run.out, "/json"));
     const ToolRun one = RunFbwfctl({L"/HELP", L"commit"});

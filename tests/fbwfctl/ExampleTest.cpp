@@ -45,5 +45,5 @@ TEST_CASE("the example program shows both sessions, and a failure with its statu
     const ToolRun failed = RunProgram(L"fbwf_status.exe", {}, folder.Path());
     CHECK(failed.exitCode == 1);
     CHECK(Unix(failed.out) == "kx_fbwf_getGlobalInfomation failed with status -311000: Failed to load Write Filter API "
-                        "library.\n");
+                              "library.\n");
 }

@@ -92,8 +92,8 @@ TEST_CASE("a failure the export did not expect is shown with its status alone")
 TEST_CASE("a listing longer than one batch of rows loses and repeats no row")
 {
     fbwfctltest::SimulatedMachine machine;
-    for (const auto& words : std::vector<std::vector<std::wstring>>{
-             {L"addvolume", L"C:"}, {L"enable"}, {L"sim", L"restart"}})
+    for (const auto& words :
+         std::vector<std::vector<std::wstring>>{{L"addvolume", L"C:"}, {L"enable"}, {L"sim", L"restart"}})
         REQUIRE(Run(words).exitCode == 0);
     // Rows go out in batches of 1000; 2001 files cross two boundaries. The
     // records are scripted: the machine's state file would make it slow.
@@ -163,10 +163,8 @@ TEST_CASE("displayconfig shows the exclusions the write filter lists for a volum
 TEST_CASE("at a console the listing runs beside a count of seconds, which it erases, failures included")
 {
     fbwfctltest::SimulatedMachine machine;
-    for (const auto& words : std::vector<std::vector<std::wstring>>{{L"addvolume", L"C:"},
-                                                                     {L"enable"},
-                                                                     {L"sim", L"restart"},
-                                                                     {L"sim", L"cache", L"C:", L"\\a.txt", L"10"}})
+    for (const auto& words : std::vector<std::vector<std::wstring>>{
+             {L"addvolume", L"C:"}, {L"enable"}, {L"sim", L"restart"}, {L"sim", L"cache", L"C:", L"\\a.txt", L"10"}})
         REQUIRE(Run(words).exitCode == 0);
     const std::int32_t live = VaraTest_LiveHandles();
 

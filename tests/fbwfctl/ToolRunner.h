@@ -28,8 +28,7 @@ ToolRun RunProgram(const wchar_t* program, const std::vector<std::wstring>& word
                    const std::wstring& folder = testsupport::ProgramDirectory(),
                    const std::wstring& currentFolder = {});
 // The same for fbwfctl.exe.
-ToolRun RunFbwfctl(const std::vector<std::wstring>& words,
-                   const std::wstring& folder = testsupport::ProgramDirectory(),
+ToolRun RunFbwfctl(const std::vector<std::wstring>& words, const std::wstring& folder = testsupport::ProgramDirectory(),
                    const std::wstring& currentFolder = {});
 
 // A fresh simulated machine for the scope's life: FBWFSIM_STATE points at a

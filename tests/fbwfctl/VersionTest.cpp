@@ -3,8 +3,8 @@
 #include <doctest/doctest.h>
 
 #include "fbwfctl/ToolRunner.h"
-#include "support/ProgramFolder.h"
 #include "kxfbwfapi.h"
+#include "support/ProgramFolder.h"
 
 using fbwfctltest::Contains;
 using fbwfctltest::RunFbwfctl;

@@ -27,8 +27,8 @@ TEST_CASE("watch --once: exit codes 0, 4 and 5 for the normal, warning and criti
     };
     const Case cases[] = {
         {0, {}, 0, "normal"},
-        {14000000, {}, 4, "warning"},          // 83%: the default warning level is 80%
-        {15500000, {}, 5, "critical"},         // 92%: the default critical level is 90%
+        {14000000, {}, 4, "warning"},  // 83%: the default warning level is 80%
+        {15500000, {}, 5, "critical"}, // 92%: the default critical level is 90%
         {15500000, {L"--warn", L"95", L"--critical=99"}, 0, "normal"},
         {200000, {L"--warn", L"1", L"--critical", L"2"}, 4, "warning"},
         {200000, {L"--warn", L"1", L"--critical", L"1"}, 5, "critical"},

@@ -24,8 +24,8 @@ ChildOutcome RunChild(const wchar_t* program, const wchar_t* scenario, const tes
 
 std::string MessageBoxLog(const std::string& text, int completedCalls)
 {
-    return "owner=00000000\ncaption=Fatal Error\ntext=" + text + "\nstyle=0x2010\ncompleted=" +
-           std::to_string(completedCalls) + "\n";
+    return "owner=00000000\ncaption=Fatal Error\ntext=" + text +
+           "\nstyle=0x2010\ncompleted=" + std::to_string(completedCalls) + "\n";
 }
 
 std::string CannotResolve(const std::string& name)
@@ -44,8 +44,7 @@ TEST_CASE("a host call that cannot be served shows a fatal message box and ends 
         std::string expectedLog;
     };
     const Row rows[] = {
-        {L"hostlink_child.exe", L"no-runtime",
-         MessageBoxLog("dirudizu.vaz was not called from a Quillon process.", 0)},
+        {L"hostlink_child.exe", L"no-runtime", MessageBoxLog("dirudizu.vaz was not called from a Quillon process.", 0)},
         // Eight runtimes of eight versions hold all entries; the ninth is refused.
         {L"hostlink_child.exe", L"nine-runtimes", MessageBoxLog(CannotResolve("HxGetOneErrorCode"), 8)},
         // An executable that exports either marker is the runtime, ahead of a

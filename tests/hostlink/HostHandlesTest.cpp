@@ -268,6 +268,7 @@ TEST_CASE_FIXTURE(RuntimeFixture, "the runtime's failures become host errors")
         void (*action)(HostStringArrayHandle&);
         Failure expected;
     };
+    // clang-format off
     const Row rows[] = {
         {"no new handle", VaraNewHandleClr, 0,
          [](HostStringArrayHandle&) {
@@ -284,6 +285,7 @@ TEST_CASE_FIXTURE(RuntimeFixture, "the runtime's failures become host errors")
         {"negative size", VaraFunctionCount, 0, [](HostStringArrayHandle& a) { ResizeHostStringArray(-1, &a); },
          {1, "Error Code: 1 (00000001): Invalid new_size for array.", 61, file}},
     };
+    // clang-format on
     for (const Row& row : rows) {
         CAPTURE(row.what);
         VaraTest_Reset();

@@ -55,8 +55,7 @@ void LoadedModule::Reset() const
     KX_BIND_EXPORT(Handle(), VaraTest_Reset)();
 }
 
-RuntimeCopy::RuntimeCopy(const std::wstring& folder, const std::wstring& name, std::uint16_t major,
-                         std::uint16_t minor)
+RuntimeCopy::RuntimeCopy(const std::wstring& folder, const std::wstring& name, std::uint16_t major, std::uint16_t minor)
     : LoadedModule(CopiedRuntime(folder, name, major, minor))
 {
 }

@@ -15,8 +15,7 @@ extern std::uint32_t KxProbeResult;
 struct RegisterSnapshot {
     std::uint32_t eax, ebx, esi, edi, ebp, espMoved, espBeforeCall;
 };
-std::uint32_t KxTest_CallWithRegisters(const void* function, const std::uint32_t* arguments,
-                                       RegisterSnapshot* after);
+std::uint32_t KxTest_CallWithRegisters(const void* function, const std::uint32_t* arguments, RegisterSnapshot* after);
 void KxTest_AfterCall();
 }
 
@@ -38,12 +37,12 @@ TEST_CASE("through a stub the host function sees the caller's registers, argumen
         KxTest_CallWithRegisters(stub, arguments, &after);
 
         const std::uint32_t* seen = KxProbeSeen;
-        CHECK(seen[0] == 0xC1C1C1C1u); // ecx
-        CHECK(seen[1] == 0xD2D2D2D2u); // edx
-        CHECK(seen[2] == 0xB1B1B1B1u); // ebx
-        CHECK(seen[3] == 0x51515151u); // esi
-        CHECK(seen[4] == 0xD1D1D1D1u); // edi
-        CHECK(seen[5] == 0xEBEBEBEBu); // ebp
+        CHECK(seen[0] == 0xC1C1C1C1u);             // ecx
+        CHECK(seen[1] == 0xD2D2D2D2u);             // edx
+        CHECK(seen[2] == 0xB1B1B1B1u);             // ebx
+        CHECK(seen[3] == 0x51515151u);             // esi
+        CHECK(seen[4] == 0xD1D1D1D1u);             // edi
+        CHECK(seen[5] == 0xEBEBEBEBu);             // ebp
         CHECK(seen[6] == after.espBeforeCall - 4); // nothing but the return address pushed
         CHECK(seen[7] == reinterpret_cast<std::uint32_t>(&KxTest_AfterCall));
         CHECK(seen[8] == arguments[0]);

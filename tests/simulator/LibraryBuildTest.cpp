@@ -7,6 +7,7 @@
 
 namespace {
 
+// clang-format off
 const char* const kFunctions[] = {
     "FbwfEnableFilter",         "FbwfDisableFilter",          "FbwfProtectVolume",
     "FbwfUnprotectVolume",      "FbwfSetCacheThreshold",      "FbwfGetVolumeList",
@@ -17,6 +18,7 @@ const char* const kFunctions[] = {
     "FbwfAddExclusion",         "FbwfRemoveExclusion",        "FbwfGetExclusionList",
     "FbwfCommitFile",           "FbwfRestoreFile",            "FbwfCacheThresholdNotification",
 };
+// clang-format on
 
 // The functions a build exports under their plain names.
 std::vector<std::string> Exported(const std::wstring& file)

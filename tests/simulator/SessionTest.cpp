@@ -182,8 +182,8 @@ TEST_CASE_FIXTURE(RunningMachine, "the find functions: size queries stay put, re
     std::memset(buffer, 0xCD, sizeof buffer);
     REQUIRE(FbwfFindFirst(L"C:", reinterpret_cast<FilterCacheDetail*>(buffer), &size) == 0);
     CHECK(size == firstSize);
-    const std::uint8_t expected[] = {0xFF, 0xFF, 0xFF, 0xFF, 3, 0, 0, 0, 12, 0, 0, 0,
-                                     '\\', 0,   'a',  0,    '.', 0, 't', 0, 'x', 0, 't', 0};
+    const std::uint8_t expected[] = {0xFF, 0xFF, 0xFF, 0xFF, 3,   0, 0,   0, 12,  0, 0,   0,
+                                     '\\', 0,    'a',  0,    '.', 0, 't', 0, 'x', 0, 't', 0};
     CHECK(std::memcmp(buffer, expected, sizeof expected) == 0);
     CHECK(buffer[sizeof expected] == 0xCD); // no terminator after the name
 
@@ -228,11 +228,10 @@ TEST_CASE_FIXTURE(RunningMachine, "files written in one batch land as if written
     REQUIRE(FbwfSim_Restart() == 0);
     REQUIRE(FbwfSim_CacheFile(L"C:", L"\\old.txt", 1, 0) == 0);
     const FbwfSimCachedFile files[] = {
-        {L"C:", L"\\a.txt", 10, 1},
-        {L"d:", L"\\b.txt", 20, 0},
+        {L"C:", L"\\a.txt", 10, 1},       {L"d:", L"\\b.txt", 20, 0},
         {L"C:", L"\\Temp\\x.tmp", 30, 0}, // below an exclusion: to the volume
-        {L"c:", L"\\OLD.TXT", 40, 2},      // cached before, spelt otherwise
-        {L"C:", L"\\A.txt", 50, 3},        // twice in the batch
+        {L"c:", L"\\OLD.TXT", 40, 2},     // cached before, spelt otherwise
+        {L"C:", L"\\A.txt", 50, 3},       // twice in the batch
     };
     std::uint32_t refused = 99;
     REQUIRE(FbwfSim_CacheFiles(files, 5, &refused) == 0);

@@ -98,9 +98,8 @@ inline std::vector<std::wstring> VolumeList(std::uint32_t currentSession)
 
 inline std::vector<std::wstring> ExclusionList(const wchar_t* volume, std::uint32_t currentSession)
 {
-    return FetchList([&](void* buffer, std::uint32_t* size) {
-        return FbwfGetExclusionList(volume, currentSession, buffer, size);
-    });
+    return FetchList(
+        [&](void* buffer, std::uint32_t* size) { return FbwfGetExclusionList(volume, currentSession, buffer, size); });
 }
 
 struct Record {
@@ -143,8 +142,7 @@ inline std::vector<Record> CachedRecords(const wchar_t* volume)
 {
     std::vector<Record> records;
     std::uint32_t found = FindRecord(
-        [&](FilterCacheDetail* record, std::uint32_t* size) { return FbwfFindFirst(volume, record, size); },
-        records);
+        [&](FilterCacheDetail* record, std::uint32_t* size) { return FbwfFindFirst(volume, record, size); }, records);
     if (found == 0) {
         while ((found = FindRecord(FbwfFindNext, records)) == 0) {
         }

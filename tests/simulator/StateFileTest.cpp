@@ -107,13 +107,13 @@ TEST_CASE_FIXTURE(FreshMachine, "a damaged state file is reported at every call 
         "garbage",
         "",
         "version 2\r\nend\r\n",
-        "version 1\r\ncurrent filter on\r\n",                // cut short: no end line
+        "version 1\r\ncurrent filter on\r\n", // cut short: no end line
         "version 1\r\ncurrent threshold lots\r\nend\r\n",
         "version 1\r\nnext volume 1:\r\nend\r\n",
         "version 1\r\nnext filter maybe\r\nend\r\n",
-        "version 1\r\ncache C: 10 1 rw\r\nend\r\n",          // no path
-        "version 1\r\ncache C: 10 1 rw \\a%u00\r\nend\r\n",  // broken escape
-        "version 1\r\nend\r\nnext filter on\r\n",            // after the end
+        "version 1\r\ncache C: 10 1 rw\r\nend\r\n",           // no path
+        "version 1\r\ncache C: 10 1 rw \\a%u00\r\nend\r\n",   // broken escape
+        "version 1\r\nend\r\nnext filter on\r\n",             // after the end
         "version 1\r\nnext exclusion C: \xff\xfe\r\nend\r\n", // not UTF-8
     };
     const std::wstring path = StatePath();

@@ -112,8 +112,8 @@ bool RunChildCaseInLocale(const char* unixLocale, const char* name)
     // The exit code lands under its final name only when it is whole.
     const std::string code = UnixPath(exitCode);
     const std::string script = std::string("LANG='") + unixLocale + "' LC_ALL='" + unixLocale + "' wine '" +
-                               UnixPath(ProgramPath()) + "' --no-skip '--test-case=" + name + "'; echo $? > '" +
-                               code + ".part' && mv '" + code + ".part' '" + code + "'";
+                               UnixPath(ProgramPath()) + "' --no-skip '--test-case=" + name + "'; echo $? > '" + code +
+                               ".part' && mv '" + code + ".part' '" + code + "'";
     const Process shell(CommandLine({DosPath("/bin/sh"), L"-c", Widened(script)}));
 
     INFO("child case \"" << std::string(name) << "\" under " << std::string(unixLocale));

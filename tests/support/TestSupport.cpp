@@ -24,8 +24,8 @@ std::wstring SubKeyPath(const wchar_t* subKey)
 
 } // namespace
 
-ScopedRegistryValue::ScopedRegistryValue(const wchar_t* subKey, const wchar_t* valueName, DWORD type,
-                                         const void* data, DWORD bytes)
+ScopedRegistryValue::ScopedRegistryValue(const wchar_t* subKey, const wchar_t* valueName, DWORD type, const void* data,
+                                         DWORD bytes)
     : key(SubKeyPath(subKey)), name(valueName)
 {
     UniqueRegistryKey opened;

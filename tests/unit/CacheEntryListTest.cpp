@@ -63,13 +63,9 @@ TEST_CASE("a capacity or its bytes beyond 32 bits is out of range")
         std::uint32_t capacity;
         std::uint32_t grown; // 0: refused
     } cases[] = {
-        {0, 1},
-        {1, 3},
-        {7, 15},
-        {0x03FFFFFF, 0x07FFFFFF}, // 32 bytes an entry: 0xFFFFFFE0 bytes
-        {0x04000000, 0},          // the bytes overflow
-        {0x7FFFFFFF, 0},
-        {0x80000000, 0}, // the doubling overflows
+        {0, 1},          {1, 3},          {7, 15}, {0x03FFFFFF, 0x07FFFFFF}, // 32 bytes an entry: 0xFFFFFFE0 bytes
+        {0x04000000, 0},                                                     // the bytes overflow
+        {0x7FFFFFFF, 0}, {0x80000000, 0},                                    // the doubling overflows
         {0xFFFFFFFF, 0},
     };
     static_assert(sizeof(kx::strata::fbwf::CacheEntry) == 32);

@@ -79,8 +79,9 @@ TEST_CASE("names without a sort key take their place by the comparison")
     // An empty name and a name holding a NUL have no key; they meet keyed
     // names in every order of insertion. The model: the comparison, then the
     // upper-case code units, the first spelling of a name kept.
-    const std::wstring names[] = {L"b", L"", L"A", std::wstring(L"a\0b", 3), L"a", std::wstring(L"A\0B", 3),
-                                  L"\u00ad", L"B", L"a\u00adb", L"ab", L"-"};
+    const std::wstring names[] = {
+        L"b",        L"",   L"A", std::wstring(L"a\0b", 3), L"a", std::wstring(L"A\0B", 3), L"\u00ad", L"B",
+        L"a\u00adb", L"ab", L"-"};
     const auto same = [](const std::wstring& a, const std::wstring& b) {
         return Compare(a, b) == 0 && CompareOrdinal(a, b) == 0;
     };

@@ -30,7 +30,7 @@ std::wstring RunThisCase(const std::string& name)
 
 } // namespace
 
-TEST_CASE(kForEver * doctest::skip())
+TEST_CASE(kForEver* doctest::skip())
 {
     Sleep(INFINITE);
 }

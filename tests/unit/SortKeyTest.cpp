@@ -16,6 +16,7 @@ namespace {
 // Case, accents precomposed and combining, ligatures, sharp s, soft hyphens
 // (ignored), hyphens and apostrophes (weighed apart from letters but not
 // ignored), digits, full-width and kana forms, dotted and dotless i.
+// clang-format off
 const wchar_t* const kTrickyNames[] = {
     L"a",          L"A",          L"b",         L"ab",          L"aB",       L"a\u00adb",    L"ab\u00ad",
     L"\u00ad",     L"co-op",      L"coop",      L"co'op",       L"Co-Op",    L"co\u2010op",  L"-",
@@ -27,6 +28,7 @@ const wchar_t* const kTrickyNames[] = {
     L"a_b",        L"a.b",        L"a~b",       L"\u3042",      L"\u30a2",   L"C:",          L"c:",
     L"\\Program Files\\Product", L"\\PROGRAM FILES\\product", L"\\Program-Files",
 };
+// clang-format on
 
 // The alphabet of the random names: the tricky units above, one by one.
 const wchar_t kUnits[] = L"aAbBeEsSzZ09-' ._~\u00ad\u00e9\u00c9\u0301\u00df\u1e9e\u00e6\u00c6\u0153\u00f1\u00d1"

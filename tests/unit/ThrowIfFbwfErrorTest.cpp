@@ -42,10 +42,13 @@ TEST_CASE("every FBWF result maps to its class, code and text, without a locatio
     };
     const Row rows[] = {
         {0, Kind::CommitFile, 0, ""},
-        {1, Kind::CommitFile, -311043, "Cannot commit given file, it may be in an exclusion path, renamed or not a file exist on physical media."},
-        {1, Kind::RestoreFile, -311045, "Cannot restore given file, it may be in an exclusion path, renamed or not a file exist on physical media."},
+        {1, Kind::CommitFile, -311043,
+         "Cannot commit given file, it may be in an exclusion path, renamed or not a file exist on physical media."},
+        {1, Kind::RestoreFile, -311045,
+         "Cannot restore given file, it may be in an exclusion path, renamed or not a file exist on physical media."},
         {1, Kind::FindNextCacheEntry, -311050, "Cannot find entry from cache."},
-        {1, Kind::FindFirstCacheEntry, -311040, "FBWF is currently disabled, not enabled for next session or given volume is not protected by FBWF."},
+        {1, Kind::FindFirstCacheEntry, -311040,
+         "FBWF is currently disabled, not enabled for next session or given volume is not protected by FBWF."},
         {2, Kind::RemoveExclusion, -311048, "Path want to remove does not in the exclusion list for next session."},
         {2, Kind::AddExclusion, -311042, "The given file is not valid, or not cached by FBWF."},
         {5, Kind::EnableFilter, -311047, "File to restore does not in FBWF cache."},

@@ -44,9 +44,9 @@ std::int32_t GetErrorCodeOf(const std::exception& caught) noexcept;
 } // namespace kx::orka::exception
 
 // A failure whose text and code are constants of its class.
-#define KX_FIXED_EXCEPTION(Name, Base, Code, Text)                                   \
-    class Name : public Base {                                                       \
-    public:                                                                          \
-        const char* what() const noexcept override { return Text; }                  \
-        std::int32_t GetErrorCode() const noexcept override { return std::int32_t(Code); } \
+#define KX_FIXED_EXCEPTION(Name, Base, Code, Text)                                                                     \
+    class Name : public Base {                                                                                         \
+    public:                                                                                                            \
+        const char* what() const noexcept override { return Text; }                                                    \
+        std::int32_t GetErrorCode() const noexcept override { return std::int32_t(Code); }                             \
     }

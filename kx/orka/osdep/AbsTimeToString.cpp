@@ -192,8 +192,8 @@ std::uint32_t AbsTimeToText(AbsTime time, const wchar_t* dateFormat, const wchar
 }
 
 TaskWString AbsTimeToString(AbsTime time, const wchar_t* dateFormat, const wchar_t* timeFormat,
-                            std::uint32_t fractionDigits, TimeZoneRule timeZone, bool timeFirst,
-                            const wchar_t* suffix, std::int32_t decimalSeparator)
+                            std::uint32_t fractionDigits, TimeZoneRule timeZone, bool timeFirst, const wchar_t* suffix,
+                            std::int32_t decimalSeparator)
 {
     wchar_t text[kTimeTextRoom];
     const std::uint32_t length = AbsTimeToText(time, dateFormat, timeFormat, fractionDigits, timeZone, timeFirst,

@@ -23,8 +23,8 @@ inline constexpr std::int32_t kUserDecimalSeparator = 0;
 // first or second, and a suffix after the time part. The missing time is the
 // empty text. Texts longer than 511 characters are a BufferOverflow.
 TaskWString AbsTimeToString(AbsTime time, const wchar_t* dateFormat, const wchar_t* timeFormat,
-                            std::uint32_t fractionDigits, TimeZoneRule timeZone, bool timeFirst,
-                            const wchar_t* suffix, std::int32_t decimalSeparator);
+                            std::uint32_t fractionDigits, TimeZoneRule timeZone, bool timeFirst, const wchar_t* suffix,
+                            std::int32_t decimalSeparator);
 
 // Room for the text of a time stamp: 511 characters and a terminator.
 inline constexpr std::uint32_t kTimeTextRoom = kCalendarTextRoom;

@@ -36,18 +36,13 @@ int ErrnoOf(DWORD error)
 {
     switch (error) {
     case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-        return ENOENT;
+    case ERROR_PATH_NOT_FOUND: return ENOENT;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-        return EACCES;
-    case ERROR_TOO_MANY_OPEN_FILES:
-        return EMFILE;
-    case ERROR_DISK_FULL:
-        return ENOSPC;
-    default:
-        return EINVAL;
+    case ERROR_LOCK_VIOLATION: return EACCES;
+    case ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
+    case ERROR_DISK_FULL: return ENOSPC;
+    default: return EINVAL;
     }
 }
 
@@ -83,8 +78,8 @@ int OpenPlainFile(const TaskWString& path, std::uint32_t mode)
         return Failed(EACCES);
     if ((mode & BinaryFile::Truncate) && !SetEndOfFile(file.Get()))
         return Failed(ErrnoOf(GetLastError()));
-    const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(file.Get()),
-                                           RuntimeFlags(mode) & ~(_O_CREAT | _O_TRUNC));
+    const int descriptor =
+        _open_osfhandle(reinterpret_cast<std::intptr_t>(file.Get()), RuntimeFlags(mode) & ~(_O_CREAT | _O_TRUNC));
     if (descriptor != -1)
         file.Release();
     return descriptor;

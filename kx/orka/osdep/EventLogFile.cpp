@@ -300,8 +300,8 @@ const char* EventLogFile::TimeText(AbsTime time, char (&text)[kTimeBytes])
         const wchar_t* const date = dateFormat.Get().CStr();
         const wchar_t* const clock = timeFormat.Get().CStr();
         wchar_t wide[kTimeTextRoom];
-        const std::uint32_t length =
-            AbsTimeToText(time, date, clock, 3, TimeZoneRule::LocalByRuntime, false, nullptr, kUserDecimalSeparator, wide);
+        const std::uint32_t length = AbsTimeToText(time, date, clock, 3, TimeZoneRule::LocalByRuntime, false, nullptr,
+                                                   kUserDecimalSeparator, wide);
         text[TryWideToAnsi(wide, length, text, kTimeBytes - 1, "")] = '\0';
     } catch (const std::exception&) {
         text[0] = '\0';

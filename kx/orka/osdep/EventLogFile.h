@@ -30,8 +30,7 @@ public:
     // One entry into the row after the newest: true when written, or skipped
     // for its priority or a capacity of 0; false when closed or a write failed.
     // At most three seeks and five writes.
-    bool Write(AbsTime time, std::uint32_t priority, const char* sourceFile, std::int32_t line,
-               const char* message);
+    bool Write(AbsTime time, std::uint32_t priority, const char* sourceFile, std::int32_t line, const char* message);
 
 private:
     struct Stored;

@@ -36,8 +36,8 @@ constexpr struct {
     std::uint32_t offset;
     const char* text;
 } kSeparators[] = {
-    {90, "</td><td align=center>"}, {118, "</td><td>"},  {382, "</td><td align=center>"},
-    {410, "</td><td>"},             {674, "</td></tr>\n"},
+    {90, "</td><td align=center>"}, {118, "</td><td>"}, {382, "</td><td align=center>"}, {410, "</td><td>"},
+    {674, "</td></tr>\n"},
 };
 
 constexpr char kCounterOpen[] = "<!--";

@@ -22,7 +22,10 @@ extern const char kPlainOpening[kOpeningBytes + 1];
 extern const char kNewestOpening[kOpeningBytes + 1];
 
 // Row i (1-based) starts at the same place whatever the capacity.
-constexpr std::uint32_t RowOffset(std::uint32_t row) { return kFirstRowOffset + kRowBytes * (row - 1); }
+constexpr std::uint32_t RowOffset(std::uint32_t row)
+{
+    return kFirstRowOffset + kRowBytes * (row - 1);
+}
 constexpr std::uint32_t FileBytes(std::uint32_t capacity)
 {
     return kFirstRowOffset + kRowBytes * capacity + kFooterBytes;

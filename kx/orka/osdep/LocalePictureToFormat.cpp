@@ -19,8 +19,8 @@ const wchar_t* ConversionOf(wchar_t letter, std::uint32_t length)
         wchar_t letter;
         const wchar_t* byLength[4];
     } table[] = {
-        {L'd', {L"%#d", L"%d", L"%a", L"%A"}},   {L'M', {L"%#m", L"%m", L"%b", L"%B"}},
-        {L'y', {L"%#y", L"%y", nullptr, L"%Y"}}, {L'h', {L"%#I", L"%I", nullptr, nullptr}},
+        {L'd', {L"%#d", L"%d", L"%a", L"%A"}},     {L'M', {L"%#m", L"%m", L"%b", L"%B"}},
+        {L'y', {L"%#y", L"%y", nullptr, L"%Y"}},   {L'h', {L"%#I", L"%I", nullptr, nullptr}},
         {L'H', {L"%#H", L"%H", nullptr, nullptr}}, {L'm', {L"%#M", L"%M", nullptr, nullptr}},
         {L's', {L"%#S", L"%S", nullptr, nullptr}}, {L't', {L"%p", L"%p", nullptr, nullptr}},
     };

@@ -30,9 +30,9 @@ WinError::WinError(const TaskString& message, std::int32_t code) : OSException(m
 void WinError::TakeSystemText()
 {
     UniqueLocalMemory<char> owner;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM, nullptr,
-        static_cast<DWORD>(code), 0, reinterpret_cast<char*>(owner.Receive()), 0, nullptr);
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM,
+                       nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<char*>(owner.Receive()), 0, nullptr);
     const char* text = owner.Get();
     if (length == 0 || !text)
         return;

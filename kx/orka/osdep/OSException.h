@@ -24,7 +24,7 @@ protected:
 
 class WinError : public OSException {
 public:
-    WinError();                     // the calling thread's last error
+    WinError(); // the calling thread's last error
     explicit WinError(std::int32_t code);
     WinError(const TaskString& message, std::int32_t code);
 

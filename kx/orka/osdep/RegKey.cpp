@@ -92,7 +92,8 @@ void RegKey::RemoteRoot::CancelSession() const noexcept
     try {
         typedef DWORD(WINAPI * CancelConnection)(LPCWSTR, DWORD, BOOL);
         SharedLibrary mpr(TaskWString(L"mpr.dll"), true, false);
-        const auto cancel = reinterpret_cast<CancelConnection>(mpr.GetSymbol(TaskString("WNetCancelConnection2W"), false));
+        const auto cancel =
+            reinterpret_cast<CancelConnection>(mpr.GetSymbol(TaskString("WNetCancelConnection2W"), false));
         const TaskWString session = machine + TaskWString(L"\\ipc$");
         cancel(session.CStr(), 0, FALSE);
     } catch (...) {

@@ -24,8 +24,8 @@ TaskString WideToAnsi(const wchar_t* text, std::uint32_t length, const char* loc
     if (count == 0)
         throw exception::WithLocation(WinError(), kSource, 47);
     TaskString narrow(static_cast<std::uint32_t>(count), '\0');
-    const int converted = WideCharToMultiByte(codePage, kFlags, text, static_cast<int>(length), narrow.Data(), count,
-                                              nullptr, nullptr);
+    const int converted =
+        WideCharToMultiByte(codePage, kFlags, text, static_cast<int>(length), narrow.Data(), count, nullptr, nullptr);
     if (converted == 0)
         throw exception::WithLocation(WinError(), kSource, 57);
     if (converted != count)

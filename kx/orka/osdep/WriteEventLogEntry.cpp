@@ -67,8 +67,7 @@ private:
 
 } // namespace
 
-void WriteEventLogEntry(const char* message, const char* sourceFile, std::int32_t line,
-                        std::uint32_t capacity) noexcept
+void WriteEventLogEntry(const char* message, const char* sourceFile, std::int32_t line, std::uint32_t capacity) noexcept
 {
     ScopedLock lock(processLog.lock);
     // The critical section lets its owner in again: only a report raised on

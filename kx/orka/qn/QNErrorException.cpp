@@ -22,8 +22,7 @@ TaskString QNErrorPrefix(std::int32_t code)
     return TaskString(prefix);
 }
 
-QNErrorException::QNErrorException(std::int32_t code)
-    : message(QNErrorPrefix(code) + GetQNErrorText(code)), code(code)
+QNErrorException::QNErrorException(std::int32_t code) : message(QNErrorPrefix(code) + GetQNErrorText(code)), code(code)
 {
 }
 

@@ -10,8 +10,8 @@ namespace kx::orka::qn {
 
 class QNErrorException : public exception::Exception {
 public:
-    explicit QNErrorException(std::int32_t code);                      // text from the host runtime
-    QNErrorException(std::int32_t code, const char* context);         // text given here
+    explicit QNErrorException(std::int32_t code);             // text from the host runtime
+    QNErrorException(std::int32_t code, const char* context); // text given here
 
     const char* what() const noexcept override { return message.CStr(); }
     std::int32_t GetErrorCode() const noexcept override { return code; }

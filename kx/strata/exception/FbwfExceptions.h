@@ -9,8 +9,9 @@ using kx::orka::exception::Exception;
 
 KX_FIXED_EXCEPTION(WFLibNotLoaded, Exception, -311000, "Failed to load Write Filter API library.");
 KX_FIXED_EXCEPTION(WFLibFunctionNotGot, Exception, -311001, "Failed to get Write Filter API library function.");
-KX_FIXED_EXCEPTION(FBWFNotEnabled, Exception, -311040,
-                   "FBWF is currently disabled, not enabled for next session or given volume is not protected by FBWF.");
+KX_FIXED_EXCEPTION(
+    FBWFNotEnabled, Exception, -311040,
+    "FBWF is currently disabled, not enabled for next session or given volume is not protected by FBWF.");
 KX_FIXED_EXCEPTION(FBWFNotValidVolume, Exception, -311041, "The given volume is not valid or not protected by FBWF.");
 KX_FIXED_EXCEPTION(FBWFFileNotFound, Exception, -311042, "The given file is not valid, or not cached by FBWF.");
 KX_FIXED_EXCEPTION(FBWFUncommitableFile, Exception, -311043,

@@ -161,8 +161,7 @@ ListedName CacheEntryList::StoreName(const wchar_t* text, std::uint32_t length)
 {
     if (!names || names->room - names->used < length) {
         const std::uint32_t units = length > kNameBlockUnits ? length : kNameBlockUnits;
-        const std::uint32_t bytes =
-            (orka::SafeInteger(sizeof(NameBlock)) + orka::SafeInteger(units).Doubled()).Value();
+        const std::uint32_t bytes = (orka::SafeInteger(sizeof(NameBlock)) + orka::SafeInteger(units).Doubled()).Value();
         names = new (orka::TaskAlloc(bytes)) NameBlock{names, 0, units};
     }
     wchar_t* const stored = names->Text() + names->used;

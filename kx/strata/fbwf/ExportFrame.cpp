@@ -23,8 +23,7 @@ void RequireArgument(const void* pointer, const char* what)
         throw orka::exception::InvalidArgument2(what);
 }
 
-std::int32_t ReturnDescribed(const orka::exception::Exception& failure, HostStrHandle error,
-                             std::int32_t line) noexcept
+std::int32_t ReturnDescribed(const orka::exception::Exception& failure, HostStrHandle error, std::int32_t line) noexcept
 {
     // A null error handle would receive a new host handle that nobody frees.
     if (!error)

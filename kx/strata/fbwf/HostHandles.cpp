@@ -123,8 +123,7 @@ orka::TaskWString ReadHostString(HostStrHandle handle)
 
 void WriteHostBytes(const char* bytes, std::uint32_t length, HostStrHandle* variable)
 {
-    orka::qn::ThrowIfQNError(
-        hostlink::HxArrayResize(kByteArrayType, 1, variable, static_cast<std::int32_t>(length)));
+    orka::qn::ThrowIfQNError(hostlink::HxArrayResize(kByteArrayType, 1, variable, static_cast<std::int32_t>(length)));
     KxHostStringBlock* block = **variable;
     block->count = static_cast<std::int32_t>(length);
     if (length)

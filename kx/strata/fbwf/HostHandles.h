@@ -9,7 +9,7 @@
 
 namespace kx::strata::fbwf {
 
-using HostStrHandle = KxHostString;               // count, then ANSI bytes
+using HostStrHandle = KxHostString;              // count, then ANSI bytes
 using HostStringArrayHandle = KxHostStringArray; // count, then string handles
 using HostNumberArrayHandle = KxHostNumberArray; // count, then packed 8-byte numbers
 

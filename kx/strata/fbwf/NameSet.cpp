@@ -61,8 +61,7 @@ void NameSet::Settle() const
         return order ? order < 0 : a.sequence < b.sequence;
     });
     count = static_cast<std::uint32_t>(
-        std::unique(items, items + count, [this](const Item& a, const Item& b) { return Compare(a, b) == 0; }) -
-        items);
+        std::unique(items, items + count, [this](const Item& a, const Item& b) { return Compare(a, b) == 0; }) - items);
     settled = true;
 }
 

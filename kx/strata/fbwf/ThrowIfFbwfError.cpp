@@ -59,15 +59,15 @@ void ThrowIfFbwfError(std::uint32_t result, FbwfResultKind kind)
 {
     switch (result) {
     case 0: return;
-    case 1: ThrowNotPermitted(kind);                 // ERROR_INVALID_FUNCTION
-    case 2: ThrowNotFound(kind);                     // ERROR_FILE_NOT_FOUND
-    case 5: throw FBWFFileNotInCache();              // ERROR_ACCESS_DENIED
-    case 8: throw FBWFNotEnoughMemory();             // ERROR_NOT_ENOUGH_MEMORY
-    case 15: throw FBWFNotValidVolume();             // ERROR_INVALID_DRIVE
-    case 19: throw FBWFFileIsWriteProtected();       // ERROR_WRITE_PROTECT
-    case 87:                                         // ERROR_INVALID_PARAMETER
+    case 1: ThrowNotPermitted(kind);           // ERROR_INVALID_FUNCTION
+    case 2: ThrowNotFound(kind);               // ERROR_FILE_NOT_FOUND
+    case 5: throw FBWFFileNotInCache();        // ERROR_ACCESS_DENIED
+    case 8: throw FBWFNotEnoughMemory();       // ERROR_NOT_ENOUGH_MEMORY
+    case 15: throw FBWFNotValidVolume();       // ERROR_INVALID_DRIVE
+    case 19: throw FBWFFileIsWriteProtected(); // ERROR_WRITE_PROTECT
+    case 87:                                   // ERROR_INVALID_PARAMETER
         throw orka::exception::InvalidArgument2(InvalidParameterDetail(kind));
-    case 6009: throw FBWFFileIsReadOnly();           // ERROR_FILE_READ_ONLY
+    case 6009: throw FBWFFileIsReadOnly(); // ERROR_FILE_READ_ONLY
     default: ThrowUnknown(result);
     }
 }

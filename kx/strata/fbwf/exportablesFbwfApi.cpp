@@ -116,16 +116,14 @@ extern "C" {
 
 std::int32_t __cdecl kx_fbwf_enable(HostStrHandle error)
 {
-    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFUnknownError>(kEnableLine, error, [] {
-        ThrowIfFbwfError(GetFbwfLibHolder().FbwfEnableFilter(), Kind::EnableFilter);
-    });
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFUnknownError>(
+        kEnableLine, error, [] { ThrowIfFbwfError(GetFbwfLibHolder().FbwfEnableFilter(), Kind::EnableFilter); });
 }
 
 std::int32_t __cdecl kx_fbwf_disable(HostStrHandle error)
 {
-    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFUnknownError>(kDisableLine, error, [] {
-        ThrowIfFbwfError(GetFbwfLibHolder().FbwfDisableFilter(), Kind::DisableFilter);
-    });
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFUnknownError>(
+        kDisableLine, error, [] { ThrowIfFbwfError(GetFbwfLibHolder().FbwfDisableFilter(), Kind::DisableFilter); });
 }
 
 std::int32_t __cdecl kx_fbwf_addVolume(HostStrHandle volume, HostStrHandle error)
@@ -160,9 +158,8 @@ std::int32_t __cdecl kx_fbwf_restoreFile(HostStrHandle volume, HostStrHandle pat
 {
     return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFFileNotInCache, FBWFFileNotFound, FBWFNotValidVolume,
                      FBWFUnrestoreableFile, InvalidArgument2, FBWFFileIsReadOnly, FBWFUnknownError>(
-        kRestoreFileLine, error, [&] {
-            CallOnVolumePath(volume, path, &FbwfLibHolder::FbwfRestoreFile, Kind::RestoreFile);
-        });
+        kRestoreFileLine, error,
+        [&] { CallOnVolumePath(volume, path, &FbwfLibHolder::FbwfRestoreFile, Kind::RestoreFile); });
 }
 
 std::int32_t __cdecl kx_fbwf_addExclusivePath(HostStrHandle volume, HostStrHandle path, HostStrHandle error)
@@ -186,9 +183,8 @@ std::int32_t __cdecl kx_fbwf_removeExclusivePath(HostStrHandle volume, HostStrHa
 std::int32_t __cdecl kx_fbwf_setCacheSizeLimit(std::uint16_t sizeLimit, HostStrHandle error)
 {
     return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotEnabled, InvalidArgument2, FBWFUnknownError>(
-        kSetCacheSizeLimitLine, error, [&] {
-            ThrowIfFbwfError(GetFbwfLibHolder().FbwfSetCacheThreshold(sizeLimit), Kind::SetCacheThreshold);
-        });
+        kSetCacheSizeLimitLine, error,
+        [&] { ThrowIfFbwfError(GetFbwfLibHolder().FbwfSetCacheThreshold(sizeLimit), Kind::SetCacheThreshold); });
 }
 
 std::int32_t __cdecl kx_fbwf_setCacheCompress(const std::uint8_t* enable, HostStrHandle error)
@@ -231,8 +227,7 @@ std::int32_t __cdecl kx_fbwf_getGlobalInfomation(const std::uint8_t* session, st
             ThrowIfFbwfError(GetFbwfLibHolder().FbwfGetMemoryUsage(&usage), Kind::GetGlobalInformation);
             *cacheThreshold = currentSession ? usage.currentCacheThreshold : usage.nextCacheThreshold;
 
-            ThrowIfFbwfError(GetFbwfLibHolder().FbwfIsCompressionEnabled(&current, &next),
-                             Kind::GetGlobalInformation);
+            ThrowIfFbwfError(GetFbwfLibHolder().FbwfIsCompressionEnabled(&current, &next), Kind::GetGlobalInformation);
             *compression = SelectedFlag(current, next, currentSession);
 
             ThrowIfFbwfError(GetFbwfLibHolder().FbwfIsCachePreAllocationEnabled(&current, &next),
@@ -266,8 +261,7 @@ std::int32_t __cdecl kx_fbwf_getExclusionsOfVolume(const std::uint8_t* session, 
         });
 }
 
-std::int32_t __cdecl kx_fbwf_getCacheUsage(std::uint64_t* directoryUsage, std::uint64_t* dataUsage,
-                                           HostStrHandle error)
+std::int32_t __cdecl kx_fbwf_getCacheUsage(std::uint64_t* directoryUsage, std::uint64_t* dataUsage, HostStrHandle error)
 {
     return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, InvalidArgument2, FBWFUnknownError>(
         kGetCacheUsageLine, error, [&] {

@@ -25,8 +25,7 @@ using FbwfNoArgumentFn = std::uint32_t(__stdcall*)();
 using FbwfVolumeFn = std::uint32_t(__stdcall*)(const wchar_t* volume);
 using FbwfUnprotectVolumeFn = std::uint32_t(__stdcall*)(const wchar_t* volume, std::uint32_t removeExclusions);
 using FbwfSetCacheThresholdFn = std::uint32_t(__stdcall*)(std::uint32_t threshold);
-using FbwfGetVolumeListFn = std::uint32_t(__stdcall*)(std::uint32_t currentSession, void* buffer,
-                                                      std::uint32_t* size);
+using FbwfGetVolumeListFn = std::uint32_t(__stdcall*)(std::uint32_t currentSession, void* buffer, std::uint32_t* size);
 using FbwfFlagsFn = std::uint32_t(__stdcall*)(std::uint32_t* currentSession, std::uint32_t* nextSession);
 using FbwfIsVolumeProtectedFn = std::uint32_t(__stdcall*)(const wchar_t* volume, std::uint32_t* currentSession,
                                                           std::uint32_t* nextSession);
