@@ -15,7 +15,10 @@ run_wine="$root/tools/wine-run.sh"
 
 # The simulated machine lives in a scratch file, seen from Wine as Z:\...
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kx-demo.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+# One Wine server for the whole session, ended with it: each command starts at
+# once, and none meets a server that is just shutting down.
+wineserver -p >/dev/null 2>&1 || true
+trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
 export FBWFSIM_STATE="Z:${scratch//\//\\}\\state.txt"
 
 say() {
@@ -94,5 +97,3 @@ say "The next session's configuration as a document, to apply on other machines"
 fbwfctl export
 
 printf '\nThat is all. Every command: tools/wine-run.sh %s/fbwfctl.exe help\n' "$build/bin"
-# Let Wine's server wind down, so that a test run can start its own right away.
-wineserver -w >/dev/null 2>&1 || true
