@@ -5,13 +5,13 @@
 namespace fbwfctl {
 
 const wchar_t* const kGeneralUsage = L"fbwfctl COMMAND [ARGUMENTS] [--json]   (\"fbwfctl help\" lists the commands)";
-const wchar_t* const kSimUsage = L"fbwfctl sim state|reset|restart|cache|readonly [ARGUMENTS]";
+const wchar_t* const kSimUsage = L"fbwfctl sim state|reset|restart|cache|readonly|fail [ARGUMENTS]";
 
 namespace {
 
 const OptionSpec kOptions[] = {
     {L"--volume", L"VOLUME"}, {L"--interval", L"S"}, {L"--warn", L"PCT"},     {L"--critical", L"PCT"},
-    {L"--once", nullptr},     {L"--count", L"N"},    {L"--dry-run", nullptr},
+    {L"--once", nullptr},     {L"--count", L"N"},    {L"--dry-run", nullptr},   {L"--times", L"N"},
 };
 
 std::wstring Lower(std::wstring text)

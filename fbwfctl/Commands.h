@@ -76,6 +76,7 @@ void RunSimRestart(CommandContext& context);
 void RunSimCache(CommandContext& context);
 void RunSimCacheFrom(CommandContext& context);
 void RunSimReadOnly(CommandContext& context);
+void RunSimFail(CommandContext& context);
 void RunHelp(CommandContext& context);
 void RunVersion(CommandContext& context);
 

@@ -43,7 +43,8 @@ Simulator::Simulator()
     cacheFile = reinterpret_cast<decltype(cacheFile)>(find("FbwfSim_CacheFile"));
     cacheFiles = reinterpret_cast<decltype(cacheFiles)>(find("FbwfSim_CacheFiles"));
     setReadOnly = reinterpret_cast<decltype(setReadOnly)>(find("FbwfSim_SetReadOnly"));
-    if (!getStatePath || !resetMachine || !restart || !cacheFile || !cacheFiles || !setReadOnly)
+    failCalls = reinterpret_cast<decltype(failCalls)>(find("FbwfSim_FailCalls"));
+    if (!getStatePath || !resetMachine || !restart || !cacheFile || !cacheFiles || !setReadOnly || !failCalls)
         reason = L"the loaded fbwflib.dll is a real write filter, not the simulator.";
 }
 
@@ -104,6 +105,23 @@ void Simulator::SetReadOnly(const std::wstring& volume, const std::wstring& path
 {
     RequireAvailable();
     Check(L"FbwfSim_SetReadOnly", setReadOnly(volume.c_str(), path.c_str(), readOnly ? 1u : 0u));
+}
+
+bool Simulator::FailCalls(const std::wstring& function, std::uint32_t code, std::uint32_t times)
+{
+    RequireAvailable();
+    // Function names are ASCII; anything else names no function.
+    std::string name;
+    for (const wchar_t c : function) {
+        if (c < 0x20 || c > 0x7E)
+            return false;
+        name += static_cast<char>(c);
+    }
+    const std::uint32_t result = failCalls(name.c_str(), code, times);
+    if (result == ERROR_INVALID_PARAMETER)
+        return false;
+    Check(L"FbwfSim_FailCalls", result);
+    return true;
 }
 
 } // namespace fbwfctl

@@ -36,6 +36,10 @@ public:
     // names the line of the file refused.
     void CacheFiles(const std::vector<FileToCache>& files);
     void SetReadOnly(const std::wstring& volume, const std::wstring& path, bool readOnly);
+    // The next `times` calls of the write-filter function answer `code`, in
+    // every process on the machine; false when the simulator knows no
+    // function of that name.
+    bool FailCalls(const std::wstring& function, std::uint32_t code, std::uint32_t times);
 
     // The file that holds the simulated machine: FBWFSIM_STATE when set,
     // else the simulator's default under the common application-data folder.
@@ -50,6 +54,7 @@ private:
     decltype(&FbwfSim_CacheFile) cacheFile = nullptr;
     decltype(&FbwfSim_CacheFiles) cacheFiles = nullptr;
     decltype(&FbwfSim_SetReadOnly) setReadOnly = nullptr;
+    decltype(&FbwfSim_FailCalls) failCalls = nullptr;
 };
 
 } // namespace fbwfctl

@@ -4,6 +4,7 @@
 #include "CacheList.h"
 #include "Commands.h"
 #include "JsonWriter.h"
+#include "SystemError.h"
 #include "Table.h"
 
 namespace fbwfctl {
@@ -64,6 +65,25 @@ void RunSimReadOnly(CommandContext& context)
     const bool readOnly = FlagArgument(context, 2, L"the third argument", true);
     context.simulator->SetReadOnly(volume, path, readOnly);
     ReportDone(context, path + L" on " + volume + (readOnly ? L" is read-only now." : L" is writable now."));
+}
+
+void RunSimFail(CommandContext& context)
+{
+    const std::wstring& function = context.arguments[0];
+    const std::uint32_t code = NumberArgument(context, 1, L"CODE", 0xFFFFFFFFu);
+    if (code == 0)
+        ThrowUsage(context, L"CODE must be a Windows error code, not 0.");
+    const std::uint32_t times = NumberOption(context, L"--times", 1, 0, 0xFFFFFFFFu);
+    if (!context.simulator->FailCalls(function, code, times))
+        ThrowUsage(context, L"FUNCTION must name a function of the write filter, such as FbwfEnableFilter, not \"" +
+                                function + L"\".");
+    if (times == 0) {
+        ReportDone(context, L"The calls of " + function + L" are answered as usual again.");
+        return;
+    }
+    ReportDone(context, L"The next " + (times == 1 ? std::wstring(L"call") : GroupedNumber(times) + L" calls") +
+                            L" of " + function + L" answer " + std::to_wstring(code) + L" (" +
+                            SystemErrorText(code) + L").");
 }
 
 } // namespace fbwfctl

@@ -10,6 +10,7 @@
 #include "FindEnumeration.h"
 #include "Guarded.h"
 #include "Names.h"
+#include "PlannedFailures.h"
 #include "Scripts.h"
 #include "StateFile.h"
 #include "ThresholdNotification.h"
@@ -43,8 +44,10 @@ std::uint32_t Serve(const char* function, const CallArguments& arguments, Body b
 {
     return Guarded([&] {
         RecordedCall call(function, arguments);
-        const std::optional<std::uint32_t> scripted = call.ScriptedResult();
-        const std::uint32_t result = scripted ? *scripted : Guarded(body);
+        std::optional<std::uint32_t> answer = call.ScriptedResult();
+        if (!answer)
+            answer = TakePlannedFailure(function);
+        const std::uint32_t result = answer ? *answer : Guarded(body);
         call.Finish(result);
         return result;
     });

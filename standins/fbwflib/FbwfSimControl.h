@@ -12,6 +12,7 @@
  *    returns what the script says and leaves the machine untouched.
  */
 #pragma once
+#include <stddef.h> /* wchar_t in C */
 #include <stdint.h>
 
 #ifdef FBWFSIM_BUILD
@@ -74,6 +75,15 @@ typedef struct FbwfSimCachedFile {
 FBWFSIM_API uint32_t __cdecl FbwfSim_CacheFiles(const FbwfSimCachedFile* files, uint32_t count, uint32_t* refused);
 /* Marks a cached file read-only (restore then gives 6009). */
 FBWFSIM_API uint32_t __cdecl FbwfSim_SetReadOnly(const wchar_t* volume, const wchar_t* path, uint32_t readOnly);
+
+/* The next `times` calls of `function` (a management function's name, such
+ * as "FbwfEnableFilter", in any case), made by any process on this machine,
+ * answer the Windows error `code` and do nothing else; a script of the
+ * calling process comes first. times 0 drops the function's plan; a new plan
+ * replaces the old one. The plans live in a file beside the state file
+ * (<state>.failures) until used up or FbwfSim_ResetMachine. 87 for another
+ * name or a code of 0. */
+FBWFSIM_API uint32_t __cdecl FbwfSim_FailCalls(const char* function, uint32_t code, uint32_t times);
 
 /* ---- Scripts and call records (this process only) ---- */
 

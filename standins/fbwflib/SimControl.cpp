@@ -7,6 +7,7 @@
 #include "FindEnumeration.h"
 #include "Guarded.h"
 #include "Names.h"
+#include "PlannedFailures.h"
 #include "Scripts.h"
 #include "StateFile.h"
 #include "ThresholdNotification.h"
@@ -90,6 +91,7 @@ uint32_t __cdecl FbwfSim_ResetMachine(void)
 {
     return Guarded([] {
         StoreMachine(FreshMachine());
+        ForgetPlannedFailures();
         ForgetSessionTies();
         return result::kSuccess;
     });
