@@ -83,8 +83,8 @@ const std::vector<CommandSpec>& AllCommands()
          L"The next call of FUNCTION, a function of the write filter such as FbwfEnableFilter or FbwfCommitFile, "
          L"answers the Windows error CODE and does nothing else, whichever program makes it; --times N: the next "
          L"N calls, 0 to answer as usual again. The plan is kept with the simulated machine, beside its state "
-         L"file, until used up or sim reset. It shows the library's failure paths: CODE 19 to FbwfCommitFile "
-         L"gives KX_FBWF_FILE_WRITE_PROTECTED, and a code that enable does not expect, such as 8 to "
+         L"file, until used up or sim reset. It shows the library's failure paths: CODE 1 to FbwfCommitFile "
+         L"gives KX_FBWF_UNCOMMITABLE_FILE, and a code that enable does not expect, such as 8 to "
          L"FbwfEnableFilter, goes to the library's diagnostics (see the usage text).",
          {L"--times"}},
         {L"help", L"[COMMAND]", L"All commands, or one command's usage.", G::Information, 0, 3, false, RunHelp},

@@ -22,3 +22,9 @@ int HeaderForOldCompilersBlockSize(void)
 {
     return (int)(offsetof(KxHostNumberArrayBlock, elements) + 2 * sizeof(uint64_t));
 }
+
+/* The status names as the old compilers see them. */
+const char* StatusNameForOldCompilers(int32_t status)
+{
+    return KxFbwfStatusName(status);
+}

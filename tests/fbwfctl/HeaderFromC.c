@@ -94,3 +94,24 @@ int RunHeaderSessionFromC(void)
     HxFreeHandle((void**)error);
     return HeaderFromCFailedLine;
 }
+
+/* The header's status names as a C program sees them. */
+const char* StatusNameFromC(int32_t status)
+{
+    return KxFbwfStatusName(status);
+}
+
+/* A table of the program's own from the header's list: every status once. */
+#define STATUS_VALUE(status) status,
+static const int32_t listedStatuses[] = {KX_FBWF_STATUS_LIST(STATUS_VALUE)};
+#undef STATUS_VALUE
+
+int ListedStatusCount(void)
+{
+    return (int)(sizeof listedStatuses / sizeof listedStatuses[0]);
+}
+
+int32_t ListedStatus(int index)
+{
+    return listedStatuses[index];
+}
