@@ -89,6 +89,12 @@ say "A mistake: the settings are no longer in the cache. The tool shows the" \
     "library's status and description, and exits with 1."
 fbwfctl restore C: '\Data\settings.ini'
 
+say "A failure path without a broken machine: the simulated filter answers the" \
+    "next commit with 1, as the real one answers for a file renamed since it was" \
+    "cached, and the library turns that into its own status and description."
+fbwfctl sim fail FbwfCommitFile 1
+fbwfctl commit C: '\Windows\Temp\setup.log'
+
 say "Scripts ask for JSON; failures come as JSON too."
 fbwfctl restore C: '\Data\settings.ini' --json
 

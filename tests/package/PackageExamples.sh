@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# From an empty folder and the zip alone: packs the build as `make dist` does,
+# unzips it, builds the examples with exactly the MinGW lines of USAGE.txt
+# (which must print nothing: no warning), copies the stand-ins beside them as
+# USAGE.txt says, and runs each against them under Wine.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/kx-package.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+fail() {
+  printf 'package_examples: %s\n' "$@" >&2
+  exit 1
+}
+
+if ! output=$(cd "$build" && cpack -B "$scratch/cpack" 2>&1); then
+  fail "cpack failed:" "$output"
+fi
+mkdir "$scratch/empty"
+cd "$scratch/empty"
+cmake -E tar xf "$scratch"/cpack/*.zip
+cd ./*/
+
+# The build lines, one a line, as USAGE.txt shows them.
+mapfile -t lines < <(tr -d '\r' <USAGE.txt | sed -n 's/^ *\(i686-w64-mingw32-.*\)$/\1/p')
+[ "${#lines[@]}" -eq 3 ] || fail "expected 3 MinGW build lines in USAGE.txt, found ${#lines[@]}"
+for line in "${lines[@]}"; do
+  if ! output=$(bash -c "$line" 2>&1) || [ -n "$output" ]; then
+    fail "the line of USAGE.txt" "  $line" "printed or failed:" "$output"
+  fi
+done
+
+# vara.def names only what vara.dll exports, for MSVC's lib.exe.
+exports=$(i686-w64-mingw32-objdump -p standins-without-write-filter/vara.dll)
+for name in $(tr -d '\r' <standins-without-write-filter/vara.def | sed -n 's/^ \+\([A-Za-z]\+\)$/\1/p'); do
+  grep -qE "\] $name\$" <<<"$exports" || fail "vara.def names $name, which vara.dll does not export"
+done
+
+cp standins-without-write-filter/*.dll .
+# shellcheck source=../../tools/wine-env.sh
+. "$root/tools/wine-env.sh" "$build"
+wine_use_locale "$wine_locale"
+export FBWFSIM_STATE="Z:${scratch//\//\\}\\state.txt"
+
+# A program's output, with Unix line ends and a protected volume listed in
+# its device form read as the drive it stands for.
+run() {
+  local rc=0
+  wine "$@" >"$scratch/out" 2>/dev/null || rc=$?
+  tr -d '\r' <"$scratch/out" | sed 's/\\Device\\HarddiskVolume1/C:/g'
+  return "$rc"
+}
+
+expected='The filter is enabled for the next session.
+C: is protected from the next session on.
+Writes below \Logs reach the volume from the next session on.
+Protected in the next session: C:
+Its exclusions in the next session: \Logs
+Files in the overlay cache now: none'
+refusal='kx_fbwf_addExclusivePath refused: status -311041, KX_FBWF_NOT_VALID_VOLUME: The given volume is not valid or not protected by FBWF.'
+
+for program in fbwf_protect.exe fbwf_protect_cpp.exe fbwf_protect_static.exe; do
+  run fbwfctl.exe sim reset >/dev/null || fail "fbwfctl sim reset failed"
+  out=$(run "$program" C: '\Logs') || fail "$program exited with $?:" "$out"
+  [ "$out" = "$expected" ] || fail "$program printed:" "$out" "instead of:" "$expected"
+
+  run fbwfctl.exe sim fail FbwfAddExclusion 15 >/dev/null || fail "fbwfctl sim fail failed"
+  rc=0
+  out=$(run "$program" C: '\Logs') || rc=$?
+  [ "$rc" -eq 1 ] || fail "$program exited with $rc after the refusal:" "$out"
+  [ "$(tail -n 1 <<<"$out")" = "$refusal" ] || fail "$program printed:" "$out" "not ending in:" "$refusal"
+done
