@@ -86,8 +86,8 @@ static int ListConfiguration(KxHostString volume)
     int failed = Refused("kx_fbwf_getProtectedVolumes", kx_fbwf_getProtectedVolumes(&next, volumes, error));
     if (!failed) {
         PrintList("Protected in the next session", volumes);
-        failed = Refused("kx_fbwf_getExclusionsOfVolume",
-                         kx_fbwf_getExclusionsOfVolume(&next, volume, exclusions, error));
+        failed =
+            Refused("kx_fbwf_getExclusionsOfVolume", kx_fbwf_getExclusionsOfVolume(&next, volume, exclusions, error));
     }
     if (!failed)
         PrintList("Its exclusions in the next session", exclusions);
@@ -104,8 +104,8 @@ static int ListCache(void)
     KxHostNumberArray sizes = VaraNewNumberArray();
     KxHostNumberArray handles = VaraNewNumberArray();
     int32_t count = 0, i;
-    int failed = Refused("kx_fbwf_getEntriesInCache",
-                         kx_fbwf_getEntriesInCache(&count, volumes, files, sizes, handles, error));
+    int failed =
+        Refused("kx_fbwf_getEntriesInCache", kx_fbwf_getEntriesInCache(&count, volumes, files, sizes, handles, error));
     if (!failed) {
         printf("Files in the overlay cache now:%s\n", count == 0 ? " none" : "");
         for (i = 0; i < count; ++i) {

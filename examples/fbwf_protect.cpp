@@ -145,12 +145,12 @@ void ListCache(Calls& calls)
     HostStringArray volumes, files;
     HostNumberArray sizes, handles;
     int32_t count = 0;
-    calls.Check("kx_fbwf_getEntriesInCache", kx_fbwf_getEntriesInCache(&count, volumes.Get(), files.Get(),
-                                                                       sizes.Get(), handles.Get(), calls.Error()));
+    calls.Check("kx_fbwf_getEntriesInCache", kx_fbwf_getEntriesInCache(&count, volumes.Get(), files.Get(), sizes.Get(),
+                                                                       handles.Get(), calls.Error()));
     std::cout << "Files in the overlay cache now:" << (count == 0 ? " none" : "") << '\n';
     for (int32_t i = 0; i < count; ++i)
-        std::cout << "  " << volumes[i] << ' ' << files[i] << ", " << static_cast<unsigned long>(sizes[i])
-                  << " bytes, " << static_cast<unsigned long>(handles[i]) << " open handles\n";
+        std::cout << "  " << volumes[i] << ' ' << files[i] << ", " << static_cast<unsigned long>(sizes[i]) << " bytes, "
+                  << static_cast<unsigned long>(handles[i]) << " open handles\n";
 }
 
 int Run(const char* volumeName, const char* exclusionName)

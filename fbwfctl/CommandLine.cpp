@@ -11,7 +11,7 @@ namespace {
 
 const OptionSpec kOptions[] = {
     {L"--volume", L"VOLUME"}, {L"--interval", L"S"}, {L"--warn", L"PCT"},     {L"--critical", L"PCT"},
-    {L"--once", nullptr},     {L"--count", L"N"},    {L"--dry-run", nullptr},   {L"--times", L"N"},
+    {L"--once", nullptr},     {L"--count", L"N"},    {L"--dry-run", nullptr}, {L"--times", L"N"},
 };
 
 std::wstring Lower(std::wstring text)

@@ -82,8 +82,8 @@ void RunSimFail(CommandContext& context)
         return;
     }
     ReportDone(context, L"The next " + (times == 1 ? std::wstring(L"call") : GroupedNumber(times) + L" calls") +
-                            L" of " + function + (times == 1 ? L" answers " : L" answer ") + std::to_wstring(code) + L" (" +
-                            SystemErrorText(code) + L").");
+                            L" of " + function + (times == 1 ? L" answers " : L" answer ") + std::to_wstring(code) +
+                            L" (" + SystemErrorText(code) + L").");
 }
 
 } // namespace fbwfctl

@@ -45,16 +45,17 @@ TEST_CASE("the examples protect a volume, add the exclusion, and list volumes, e
         CAPTURE(fbwfctltest::Utf8(example));
         SimulatedMachine machine;
         // A running session with a file in the cache.
-        Prepare({{L"enable"}, {L"addvolume", L"C:"}, {L"sim", L"restart"},
+        Prepare({{L"enable"},
+                 {L"addvolume", L"C:"},
+                 {L"sim", L"restart"},
                  {L"sim", L"cache", L"C:", L"\\Data\\report.txt", L"24576", L"1"}});
         const ToolRun run = RunProgram(example, {L"C:", L"\\Logs"});
         CHECK(run.exitCode == 0);
-        CHECK(Normalized(run.out) == kProtected +
-                                         "Writes below \\Logs reach the volume from the next session on.\n"
-                                         "Protected in the next session: C:\n"
-                                         "Its exclusions in the next session: \\Logs\n"
-                                         "Files in the overlay cache now:\n"
-                                         "  C: \\Data\\report.txt, 24576 bytes, 1 open handles\n");
+        CHECK(Normalized(run.out) == kProtected + "Writes below \\Logs reach the volume from the next session on.\n"
+                                                  "Protected in the next session: C:\n"
+                                                  "Its exclusions in the next session: \\Logs\n"
+                                                  "Files in the overlay cache now:\n"
+                                                  "  C: \\Data\\report.txt, 24576 bytes, 1 open handles\n");
     }
 }
 
@@ -70,7 +71,8 @@ TEST_CASE("the examples print a refusal with its status, its name and its descri
          "kx_fbwf_addExclusivePath refused: status -311041, KX_FBWF_NOT_VALID_VOLUME: The given volume is not "
          "valid or not protected by FBWF.\n"},
         // Not a failure enable expects: no description, the diagnostics have it.
-        {"FbwfEnableFilter", L"8", "kx_fbwf_enable refused: status -311049, KX_FBWF_NOT_ENOUGH_MEMORY (no description)\n"},
+        {"FbwfEnableFilter", L"8",
+         "kx_fbwf_enable refused: status -311049, KX_FBWF_NOT_ENOUGH_MEMORY (no description)\n"},
         {"FbwfGetVolumeList", L"1359",
          "kx_fbwf_getProtectedVolumes refused: status -311051, KX_FBWF_UNKNOWN_ERROR: FBWF returned an unknown "
          "error.(1359)\n"},

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # From an empty folder and the zip alone: packs the build as `make dist` does,
 # unzips it, builds the examples with exactly the MinGW lines of USAGE.txt
-# (which must print nothing: no warning), copies the stand-ins beside them as
+# (which must print nothing: no warning, also under -Wall -Wextra -pedantic as
+# C89 and C++98), copies the stand-ins beside them as
 # USAGE.txt says, and runs each against them under Wine.
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -28,6 +29,16 @@ mapfile -t lines < <(tr -d '\r' <USAGE.txt | sed -n 's/^ *\(i686-w64-mingw32-.*\
 for line in "${lines[@]}"; do
   if ! output=$(bash -c "$line" 2>&1) || [ -n "$output" ]; then
     fail "the line of USAGE.txt" "  $line" "printed or failed:" "$output"
+  fi
+done
+
+# The examples as shipped, without a warning in the strictest dialects they
+# are written for (the build's own flags may silence one).
+for compile in "i686-w64-mingw32-gcc -std=c89 examples/fbwf_protect.c" \
+  "i686-w64-mingw32-g++ -std=c++98 examples/fbwf_protect.cpp"; do
+  strict="$compile -Wall -Wextra -pedantic -fsyntax-only -Iinclude -Istandins-without-write-filter"
+  if ! output=$(bash -c "$strict" 2>&1) || [ -n "$output" ]; then
+    fail "$strict" "printed or failed:" "$output"
   fi
 done
 
