@@ -81,10 +81,11 @@ TEST_CASE_FIXTURE(FreshMachine, "plans of several functions are kept apart")
 
 TEST_CASE_FIXTURE(FreshMachine, "a plan made in one process is answered in another, once")
 {
+    REQUIRE(FbwfEnableFilter() == 0);
     REQUIRE(FbwfSim_FailCalls("FbwfProtectVolume", 19, 1) == 0);
-    CHECK(ProtectInPeer(L"F:") == 19);
+    CHECK(ProtectInPeer(L"C:") == 19);
     CHECK(VolumeList(0).empty());
-    CHECK(FbwfProtectVolume(L"F:") == 0);
+    CHECK(FbwfProtectVolume(L"C:") == 0);
 }
 
 TEST_CASE_FIXTURE(FreshMachine, "a script of this process comes before a plan; a fresh machine has no plans")
