@@ -28,27 +28,17 @@ std::int32_t ReturnReported(const std::exception& failure, std::int32_t line) no
 // Something that is not even a standard exception.
 std::int32_t ReturnReportedUnknown(std::int32_t line) noexcept;
 
-// The status of the exception being handled, which no class of the export's
-// list matched: a standard exception is reported, anything else too.
-std::int32_t ReturnUnlisted(std::int32_t line) noexcept;
-
-// The status of the exception being handled: the first class of the list that
-// catches it has its description written, as a catch clause of that class in
-// that place would; past the list, ReturnUnlisted.
-template <class Listed, class... Rest>
-std::int32_t ReturnCaught(HostStrHandle error, std::int32_t line) noexcept
+// The first class of the export's list that the failure is one of, as the
+// list's catch clauses in that order would pick it; null past the list. A
+// type test each: a refusal costs one throw and one unwind wherever its
+// class stands in the list.
+template <class... Listed>
+const orka::exception::Exception* FirstListed(const orka::exception::Exception& failure) noexcept
 {
-    static_assert(std::is_base_of_v<orka::exception::Exception, Listed>, "a listed failure has a description");
-    try {
-        throw;
-    } catch (const Listed& failure) {
-        return ReturnDescribed(failure, error, line);
-    } catch (...) {
-        if constexpr (sizeof...(Rest) == 0)
-            return ReturnUnlisted(line);
-        else
-            return ReturnCaught<Rest...>(error, line);
-    }
+    static_assert((std::is_base_of_v<orka::exception::Exception, Listed> && ...), "a listed failure has a description");
+    const orka::exception::Exception* first = nullptr;
+    ((first = dynamic_cast<const Listed*>(&failure)) || ...);
+    return first;
 }
 
 // An export: runs its body and returns 0, or sorts what the body throws by
@@ -59,8 +49,14 @@ std::int32_t RunExport(std::int32_t line, HostStrHandle error, Body body) noexce
     try {
         body();
         return 0;
+    } catch (const orka::exception::Exception& failure) {
+        if (const orka::exception::Exception* listed = FirstListed<Listed...>(failure))
+            return ReturnDescribed(*listed, error, line);
+        return ReturnReported(failure, line);
+    } catch (const std::exception& failure) {
+        return ReturnReported(failure, line);
     } catch (...) {
-        return ReturnCaught<Listed...>(error, line);
+        return ReturnReportedUnknown(line);
     }
 }
 
