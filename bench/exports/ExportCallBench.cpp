@@ -13,11 +13,21 @@
 //
 // The floors check that they return the library's status and leave the
 // library's description in their error handle.
+//
+// Then the same call as the first of a fresh process (the program starts
+// itself with --first), the library and the stand-ins loaded beforehand:
+// done, and refused at the third place. The library's first call builds its
+// binding of the write filter's 24 functions, so the floor's looks up the
+// 24 names first too. The first refusal of a process also pays the C++
+// runtime's first use of its unwinder in the module that throws: the
+// unwinder sorts that module's table of frame descriptions once. The
+// floor's module pays the same for its own table.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -37,6 +47,7 @@ constexpr std::int32_t kByteArray = 5;
 using DirectRestoreFn = std::uint32_t(__stdcall*)(const wchar_t* volume, const wchar_t* path);
 
 struct Functions {
+    HMODULE filter;
     KxFbwfRestoreFileFn restoreFile;
     DirectRestoreFn directRestore;
     decltype(FbwfSim_ClearScripts)* clearScripts;
@@ -67,6 +78,7 @@ const Functions& Api()
         if (!filter || !library)
             bench::Fail("cannot load the library or the stand-ins");
         Functions f{};
+        f.filter = filter;
         Bind(library, f.restoreFile, "kx_fbwf_restoreFile");
         Bind(filter, f.directRestore, "FbwfRestoreFile");
         Bind(filter, f.clearScripts, "FbwfSim_ClearScripts");
@@ -139,14 +151,47 @@ std::int32_t FloorRestoreFile(KxHostString volume, KxHostString path, KxHostStri
     }
 }
 
+// What the library's binding looks up on its first use.
+void FloorBind()
+{
+    static const char* const names[] = {"FbwfEnableFilter",
+                                        "FbwfDisableFilter",
+                                        "FbwfProtectVolume",
+                                        "FbwfUnprotectVolume",
+                                        "FbwfSetCacheThreshold",
+                                        "FbwfGetVolumeList",
+                                        "FbwfIsFilterEnabled",
+                                        "FbwfIsVolumeProtected",
+                                        "FbwfGetMemoryUsage",
+                                        "FbwfFindClose",
+                                        "FbwfFindNext",
+                                        "FbwfFindFirst",
+                                        "FbwfEnableCompression",
+                                        "FbwfDisableCompression",
+                                        "FbwfIsCompressionEnabled",
+                                        "FbwfEnableCachePreAllocation",
+                                        "FbwfDisableCachePreAllocation",
+                                        "FbwfIsCachePreAllocationEnabled",
+                                        "FbwfAddExclusion",
+                                        "FbwfRemoveExclusion",
+                                        "FbwfGetExclusionList",
+                                        "FbwfCommitFile",
+                                        "FbwfRestoreFile",
+                                        "FbwfCacheThresholdNotification"};
+    for (const char* name : names)
+        if (!GetProcAddress(Api().filter, name))
+            bench::Fail(name);
+}
+
+const char kFilePath[] = "\\Program Files\\Product\\data\\file000001.dat";
+
 // ---- The measurement.
 
 // Best microseconds per call of the library and of the floor, by turns,
 // with the write filter answering `result`.
 bench::Figures Measure(std::uint32_t result)
 {
-    const hostclient::HostString volume(Runtime(), "C:"),
-        file(Runtime(), "\\Program Files\\Product\\data\\file000001.dat");
+    const hostclient::HostString volume(Runtime(), "C:"), file(Runtime(), kFilePath);
     const hostclient::HostString todayError(Runtime(), "before"), floorError(Runtime(), "before");
     const Functions& api = Api();
     bench::Figures best{1e300, 1e300};
@@ -178,14 +223,72 @@ void Report(const char* path, std::uint32_t result)
     std::fflush(stdout);
 }
 
+// The child: one call, the first of its process; exits with the tenths of
+// a microsecond it took, or 0 when the answer was not the library's.
+int FirstCall(bool today, std::uint32_t result)
+{
+    const Functions& api = Api();
+    api.clearScripts();
+    api.scriptResult("FbwfRestoreFile", result);
+    const hostclient::HostString volume(Runtime(), "C:"), file(Runtime(), kFilePath), error(Runtime(), "before");
+    const std::int32_t expected = result == 0 ? 0 : FloorStatus(result);
+    const double start = bench::Seconds();
+    std::int32_t status;
+    if (today) {
+        status = api.restoreFile(volume.Get(), file.Get(), error.Get());
+    } else {
+        FloorBind();
+        status = FloorRestoreFile(volume.Get(), file.Get(), error.Get());
+    }
+    const double tenths = 1e7 * (bench::Seconds() - start);
+    return status == expected ? std::max(1, static_cast<int>(tenths)) : 0;
+}
+
+// Microseconds of the first call of a fresh process: the median of `runs`.
+double TimeFirstCall(bool today, std::uint32_t result, int runs)
+{
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring commandLine =
+        L"\"" + std::wstring(self) + L"\" --first " + (today ? L"today " : L"floor ") + std::to_wstring(result);
+    double figures[15];
+    for (int run = 0; run < runs; ++run) {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessW(self, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+            bench::Fail("cannot start the benchmark's child");
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        if (code == 0)
+            bench::Fail("the first call answered otherwise than expected");
+        figures[run] = code / 10.0;
+    }
+    std::sort(figures, figures + runs);
+    return figures[runs / 2];
+}
+
+void ReportFirst(const char* path, std::uint32_t result)
+{
+    constexpr int kChildren = 9;
+    const double today = TimeFirstCall(true, result, kChildren), floor = TimeFirstCall(false, result, kChildren);
+    std::printf("  %-44s  %8.1f  %8.1f  %6.2fx\n", path, today, floor, today / floor);
+    std::fflush(stdout);
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     const std::wstring state = std::wstring(temp) + L"kx-bench-exportcall.state";
     SetEnvironmentVariableW(L"FBWFSIM_STATE", state.c_str());
+    if (argc == 4 && std::strcmp(argv[1], "--first") == 0)
+        return FirstCall(std::strcmp(argv[2], "today") == 0, static_cast<std::uint32_t>(std::atol(argv[3])));
     Api();
 
     std::printf("kx_fbwf_restoreFile, us per call (best of %d runs of %s calls, by turns)\n", kRuns,
@@ -194,6 +297,10 @@ int main()
     Report("string input, done", 0);
     Report("refused, 3rd of 9 in the catch list", 5);
     Report("refused, 9th of 9 in the catch list", 1359);
+    std::printf("\nthe first kx_fbwf_restoreFile of a fresh process, us (median of 9 processes)\n");
+    std::printf("  %-44s  %8s  %8s  %7s\n", "path", "today", "floor", "ratio");
+    ReportFirst("first call, done", 0);
+    ReportFirst("first call, refused (3rd of 9)", 5);
     DeleteFileW(state.c_str());
     return 0;
 }
