@@ -43,6 +43,15 @@ std::int32_t ReturnDescribed(const orka::exception::Exception& failure, HostStrH
     return failure.GetErrorCode();
 }
 
+std::int32_t ReturnClassified(const orka::exception::Exception& failure, const ListedClass* first,
+                              const ListedClass* last, HostStrHandle error, std::int32_t line) noexcept
+{
+    for (; first != last; ++first)
+        if (const orka::exception::Exception* listed = (*first)(failure))
+            return ReturnDescribed(*listed, error, line);
+    return ReturnReported(failure, line);
+}
+
 std::int32_t ReturnReported(const std::exception& failure, std::int32_t line) noexcept
 {
     return orka::osdep::ReportUnexpectedException(failure, kSource, line);
