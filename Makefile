@@ -4,6 +4,10 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 export JOBS
+# The library's optimisation, size (what ships) or speed; empty keeps the
+# build folder's choice.
+OPTIMIZATION ?=
+export KX_LIBRARY_OPTIMIZATION = $(OPTIMIZATION)
 
 .PHONY: help setup build test demo dist bench format clean
 
@@ -18,7 +22,8 @@ help:
 	@echo "make format  lay out the C and C++ sources as .clang-format says"
 	@echo "make setup   install the cross compiler, Wine and the rest (as root)"
 	@echo "make clean   remove $(BUILD)/"
-	@echo "Options: BUILD=<folder> (default build), JOBS=<n> (default: all cores)."
+	@echo "Options: BUILD=<folder> (default build), JOBS=<n> (default: all cores),"
+	@echo "         OPTIMIZATION=size|speed (the library's; default size)."
 
 setup:
 	@bash tools/setup.sh

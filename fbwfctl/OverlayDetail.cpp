@@ -1,6 +1,10 @@
 // overlaydetail: the overlay cache's memory use against its threshold, and
 // every file it holds, by volume and path.
+#include <windows.h>
+
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "Arguments.h"
 #include "CacheUse.h"
@@ -23,11 +27,22 @@ std::wstring Count(std::size_t done, std::size_t total)
     return L"Writing file " + GroupedNumber(done) + L" of " + GroupedNumber(total) + L"...";
 }
 
-bool ListedBefore(const CachedFile& a, const CachedFile& b)
+// One sort key per file, so that sorting compares bytes rather than asking
+// CompareStringW twice per comparison: the volume's key, then the path's,
+// each with its terminating zero, in the order CompareStringW gives names
+// without regard to case (LCMapStringW promises that order), volume first.
+std::string SortKey(const CachedFile& file)
 {
-    if (!SameName(a.volume, b.volume))
-        return NameBefore(a.volume, b.volume);
-    return NameBefore(a.path, b.path);
+    std::string key;
+    for (const std::wstring* name : {&file.volume, &file.path}) {
+        const int bytes =
+            LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, name->c_str(), -1, nullptr, 0);
+        const std::size_t at = key.size();
+        key.resize(at + static_cast<std::size_t>(bytes));
+        LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, name->c_str(), -1,
+                     reinterpret_cast<wchar_t*>(&key[at]), bytes);
+    }
+    return key;
 }
 
 // By volume then path; only those of one volume when --volume names it.
@@ -37,8 +52,17 @@ std::vector<CachedFile> Listed(const CommandContext& context, std::vector<Cached
         files.erase(std::remove_if(files.begin(), files.end(),
                                    [&](const CachedFile& file) { return !SameName(file.volume, *volume); }),
                     files.end());
-    std::stable_sort(files.begin(), files.end(), ListedBefore);
-    return files;
+    // Files of one key keep the order the library gave them.
+    std::vector<std::pair<std::string, std::size_t>> keys;
+    keys.reserve(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        keys.emplace_back(SortKey(files[i]), i);
+    std::sort(keys.begin(), keys.end());
+    std::vector<CachedFile> listed;
+    listed.reserve(files.size());
+    for (const auto& key : keys)
+        listed.push_back(std::move(files[key.second]));
+    return listed;
 }
 
 std::wstring MemoryText(const CacheUse& use)

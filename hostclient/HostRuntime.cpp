@@ -1,16 +1,26 @@
 #include "hostclient/HostRuntime.h"
 
-#include <shlwapi.h>
-
 #include <new>
 
 namespace hostclient {
 
 namespace {
 
+// A drive and a separator, or a network share: a folder that depends neither
+// on the current folder, nor on a drive's ("C:bin"), nor on the current drive
+// ("\bin").
+bool IsFullPath(const std::wstring& path)
+{
+    const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    const auto letter = [](wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); };
+    if (path.size() >= 3 && letter(path[0]) && path[1] == L':' && separator(path[2]))
+        return true;
+    return path.size() >= 2 && separator(path[0]) && separator(path[1]);
+}
+
 HMODULE LoadFrom(const std::wstring& folder, const wchar_t* name)
 {
-    if (folder.empty() || PathIsRelativeW(folder.c_str()))
+    if (!IsFullPath(folder))
         throw std::invalid_argument("the host runtime is loaded from a full path only");
     const wchar_t last = folder.back();
     const std::wstring separator = last == L'\\' || last == L'/' ? L"" : L"\\";

@@ -2,11 +2,13 @@
 
 #include <windows.h>
 
+#include "hostlink/ShowMessageBox.h"
+
 namespace hostlink {
 
 void FatalExit(const char* text)
 {
-    MessageBoxA(nullptr, text, "Fatal Error", MB_OK | MB_ICONHAND | MB_TASKMODAL);
+    ShowMessageBox(nullptr, text, "Fatal Error", MB_OK | MB_ICONHAND | MB_TASKMODAL);
     ExitProcess(1);
 }
 

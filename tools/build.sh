@@ -52,7 +52,9 @@ run() {
 if [ ! -f "$build/CMakeCache.txt" ]; then
   echo "Configuring $build/ (first run only)"
 fi
-run cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release
+# KX_LIBRARY_OPTIMIZATION (size or speed), when set, is the library's level.
+run cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release \
+  ${KX_LIBRARY_OPTIMIZATION:+"-DKX_LIBRARY_OPTIMIZATION=$KX_LIBRARY_OPTIMIZATION"}
 if [ $# -eq 0 ]; then
   echo "Building everything into $build/ (log: $log)"
 else

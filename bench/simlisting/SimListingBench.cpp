@@ -1,11 +1,13 @@
-// The simulated write filter with 1,000, 5,000 and 20,000 cached files, its
-// state in a file and no scripts: seconds for building the overlay with one
-// "fbwfctl sim cache --from" and for listing it with "fbwfctl overlaydetail",
-// each a run of the tool as a user would start it. A listing that reads the
-// state file once per volume grows in proportion to the files; one that read
-// it for every file would grow with their square.
+// The simulated write filter with 2,000, 20,000 and 100,000 cached files,
+// its state in a file and no scripts: seconds for building the overlay with
+// one "fbwfctl sim cache --from", for listing it with "fbwfctl overlaydetail
+// --json" beside its floor (overlaydetail_floor.exe: the same library calls
+// and the same JSON, which is checked, and nothing else), and for
+// "fbwfctl displayconfig --json", which asks nothing of the cache and should
+// not grow with it. Each a run of a program as a user would start it.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -47,8 +49,9 @@ std::string ReadText(const std::wstring& path)
     return text;
 }
 
-// Runs fbwfctl with `arguments`, its output into `output`; seconds taken.
-double RunTool(const std::wstring& arguments, const std::wstring& output)
+// Runs a program of the bin folder with `arguments`, its output into
+// `output`; seconds taken.
+double RunProgram(const wchar_t* program, const std::wstring& arguments, const std::wstring& output)
 {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE out = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
@@ -60,12 +63,12 @@ double RunTool(const std::wstring& arguments, const std::wstring& output)
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdOutput = out;
     startup.hStdError = out;
-    const std::wstring tool = bench::BinFolder() + L"fbwfctl.exe";
+    const std::wstring tool = bench::BinFolder() + program;
     std::wstring commandLine = L"\"" + tool + L"\" " + arguments;
     PROCESS_INFORMATION process{};
     const double start = bench::Seconds();
     if (!CreateProcessW(tool.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
-        bench::Fail("cannot start fbwfctl.exe");
+        bench::Fail("cannot start a program");
     WaitForSingleObject(process.hProcess, INFINITE);
     const double seconds = bench::Seconds() - start;
     DWORD exitCode = 1;
@@ -75,9 +78,14 @@ double RunTool(const std::wstring& arguments, const std::wstring& output)
     CloseHandle(out);
     if (exitCode != 0) {
         std::fprintf(stderr, "%s\n", ReadText(output).c_str());
-        bench::Fail("fbwfctl.exe failed");
+        bench::Fail("a program failed");
     }
     return seconds;
+}
+
+double RunTool(const std::wstring& arguments, const std::wstring& output)
+{
+    return RunProgram(L"fbwfctl.exe", arguments, output);
 }
 
 std::string CacheList(int files)
@@ -95,20 +103,31 @@ std::string CacheList(int files)
 struct Figures {
     double build;
     double list;
+    double floor;
+    double display;
 };
 
+// The faster of two runs of each listing, the tool's and the floor's by turns.
 Figures Measure(int files, const std::wstring& output)
 {
     const std::wstring list = TempFile(L"files.txt");
     WriteText(list, CacheList(files));
     for (const wchar_t* step : {L"sim reset", L"addvolume C:", L"enable", L"sim restart"})
         RunTool(step, output);
-    const double build = RunTool(L"sim cache --from \"" + list + L"\"", output);
-    const double listing = RunTool(L"overlaydetail --json", output);
-    if (ReadText(output).find("\"fileCount\": " + std::to_string(files) + ",") == std::string::npos)
+    Figures figures{RunTool(L"sim cache --from \"" + list + L"\"", output), 1e300, 1e300, 1e300};
+    std::string listed;
+    for (int run = 0; run < 2; ++run) {
+        figures.list = std::min(figures.list, RunTool(L"overlaydetail --json", output));
+        listed = ReadText(output);
+        figures.floor = std::min(figures.floor, RunProgram(L"overlaydetail_floor.exe", L"", output));
+        if (ReadText(output) != listed)
+            bench::Fail("the floor's JSON differs from the tool's");
+        figures.display = std::min(figures.display, RunTool(L"displayconfig --json", output));
+    }
+    if (listed.find("\"fileCount\": " + std::to_string(files) + ",") == std::string::npos)
         bench::Fail("overlaydetail did not list every file");
     DeleteFileW(list.c_str());
-    return {build, listing};
+    return figures;
 }
 
 } // namespace
@@ -119,19 +138,21 @@ int main()
     const std::wstring output = TempFile(L"output.txt");
     SetEnvironmentVariableW(L"FBWFSIM_STATE", state.c_str());
 
-    std::printf("simulated overlay cache, seconds of one run of fbwfctl (goal: 20,000 files listed in 5 s)\n");
-    std::printf("  %8s  %22s  %14s  %14s\n", "files", "sim cache --from FILE", "overlaydetail", "ms per file");
-    const int sizes[] = {1000, 5000, 20000};
+    std::printf("simulated overlay cache, seconds of one run (the faster of two; goal: 20,000 files listed in 5 s)\n");
+    std::printf("  %8s  %12s  %14s  %8s  %7s  %14s\n", "files", "sim cache", "overlaydetail", "floor", "ratio",
+                "displayconfig");
+    const int sizes[] = {2000, 20000, 100000};
     Figures figures[3];
     for (int i = 0; i < 3; ++i) {
         figures[i] = Measure(sizes[i], output);
-        std::printf("  %8s  %22.2f  %14.2f  %14.3f\n", bench::Grouped(sizes[i]).c_str(), figures[i].build,
-                    figures[i].list, 1e3 * figures[i].list / sizes[i]);
+        const Figures& f = figures[i];
+        std::printf("  %8s  %12.2f  %14.2f  %8.2f  %6.2fx  %14.2f\n", bench::Grouped(sizes[i]).c_str(), f.build, f.list,
+                    f.floor, f.list / f.floor, f.display);
         std::fflush(stdout);
     }
-    const auto growth = [&](double Figures::*step) { return (figures[2].*step / 20000) / (figures[1].*step / 5000); };
-    std::printf("  scaling 20,000/5,000 per file: building %.2f, listing %.2f (1.00 is linear)\n",
-                growth(&Figures::build), growth(&Figures::list));
+    const auto growth = [&](double Figures::*step) { return figures[2].*step / figures[0].*step; };
+    std::printf("  100,000/2,000: building %.1fx, listing %.1fx, floor %.1fx, displayconfig %.2fx (files: 50x)\n",
+                growth(&Figures::build), growth(&Figures::list), growth(&Figures::floor), growth(&Figures::display));
     DeleteFileW(state.c_str());
     DeleteFileW(output.c_str());
     return 0;

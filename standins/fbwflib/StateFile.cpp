@@ -105,17 +105,49 @@ private:
     UniqueKernelHandle mutex;
 };
 
-std::optional<std::string> ReadBytes(const std::wstring& path)
+// One version of the state file. Every write puts a new file in the old
+// one's place, so a write by any process changes the file's identity, and
+// its size or time almost always too.
+struct FileVersion {
+    BY_HANDLE_FILE_INFORMATION info;
+
+    bool operator==(const FileVersion& other) const
+    {
+        const auto same = [](const FILETIME& a, const FILETIME& b) {
+            return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+        };
+        return info.dwVolumeSerialNumber == other.info.dwVolumeSerialNumber &&
+               info.nFileIndexHigh == other.info.nFileIndexHigh && info.nFileIndexLow == other.info.nFileIndexLow &&
+               info.nFileSizeHigh == other.info.nFileSizeHigh && info.nFileSizeLow == other.info.nFileSizeLow &&
+               same(info.ftCreationTime, other.info.ftCreationTime) &&
+               same(info.ftLastWriteTime, other.info.ftLastWriteTime);
+    }
+};
+
+// The state file, open for reading; null when there is none.
+UniqueKernelHandle OpenState(const std::wstring& path)
 {
     UniqueKernelHandle file(CreateFileW(path.c_str(), GENERIC_READ,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-            return std::nullopt;
-        throw SimFailure(error);
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+            throw SimFailure(error);
     }
+    return file;
+}
+
+FileVersion VersionOf(const UniqueKernelHandle& file)
+{
+    FileVersion version{};
+    if (!GetFileInformationByHandle(file.Get(), &version.info))
+        throw LastError();
+    return version;
+}
+
+std::string ReadBytes(const UniqueKernelHandle& file)
+{
     std::string bytes;
     char chunk[16384];
     for (;;) {
@@ -152,15 +184,40 @@ std::string ToUtf8(const std::wstring& text)
     return bytes;
 }
 
-MachineState ReadMachine(const std::wstring& path)
+MachineState ParseMachine(const std::string& bytes)
 {
-    const std::optional<std::string> bytes = ReadBytes(path);
-    if (!bytes)
-        return FreshMachine();
-    const std::optional<MachineState> machine = ParseState(FromUtf8(*bytes));
+    const std::optional<MachineState> machine = ParseState(FromUtf8(bytes));
     if (!machine)
         throw SimFailure(result::kFileCorrupt);
     return *machine;
+}
+
+// The machine this process read last, and the file version it came from:
+// a large overlay cache makes reading the file the bulk of every call, so it
+// is read again only when it changed.
+struct ReadState {
+    std::wstring path;
+    FileVersion version;
+    MachineState machine;
+};
+CriticalSection lastReadSection;
+std::optional<ReadState> lastRead;
+
+MachineState ReadMachine(const std::wstring& path)
+{
+    const UniqueKernelHandle file = OpenState(path);
+    if (!file)
+        return FreshMachine();
+    const FileVersion version = VersionOf(file);
+    {
+        ScopedLock lock(lastReadSection);
+        if (lastRead && lastRead->path == path && lastRead->version == version)
+            return lastRead->machine;
+    }
+    MachineState machine = ParseMachine(ReadBytes(file));
+    ScopedLock lock(lastReadSection);
+    lastRead = ReadState{path, version, machine};
+    return machine;
 }
 
 constexpr DWORD kReplacePatienceMs = 2000;

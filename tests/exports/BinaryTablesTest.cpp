@@ -149,10 +149,6 @@ const std::map<std::string, std::set<std::string>> kAllowedImports = {
       "WideCharToMultiByte"}},
     {"advapi32.dll",
      {"RegCloseKey", "RegConnectRegistryW", "RegCreateKeyExW", "RegOpenKeyExW", "RegQueryValueExW"}},
-    {"shell32.dll",
-     {"SHGetFolderPathA"}},
-    {"user32.dll",
-     {"MessageBoxA"}},
     {"ole32.dll",
      {"CoTaskMemAlloc", "CoTaskMemFree", "CoTaskMemRealloc"}},
     {"msvcrt.dll",
@@ -246,6 +242,15 @@ TEST_CASE("the library imports only known Windows functions that Windows XP has"
     CHECK(unknownModules == "");
     CHECK(postXp == "");
     CHECK_MESSAGE(unchecked == "", "imports not yet checked against Windows XP");
+}
+
+// The reports' message box and the shell's folder are rare paths: a host
+// that never reports never loads user32 or shell32 for the library.
+TEST_CASE("the library loads shell32 and user32 when it first needs them, never with itself")
+{
+    const auto imports = Library().Imports();
+    CHECK(imports.count("shell32.dll") == 0);
+    CHECK(imports.count("user32.dll") == 0);
 }
 
 TEST_CASE("the image is a 32-bit x86 DLL that the Windows XP loader accepts")

@@ -1,7 +1,15 @@
 // A whole write-filter session through fbwfctl.exe, read back as JSON.
 #include <doctest/doctest.h>
 
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "fbwfctl/ToolRunner.h"
+#include "support/TestSupport.h"
 
 using fbwfctltest::RunFbwfctl;
 using fbwfctltest::SimulatedMachine;
@@ -9,6 +17,15 @@ using fbwfctltest::Strings;
 using fbwfctltest::ToolRun;
 
 namespace {
+
+std::string Utf8(const std::wstring& text)
+{
+    std::string bytes(text.size() * 3, '\0');
+    bytes.resize(
+        static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0],
+                                                     static_cast<int>(bytes.size()), nullptr, nullptr)));
+    return bytes;
+}
 
 constexpr std::int64_t kMegabyte = 1024 * 1024;
 
@@ -216,6 +233,49 @@ TEST_CASE("overlaydetail: use against the threshold, rows by volume then path, o
     // An option that the command does not take is a usage error.
     CHECK(RunFbwfctl({L"displayconfig", L"--volume", L"C:"}).exitCode == 2);
     CHECK(RunFbwfctl({L"overlaydetail", L"--volume"}).exitCode == 2);
+}
+
+TEST_CASE("overlaydetail orders files as CompareStringW orders their volumes, then their paths, without regard to case")
+{
+    SimulatedMachine machine;
+    Ok({L"addvolume", L"C:"});
+    Ok({L"addvolume", L"D:"});
+    Ok({L"enable"});
+    Ok({L"sim", L"restart"});
+    // Hyphens and apostrophes weigh less than letters, accents less than
+    // case is ignored, digits go by digit; the write filter lists them in
+    // the order they were cached.
+    const std::vector<std::pair<std::wstring, std::wstring>> cached = {
+        {L"D:", L"\\b"},      {L"C:", L"\\co-op"}, {L"C:", L"\\coop"},
+        {L"C:", L"\\Coo"},    {L"C:", L"\\a b"},   {L"C:", L"\\a-b"},
+        {L"C:", L"\\ab"},     {L"C:", L"\\A_c"},   {L"C:", L"\\\u00e4b"},
+        {L"C:", L"\\ae"},     {L"C:", L"\\Zeta"},  {L"C:", L"\\zebra"},
+        {L"C:", L"\\file10"}, {L"C:", L"\\file9"}, {L"C:", L"\\File1"},
+        {L"C:", L"\\it's"},   {L"C:", L"\\its"},   {L"C:", L"\\\u00c9t\u00e9"},
+        {L"C:", L"\\ete"},    {L"C:", L"\\x\\y"},  {L"C:", L"\\x y"},
+        {L"c:", L"\\~tilde"}, {L"C:", L"\\[b]"},
+    };
+    std::string list = "\xEF\xBB\xBF";
+    for (const auto& [volume, path] : cached)
+        list += Utf8(volume) + "\t" + Utf8(path) + "\t1\t0\r\n";
+    const std::wstring listFile = machine.Folder().File(L"files.txt");
+    testsupport::WriteFileBytes(listFile, list);
+    Ok({L"sim", L"cache", L"--from", listFile});
+
+    auto expected = cached;
+    const auto compare = [](const std::wstring& a, const std::wstring& b) {
+        return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1);
+    };
+    std::stable_sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+        const int volumes = compare(a.first, b.first);
+        return volumes != CSTR_EQUAL ? volumes == CSTR_LESS_THAN : compare(a.second, b.second) == CSTR_LESS_THAN;
+    });
+    const json::Value files = Ok({L"overlaydetail"})["files"];
+    REQUIRE(files.Size() == expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        CAPTURE(i);
+        CHECK(files[i]["path"].string == Utf8(expected[i].second));
+    }
 }
 
 TEST_CASE("sim cache --from puts every file of a list into the cache")

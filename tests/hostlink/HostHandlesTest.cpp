@@ -111,7 +111,7 @@ Failure FailureOf(Action action)
 
 TEST_CASE_FIXTURE(RuntimeFixture, "a text read from a handle is converted from the ANSI code page")
 {
-    CHECK(ReadHostString(nullptr) == TaskWString(L""));
+    CHECK(std::wstring(ReadHostString(nullptr).CStr()) == L"");
     struct Case {
         std::string bytes;
         const wchar_t* text; // null: refused
@@ -129,7 +129,7 @@ TEST_CASE_FIXTURE(RuntimeFixture, "a text read from a handle is converted from t
         CAPTURE(c.bytes);
         const HostStrHandle text = NewText(c.bytes);
         if (c.text)
-            CHECK(ReadHostString(text) == TaskWString(c.text));
+            CHECK(std::wstring(ReadHostString(text).CStr()) == c.text);
         else
             CHECK_THROWS_AS(ReadHostString(text), kx::orka::exception::InvalidArgument2);
         Free(text);

@@ -1,6 +1,6 @@
 // A process for the host link's fatal exits, which end the process that runs
 // them. It records the message box that the exit shows into a log file (by
-// replacing its own import of MessageBoxA) and then lets the exit run.
+// redirecting MessageBoxA) and then lets the exit run.
 //
 //   hostlink_child no-runtime    <log>           no runtime in the process
 //   hostlink_child nine-runtimes <log> <folder>  nine runtimes of nine versions
@@ -10,7 +10,9 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,33 +36,22 @@ int WINAPI RecordMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
     return IDOK;
 }
 
-// Points this executable's import of user32!MessageBoxA at RecordMessageBox.
+// Points user32!MessageBoxA at RecordMessageBox with a jump written over its
+// first bytes: the library looks the function up when it first shows a box,
+// so the redirection must hold for every caller, however it found it.
 bool RedirectMessageBox()
 {
-    auto* base = reinterpret_cast<unsigned char*>(GetModuleHandleW(nullptr));
-    const auto* nt =
-        reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (auto* import = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress); import->Name;
-         ++import) {
-        if (lstrcmpiA(reinterpret_cast<const char*>(base + import->Name), "user32.dll") != 0)
-            continue;
-        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + import->OriginalFirstThunk);
-        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + import->FirstThunk);
-        for (; names->u1.AddressOfData; ++names, ++slots) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
-                continue;
-            const auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            if (lstrcmpA(reinterpret_cast<const char*>(byName->Name), "MessageBoxA") != 0)
-                continue;
-            DWORD old;
-            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old);
-            slots->u1.Function = reinterpret_cast<DWORD_PTR>(&RecordMessageBox);
-            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, old, &old);
-            return true;
-        }
-    }
-    return false;
+    auto* entry = reinterpret_cast<unsigned char*>(GetProcAddress(LoadLibraryW(L"user32.dll"), "MessageBoxA"));
+    DWORD old;
+    if (!entry || !VirtualProtect(entry, 5, PAGE_EXECUTE_READWRITE, &old))
+        return false;
+    const std::int32_t distance = static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(&RecordMessageBox) -
+                                                            reinterpret_cast<std::intptr_t>(entry + 5));
+    entry[0] = 0xE9; // jmp rel32
+    std::memcpy(entry + 1, &distance, sizeof distance);
+    VirtualProtect(entry, 5, old, &old);
+    FlushInstructionCache(GetCurrentProcess(), entry, 5);
+    return true;
 }
 
 int NoRuntime()

@@ -12,6 +12,7 @@
 #include "kx/orka/osdep/CompareTextOrdinalNoCase.h"
 #include "kx/orka/osdep/GetCodePageID.h"
 #include "kx/orka/osdep/IntegerToString.h"
+#include "kx/orka/osdep/LocalWideText.h"
 #include "kx/orka/osdep/WideToAnsi.h"
 
 using namespace kx::orka;
@@ -21,6 +22,14 @@ namespace {
 std::wstring Text(const TaskWString& s)
 {
     return std::wstring(s.Begin(), s.End());
+}
+// n times the Shift-JIS bytes of one hiragana letter.
+std::string Hiragana(std::uint32_t n)
+{
+    std::string bytes;
+    for (std::uint32_t i = 0; i < n; ++i)
+        bytes += "\x82\xa0";
+    return bytes;
 }
 std::int32_t Compare(const std::wstring& a, const std::wstring& b)
 {
@@ -84,6 +93,37 @@ TEST_CASE("ANSI to UTF-16 and back")
         const TaskWString wide = AnsiToWide("\x82\xa0", "cp932");
         CHECK(Text(wide) == L"\u3042");
     }
+}
+
+TEST_CASE("text converted in its own buffer is the text AnsiToWide makes, at any length")
+{
+    const LocalWideText none;
+    CHECK(none.Length() == 0);
+    CHECK(std::wstring(none.CStr()) == L"");
+    struct Row {
+        std::string narrow;
+        const char* locale;
+    };
+    const std::uint32_t room = LocalWideText::kRoom;
+    const Row rows[] = {
+        {"", ""},
+        {"C:", ""},
+        {std::string("a\0b", 3), ""},        // a NUL inside converts like any byte
+        {std::string(room - 1, '\xE9'), ""}, // fills the buffer with its terminator
+        {std::string(room, '\xE9'), ""},     // one unit more: on the task allocator
+        {std::string(3000, 'x'), ""},
+        {Hiragana(room - 1), "cp932"}, // double-byte characters, one unit each
+        {Hiragana(room), "cp932"},
+    };
+    for (const Row& row : rows) {
+        CAPTURE(row.narrow.size());
+        const std::uint32_t length = static_cast<std::uint32_t>(row.narrow.size());
+        const LocalWideText local(row.narrow.data(), length, row.locale);
+        const TaskWString expected = AnsiToWide(row.narrow.data(), length, row.locale);
+        CHECK(std::wstring(local.CStr(), local.Length()) == Text(expected));
+        CHECK(local.CStr()[local.Length()] == L'\0');
+    }
+    CHECK_THROWS_AS(LocalWideText("abc", 3, "latin1"), exception::InvalidLocale);
 }
 
 TEST_CASE("integers in any radix from 2 to 36")

@@ -33,7 +33,8 @@ private:
     void AppendConversion(const wchar_t* conversion, std::uint32_t n) noexcept;
     bool AppendNumber(wchar_t letter, bool flagged) noexcept;
 
-    const std::tm& fields;
+    // A copy: the fields are usually a temporary of the caller's expression.
+    const std::tm fields;
     wchar_t* text;
     std::uint32_t length = 0;
     bool fits = true;

@@ -4,6 +4,7 @@
 
 #include <shlobj.h>
 
+#include "hostlink/SystemLibrary.h"
 #include "kx/orka/exception/Exception.h"
 #include "kx/orka/osdep/AnsiToWide.h"
 #include "kx/orka/osdep/RegKey.h"
@@ -14,10 +15,17 @@ namespace kx::orka::osdep {
 
 namespace {
 
+// shell32.dll is loaded on the first need: only a machine without the
+// installer's record asks the shell.
 bool GetShellCommonAppData(char (&buffer)[MAX_PATH])
 {
+    using SHGetFolderPathAFn = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPSTR);
+    static const hostlink::SystemLibrary shell32(L"shell32.dll");
+    const auto getFolderPath = reinterpret_cast<SHGetFolderPathAFn>(shell32.Function("SHGetFolderPathA"));
+    if (!getFolderPath)
+        return false;
     for (const DWORD flavour : {DWORD(SHGFP_TYPE_CURRENT), DWORD(SHGFP_TYPE_DEFAULT)})
-        if (SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, flavour, buffer) == S_OK)
+        if (getFolderPath(nullptr, CSIDL_COMMON_APPDATA, nullptr, flavour, buffer) == S_OK)
             return true;
     return false;
 }

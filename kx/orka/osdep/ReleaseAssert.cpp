@@ -4,6 +4,7 @@
 
 #include <process.h>
 
+#include "hostlink/ShowMessageBox.h"
 #include "kx/orka/FormatText.h"
 #include "kx/orka/exception/Exception.h"
 #include "kx/orka/osdep/RegKey.h"
@@ -54,7 +55,7 @@ struct BoxArguments {
 unsigned __stdcall RunMessageBox(void* arguments)
 {
     const BoxArguments& box = *static_cast<const BoxArguments*>(arguments);
-    return static_cast<unsigned>(MessageBoxA(box.owner, box.text, box.caption, box.style));
+    return static_cast<unsigned>(hostlink::ShowMessageBox(box.owner, box.text, box.caption, box.style));
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "kx/strata/fbwf/ExportFrame.h"
 
+#include <cstring>
+
 #include "kx/orka/exception/Exceptions.h"
-#include "kx/orka/osdep/AnsiToWide.h"
+#include "kx/orka/osdep/LocalWideText.h"
 #include "kx/orka/osdep/ReleaseAssert.h"
 
 namespace kx::strata::fbwf {
@@ -29,7 +31,10 @@ std::int32_t ReturnDescribed(const orka::exception::Exception& failure, HostStrH
     if (!error)
         return failure.GetErrorCode();
     try {
-        WriteHostString(orka::osdep::AnsiToWide(failure.what(), ""), &error);
+        const char* const text = failure.what();
+        const orka::osdep::LocalWideText description(text, text ? static_cast<std::uint32_t>(std::strlen(text)) : 0,
+                                                     "");
+        WriteHostString(description.CStr(), description.Length(), &error);
     } catch (const std::exception& storeFailure) {
         orka::osdep::ReportUnexpectedException(storeFailure, kSource, line);
     } catch (...) {
@@ -38,20 +43,18 @@ std::int32_t ReturnDescribed(const orka::exception::Exception& failure, HostStrH
     return failure.GetErrorCode();
 }
 
+std::int32_t ReturnClassified(const orka::exception::Exception& failure, const ListedClass* first,
+                              const ListedClass* last, HostStrHandle error, std::int32_t line) noexcept
+{
+    for (; first != last; ++first)
+        if (const orka::exception::Exception* listed = (*first)(failure))
+            return ReturnDescribed(*listed, error, line);
+    return ReturnReported(failure, line);
+}
+
 std::int32_t ReturnReported(const std::exception& failure, std::int32_t line) noexcept
 {
     return orka::osdep::ReportUnexpectedException(failure, kSource, line);
-}
-
-std::int32_t ReturnUnlisted(std::int32_t line) noexcept
-{
-    try {
-        throw;
-    } catch (const std::exception& failure) {
-        return ReturnReported(failure, line);
-    } catch (...) {
-        return ReturnReportedUnknown(line);
-    }
 }
 
 std::int32_t ReturnReportedUnknown(std::int32_t line) noexcept

@@ -28,39 +28,40 @@ std::int32_t ReturnReported(const std::exception& failure, std::int32_t line) no
 // Something that is not even a standard exception.
 std::int32_t ReturnReportedUnknown(std::int32_t line) noexcept;
 
-// The status of the exception being handled, which no class of the export's
-// list matched: a standard exception is reported, anything else too.
-std::int32_t ReturnUnlisted(std::int32_t line) noexcept;
+// A class of an export's list, as a test of a failure: the failure as that
+// class, or null when it is not one.
+using ListedClass = const orka::exception::Exception* (*)(const orka::exception::Exception& failure) noexcept;
 
-// The status of the exception being handled: the first class of the list that
-// catches it has its description written, as a catch clause of that class in
-// that place would; past the list, ReturnUnlisted.
-template <class Listed, class... Rest>
-std::int32_t ReturnCaught(HostStrHandle error, std::int32_t line) noexcept
+template <class Listed>
+const orka::exception::Exception* AsListed(const orka::exception::Exception& failure) noexcept
 {
     static_assert(std::is_base_of_v<orka::exception::Exception, Listed>, "a listed failure has a description");
-    try {
-        throw;
-    } catch (const Listed& failure) {
-        return ReturnDescribed(failure, error, line);
-    } catch (...) {
-        if constexpr (sizeof...(Rest) == 0)
-            return ReturnUnlisted(line);
-        else
-            return ReturnCaught<Rest...>(error, line);
-    }
+    return dynamic_cast<const Listed*>(&failure);
 }
+
+// A failure of the library's tree, sorted by the export's list in order: the
+// first class that it is one of has its description written, as a catch
+// clause of that class in that place would; past the list, it is reported. A
+// type test for each class: a refusal costs one throw and one unwind wherever
+// its class stands in the list.
+std::int32_t ReturnClassified(const orka::exception::Exception& failure, const ListedClass* first,
+                              const ListedClass* last, HostStrHandle error, std::int32_t line) noexcept;
 
 // An export: runs its body and returns 0, or sorts what the body throws by
 // the export's catch list, in order. No exception leaves.
 template <class... Listed, class Body>
 std::int32_t RunExport(std::int32_t line, HostStrHandle error, Body body) noexcept
 {
+    static constexpr ListedClass listed[] = {&AsListed<Listed>...};
     try {
         body();
         return 0;
+    } catch (const orka::exception::Exception& failure) {
+        return ReturnClassified(failure, listed, listed + sizeof...(Listed), error, line);
+    } catch (const std::exception& failure) {
+        return ReturnReported(failure, line);
     } catch (...) {
-        return ReturnCaught<Listed...>(error, line);
+        return ReturnReportedUnknown(line);
     }
 }
 

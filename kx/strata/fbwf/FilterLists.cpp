@@ -61,11 +61,11 @@ void ReadVolumeList(NameSet& volumes, std::uint32_t currentSession)
     });
 }
 
-void ReadExclusionList(const orka::TaskWString& volume, NameSet& exclusions, std::uint32_t currentSession)
+void ReadExclusionList(const wchar_t* volume, NameSet& exclusions, std::uint32_t currentSession)
 {
     std::uint32_t scratch = 0; // the size query's buffer: a zero word, not null
     ReadNameList(FbwfResultKind::GetExclusionList, &scratch, exclusions, [&](void* buffer, std::uint32_t* size) {
-        return util::GetFbwfLibHolder().FbwfGetExclusionList(volume.CStr(), currentSession, buffer, size);
+        return util::GetFbwfLibHolder().FbwfGetExclusionList(volume, currentSession, buffer, size);
     });
 }
 

@@ -9,6 +9,6 @@
 namespace kx::strata::fbwf {
 
 void ReadVolumeList(NameSet& volumes, std::uint32_t currentSession);
-void ReadExclusionList(const orka::TaskWString& volume, NameSet& exclusions, std::uint32_t currentSession);
+void ReadExclusionList(const wchar_t* volume, NameSet& exclusions, std::uint32_t currentSession);
 
 } // namespace kx::strata::fbwf

@@ -6,7 +6,6 @@
 #include "hostlink/HostFunctions.h"
 #include "kx/orka/SafeInteger.h"
 #include "kx/orka/exception/Exceptions.h"
-#include "kx/orka/osdep/AnsiToWide.h"
 #include "kx/orka/osdep/WideToAnsi.h"
 #include "kx/orka/qn/ThrowIfQNError.h"
 
@@ -108,17 +107,17 @@ void StoreHostNumber(HostNumberArrayHandle array, std::int32_t i, std::uint64_t 
     std::memcpy(BlockBytes(*array) + 8 * i, &value, sizeof value);
 }
 
-orka::TaskWString ReadHostString(HostStrHandle handle)
+orka::osdep::LocalWideText ReadHostString(HostStrHandle handle)
 {
     if (!handle || !*handle || (*handle)->count == 0)
-        return orka::TaskWString();
+        return orka::osdep::LocalWideText();
     // A damaged handle: its text cannot be told, and guessing one (an empty
     // volume name, say) would make the call act on something else.
     if ((*handle)->count < 0)
         throw orka::exception::InvalidArgument2("negative byte count in a host string");
     const char* bytes = BlockBytes(*handle);
     const std::uint32_t count = static_cast<std::uint32_t>((*handle)->count);
-    return orka::osdep::AnsiToWide(bytes, TextLength(bytes, count), "");
+    return orka::osdep::LocalWideText(bytes, TextLength(bytes, count), "");
 }
 
 void WriteHostBytes(const char* bytes, std::uint32_t length, HostStrHandle* variable)

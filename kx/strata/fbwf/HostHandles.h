@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "kx/orka/TaskString.h"
+#include "kx/orka/osdep/LocalWideText.h"
 #include "kx/strata/fbwf/NameSet.h"
 #include "kxfbwfapi.h"
 
@@ -14,7 +15,7 @@ using HostStringArrayHandle = KxHostStringArray; // count, then string handles
 using HostNumberArrayHandle = KxHostNumberArray; // count, then packed 8-byte numbers
 
 // The handle's text in UTF-16; a null handle or a count of 0 is empty.
-orka::TaskWString ReadHostString(HostStrHandle handle);
+orka::osdep::LocalWideText ReadHostString(HostStrHandle handle);
 
 // Each writer takes the address of a handle variable; a null variable gets a
 // new handle.

@@ -1,8 +1,6 @@
 #include "kx/strata/fbwf/ThrowIfFbwfError.h"
 
 #include "kx/orka/exception/Exceptions.h"
-#include "kx/orka/osdep/IntegerToString.h"
-#include "kx/orka/osdep/WideToAnsi.h"
 #include "kx/strata/exception/FbwfExceptions.h"
 
 namespace kx::strata::fbwf {
@@ -46,11 +44,20 @@ const char* InvalidParameterDetail(Kind kind)
     }
 }
 
+// The result in decimal within parentheses, written in place: digits are
+// the same bytes in every ANSI code page.
 [[noreturn]] void ThrowUnknown(std::uint32_t result)
 {
-    orka::TaskWString detail(L"(");
-    detail.Append(orka::osdep::IntegerToString(result, 10)).Append(L")");
-    throw FBWFUnknownError(orka::osdep::WideToAnsi(detail, ""));
+    char detail[sizeof "(4294967295)"];
+    char* first = detail + sizeof detail;
+    *--first = '\0';
+    *--first = ')';
+    do {
+        *--first = static_cast<char>('0' + result % 10);
+        result /= 10;
+    } while (result != 0);
+    *--first = '(';
+    throw FBWFUnknownError(first);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 using namespace kx::strata::exception;
 using kx::orka::TaskWString;
 using kx::orka::exception::InvalidArgument2;
+using kx::orka::osdep::LocalWideText;
 using kx::strata::util::FbwfLibHolder;
 using kx::strata::util::FbwfNoArgumentFn;
 using kx::strata::util::FbwfVolumePathFn;
@@ -77,8 +78,8 @@ using VolumePathCall = FbwfVolumePathFn FbwfLibHolder::*;
 // A write-filter call on a path of a volume.
 void CallOnVolumePath(HostStrHandle volume, HostStrHandle path, VolumePathCall call, Kind kind)
 {
-    const TaskWString volumeName = ReadHostString(volume);
-    const TaskWString pathName = ReadHostString(path);
+    const LocalWideText volumeName = ReadHostString(volume);
+    const LocalWideText pathName = ReadHostString(path);
     ThrowIfFbwfError((GetFbwfLibHolder().*call)(volumeName.CStr(), pathName.CStr()), kind);
 }
 
@@ -130,7 +131,7 @@ std::int32_t __cdecl kx_fbwf_addVolume(HostStrHandle volume, HostStrHandle error
 {
     return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotValidVolume, FBWFNotEnabled, InvalidArgument2,
                      FBWFUnknownError>(kAddVolumeLine, error, [&] {
-        const TaskWString name = ReadHostString(volume);
+        const LocalWideText name = ReadHostString(volume);
         ThrowIfFbwfError(GetFbwfLibHolder().FbwfProtectVolume(name.CStr()), Kind::ProtectVolume);
     });
 }
@@ -140,7 +141,7 @@ std::int32_t __cdecl kx_fbwf_removeVolume(HostStrHandle volume, const std::uint8
 {
     return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotValidVolume, FBWFNotEnabled, InvalidArgument2,
                      FBWFUnknownError>(kRemoveVolumeLine, error, [&] {
-        const TaskWString name = ReadHostString(volume);
+        const LocalWideText name = ReadHostString(volume);
         const std::uint32_t flag = IsHostTrue(removeExclusions) ? 1u : 0u;
         ThrowIfFbwfError(GetFbwfLibHolder().FbwfUnprotectVolume(name.CStr(), flag), Kind::UnprotectVolume);
     });
@@ -254,9 +255,9 @@ std::int32_t __cdecl kx_fbwf_getExclusionsOfVolume(const std::uint8_t* session, 
     return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotValidVolume, InvalidArgument2, FBWFUnknownError>(
         kGetExclusionsOfVolumeLine, error, [&] {
             const std::uint32_t currentSession = SessionFlag(session);
-            const TaskWString volumeName = ReadHostString(volume);
+            const LocalWideText volumeName = ReadHostString(volume);
             NameSet names;
-            ReadExclusionList(volumeName, names, currentSession);
+            ReadExclusionList(volumeName.CStr(), names, currentSession);
             WriteNames(names, exclusions);
         });
 }

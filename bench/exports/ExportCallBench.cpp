@@ -1,0 +1,306 @@
+// One export with string input, kx_fbwf_restoreFile, as it succeeds and as
+// the write filter refuses it at two places of its catch list: the third
+// (FBWFFileNotInCache, the first a write-filter result reaches; the two
+// before it are the library's loading failures) and the ninth and last
+// (FBWFUnknownError). Each beside its floor from the same run:
+//
+// - the call: the two host strings read (a null handle or a count of 0 is
+//   empty, a NUL inside the text is refused) and converted once each into
+//   the stack, then the write filter's function called directly;
+// - a refusal: that, then one throw of the failure and one catch, as the
+//   library's rules have every failure thrown beneath its export, and the
+//   description written into the error handle with one host call.
+//
+// The floors check that they return the library's status and leave the
+// library's description in their error handle.
+//
+// Then the same call as the first of a fresh process (the program starts
+// itself with --first), the library and the stand-ins loaded beforehand:
+// done, and refused at the third place. The library's first call builds its
+// binding of the write filter's 24 functions, so the floor's looks up the
+// 24 names first too. The first refusal of a process also pays the C++
+// runtime's first use of its unwinder in the module that throws: the
+// unwinder sorts that module's table of frame descriptions once. The
+// floor's module pays the same for its own table.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "bench/support/BenchSupport.h"
+#include "bench/support/FloorHost.h"
+#include "hostclient/HostRuntime.h"
+#include "hostclient/HostString.h"
+#include "standins/fbwflib/FbwfSimControl.h"
+
+namespace {
+
+constexpr int kCallsPerRun = 20000;
+constexpr int kRuns = 5;
+constexpr std::int32_t kByteArray = 5;
+
+using DirectRestoreFn = std::uint32_t(__stdcall*)(const wchar_t* volume, const wchar_t* path);
+
+struct Functions {
+    HMODULE filter;
+    KxFbwfRestoreFileFn restoreFile;
+    DirectRestoreFn directRestore;
+    decltype(FbwfSim_ClearScripts)* clearScripts;
+    decltype(FbwfSim_ScriptResult)* scriptResult;
+};
+
+template <class Fn>
+void Bind(HMODULE module, Fn& target, const char* name)
+{
+    target = reinterpret_cast<Fn>(GetProcAddress(module, name));
+    if (!target)
+        bench::Fail(name);
+}
+
+const hostclient::HostRuntime& Runtime()
+{
+    static const hostclient::HostRuntime& runtime = *new hostclient::HostRuntime(bench::BinFolder());
+    return runtime;
+}
+
+const Functions& Api()
+{
+    static const Functions functions = [] {
+        const std::wstring bin = bench::BinFolder();
+        Runtime();
+        HMODULE filter = LoadLibraryW((bin + L"fbwflib.dll").c_str());
+        HMODULE library = LoadLibraryW((bin + L"kxfbwfapi.dll").c_str());
+        if (!filter || !library)
+            bench::Fail("cannot load the library or the stand-ins");
+        Functions f{};
+        f.filter = filter;
+        Bind(library, f.restoreFile, "kx_fbwf_restoreFile");
+        Bind(filter, f.directRestore, "FbwfRestoreFile");
+        Bind(filter, f.clearScripts, "FbwfSim_ClearScripts");
+        Bind(filter, f.scriptResult, "FbwfSim_ScriptResult");
+        return f;
+    }();
+    return functions;
+}
+
+// ---- The floor.
+
+// The failure a floor throws: its status and its description.
+struct FloorRefusal : std::exception {
+    FloorRefusal(std::int32_t status, std::uint32_t result) : status(status)
+    {
+        if (status == -311047)
+            std::strcpy(text, "File to restore does not in FBWF cache.");
+        else
+            std::snprintf(text, sizeof text, "FBWF returned an unknown error.(%u)", result);
+    }
+    const char* what() const noexcept override { return text; }
+    std::int32_t status;
+    char text[64];
+};
+
+// A host string's text into `out`, NUL-terminated.
+void FloorRead(KxHostString handle, wchar_t (&out)[260])
+{
+    out[0] = L'\0';
+    if (!handle || !*handle || (*handle)->count == 0)
+        return;
+    const std::int32_t count = (*handle)->count;
+    if (count < 0 || std::memchr((*handle)->text, '\0', static_cast<std::size_t>(count)))
+        bench::Fail("the floor reads only sound strings");
+    const int units = MultiByteToWideChar(CP_ACP, 0, (*handle)->text, count, out, 259);
+    if (units <= 0)
+        bench::Fail("the floor's conversion");
+    out[units] = L'\0';
+}
+
+void FloorDescribe(const char* text, KxHostString* error)
+{
+    static bench::FloorHostFunction<std::int32_t(__cdecl*)(std::int32_t, std::int32_t, KxHostString*, std::int32_t)>
+        arrayResize{"HxArrayResize"};
+    const std::int32_t length = static_cast<std::int32_t>(std::strlen(text));
+    if (arrayResize.Resolve()(kByteArray, 1, error, length) != 0)
+        bench::Fail("HxArrayResize");
+    (**error)->count = length;
+    std::memcpy((**error)->text, text, static_cast<std::size_t>(length));
+}
+
+std::int32_t FloorStatus(std::uint32_t result)
+{
+    return result == 5 ? -311047 : -311051;
+}
+
+std::int32_t FloorRestoreFile(KxHostString volume, KxHostString path, KxHostString error)
+{
+    try {
+        wchar_t volumeName[260], pathName[260];
+        FloorRead(volume, volumeName);
+        FloorRead(path, pathName);
+        const std::uint32_t result = Api().directRestore(volumeName, pathName);
+        if (result != 0)
+            throw FloorRefusal(FloorStatus(result), result);
+        return 0;
+    } catch (const FloorRefusal& refusal) {
+        FloorDescribe(refusal.what(), &error);
+        return refusal.status;
+    }
+}
+
+// What the library's binding looks up on its first use.
+void FloorBind()
+{
+    static const char* const names[] = {"FbwfEnableFilter",
+                                        "FbwfDisableFilter",
+                                        "FbwfProtectVolume",
+                                        "FbwfUnprotectVolume",
+                                        "FbwfSetCacheThreshold",
+                                        "FbwfGetVolumeList",
+                                        "FbwfIsFilterEnabled",
+                                        "FbwfIsVolumeProtected",
+                                        "FbwfGetMemoryUsage",
+                                        "FbwfFindClose",
+                                        "FbwfFindNext",
+                                        "FbwfFindFirst",
+                                        "FbwfEnableCompression",
+                                        "FbwfDisableCompression",
+                                        "FbwfIsCompressionEnabled",
+                                        "FbwfEnableCachePreAllocation",
+                                        "FbwfDisableCachePreAllocation",
+                                        "FbwfIsCachePreAllocationEnabled",
+                                        "FbwfAddExclusion",
+                                        "FbwfRemoveExclusion",
+                                        "FbwfGetExclusionList",
+                                        "FbwfCommitFile",
+                                        "FbwfRestoreFile",
+                                        "FbwfCacheThresholdNotification"};
+    for (const char* name : names)
+        if (!GetProcAddress(Api().filter, name))
+            bench::Fail(name);
+}
+
+const char kFilePath[] = "\\Program Files\\Product\\data\\file000001.dat";
+
+// ---- The measurement.
+
+// Best microseconds per call of the library and of the floor, by turns,
+// with the write filter answering `result`.
+bench::Figures Measure(std::uint32_t result)
+{
+    const hostclient::HostString volume(Runtime(), "C:"), file(Runtime(), kFilePath);
+    const hostclient::HostString todayError(Runtime(), "before"), floorError(Runtime(), "before");
+    const Functions& api = Api();
+    bench::Figures best{1e300, 1e300};
+    std::int32_t statuses[2] = {};
+    for (int run = 0; run < 2 * kRuns; ++run) {
+        const bool today = run % 2 == 0;
+        // The stand-in records every call: a fresh record each run.
+        api.clearScripts();
+        api.scriptResult("FbwfRestoreFile", result);
+        const double start = bench::Seconds();
+        std::int32_t status = 0;
+        for (int i = 0; i < kCallsPerRun; ++i)
+            status = today ? api.restoreFile(volume.Get(), file.Get(), todayError.Get())
+                           : FloorRestoreFile(volume.Get(), file.Get(), floorError.Get());
+        const double microseconds = 1e6 * (bench::Seconds() - start) / kCallsPerRun;
+        double& figure = today ? best.today : best.floor;
+        figure = std::min(figure, microseconds);
+        statuses[today ? 0 : 1] = status;
+    }
+    if (statuses[0] != statuses[1] || todayError.Text() != floorError.Text())
+        bench::Fail("the floor answered otherwise than the library");
+    return best;
+}
+
+void Report(const char* path, std::uint32_t result)
+{
+    const bench::Figures f = Measure(result);
+    std::printf("  %-44s  %8.3f  %8.3f  %6.2fx\n", path, f.today, f.floor, f.today / f.floor);
+    std::fflush(stdout);
+}
+
+// The child: one call, the first of its process; exits with the tenths of
+// a microsecond it took, or 0 when the answer was not the library's.
+int FirstCall(bool today, std::uint32_t result)
+{
+    const Functions& api = Api();
+    api.clearScripts();
+    api.scriptResult("FbwfRestoreFile", result);
+    const hostclient::HostString volume(Runtime(), "C:"), file(Runtime(), kFilePath), error(Runtime(), "before");
+    const std::int32_t expected = result == 0 ? 0 : FloorStatus(result);
+    const double start = bench::Seconds();
+    std::int32_t status;
+    if (today) {
+        status = api.restoreFile(volume.Get(), file.Get(), error.Get());
+    } else {
+        FloorBind();
+        status = FloorRestoreFile(volume.Get(), file.Get(), error.Get());
+    }
+    const double tenths = 1e7 * (bench::Seconds() - start);
+    return status == expected ? std::max(1, static_cast<int>(tenths)) : 0;
+}
+
+// Microseconds of the first call of a fresh process: the median of `runs`.
+double TimeFirstCall(bool today, std::uint32_t result, int runs)
+{
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring commandLine =
+        L"\"" + std::wstring(self) + L"\" --first " + (today ? L"today " : L"floor ") + std::to_wstring(result);
+    double figures[15];
+    for (int run = 0; run < runs; ++run) {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessW(self, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+            bench::Fail("cannot start the benchmark's child");
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        if (code == 0)
+            bench::Fail("the first call answered otherwise than expected");
+        figures[run] = code / 10.0;
+    }
+    std::sort(figures, figures + runs);
+    return figures[runs / 2];
+}
+
+void ReportFirst(const char* path, std::uint32_t result)
+{
+    constexpr int kChildren = 9;
+    const double today = TimeFirstCall(true, result, kChildren), floor = TimeFirstCall(false, result, kChildren);
+    std::printf("  %-44s  %8.1f  %8.1f  %6.2fx\n", path, today, floor, today / floor);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring state = std::wstring(temp) + L"kx-bench-exportcall.state";
+    SetEnvironmentVariableW(L"FBWFSIM_STATE", state.c_str());
+    if (argc == 4 && std::strcmp(argv[1], "--first") == 0)
+        return FirstCall(std::strcmp(argv[2], "today") == 0, static_cast<std::uint32_t>(std::atol(argv[3])));
+    Api();
+
+    std::printf("kx_fbwf_restoreFile, us per call (best of %d runs of %s calls, by turns)\n", kRuns,
+                bench::Grouped(kCallsPerRun).c_str());
+    std::printf("  %-44s  %8s  %8s  %7s\n", "path", "today", "floor", "ratio");
+    Report("string input, done", 0);
+    Report("refused, 3rd of 9 in the catch list", 5);
+    Report("refused, 9th of 9 in the catch list", 1359);
+    std::printf("\nthe first kx_fbwf_restoreFile of a fresh process, us (median of 9 processes)\n");
+    std::printf("  %-44s  %8s  %8s  %7s\n", "path", "today", "floor", "ratio");
+    ReportFirst("first call, done", 0);
+    ReportFirst("first call, refused (3rd of 9)", 5);
+    DeleteFileW(state.c_str());
+    return 0;
+}
