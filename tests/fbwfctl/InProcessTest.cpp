@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "Dispatcher.h"
 #include "FbwfSimControl.h"
 #include "VaraControl.h"
 #include "fbwfctl/ToolRunner.h"
+#include "fbwfctl/commands/Dispatcher.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "JsonReader.h"
+#include "fbwfctl/input/JsonReader.h"
 #include "support/TestSupport.h"
 
 namespace json = fbwfctl::json;

@@ -1,0 +1,102 @@
+#include "fbwfctl/commands/Arguments.h"
+
+#include "fbwfctl/commands/ToolError.h"
+
+namespace fbwfctl {
+
+void ThrowUsage(const CommandContext& context, const std::wstring& message)
+{
+    throw UsageError(message, UsageLine(context.spec));
+}
+
+const std::wstring* OptionValue(const CommandContext& context, const wchar_t* name)
+{
+    const std::wstring* value = nullptr;
+    for (const Option& option : context.options)
+        if (option.name == name)
+            value = &option.value; // the last one given counts
+    return value;
+}
+
+bool HasOption(const CommandContext& context, const wchar_t* name)
+{
+    return OptionValue(context, name) != nullptr;
+}
+
+namespace {
+
+std::uint32_t WholeNumber(const CommandContext& context, const std::wstring& text, const std::wstring& name,
+                          std::uint32_t min, std::uint32_t max)
+{
+    std::uint64_t value = 0;
+    bool valid = !text.empty() && text.size() <= 10;
+    for (const wchar_t c : text) {
+        if (c < L'0' || c > L'9') {
+            valid = false;
+            break;
+        }
+        value = value * 10 + static_cast<std::uint64_t>(c - L'0');
+    }
+    if (!valid || value < min || value > max)
+        ThrowUsage(context, name + L" must be a whole number from " + std::to_wstring(min) + L" to " +
+                                std::to_wstring(max) + L", not \"" + text + L"\".");
+    return static_cast<std::uint32_t>(value);
+}
+
+bool NamesItsVolume(const std::wstring& path)
+{
+    return path.size() > 2 && path[1] == L':' && path[2] == L'\\';
+}
+
+} // namespace
+
+std::uint32_t NumberArgument(const CommandContext& context, std::size_t index, const wchar_t* name, std::uint32_t max)
+{
+    return WholeNumber(context, context.arguments.at(index), name, 0, max);
+}
+
+std::uint32_t NumberOption(const CommandContext& context, const wchar_t* name, std::uint32_t absent, std::uint32_t min,
+                           std::uint32_t max)
+{
+    const std::wstring* value = OptionValue(context, name);
+    return value ? WholeNumber(context, *value, name, min, max) : absent;
+}
+
+std::wstring PathProblem(const std::wstring& path, PathSource source)
+{
+    // A shell such as bash drops the backslashes of an unquoted \Data\x.txt:
+    // what arrives would name another file, and the write filter takes it.
+    if (path.empty() || path[0] == L'\\')
+        return {};
+    const std::wstring problem = L"path \"" + path + L"\" must start with a backslash";
+    const bool typed = source == PathSource::CommandLine;
+    if (NamesItsVolume(path))
+        return problem + L": give the volume apart, e.g. " + path.substr(0, 2) +
+               (typed ? L" '" + path.substr(2) + L"'." : L" and " + path.substr(2) + L".");
+    if (typed)
+        return problem + L", e.g. '\\Data\\report.txt'\n(quoted so: bash drops backslashes that are not quoted).";
+    return problem + L", e.g. \\Data\\report.txt.";
+}
+
+const std::wstring& PathArgument(const CommandContext& context, std::size_t index)
+{
+    const std::wstring& path = context.arguments.at(index);
+    const std::wstring problem = PathProblem(path, PathSource::CommandLine);
+    if (!problem.empty())
+        ThrowUsage(context, problem);
+    return path;
+}
+
+bool FlagArgument(const CommandContext& context, std::size_t index, const wchar_t* name, bool absent)
+{
+    if (index >= context.arguments.size())
+        return absent;
+    const std::wstring& text = context.arguments[index];
+    if (text == L"1")
+        return true;
+    if (text == L"0")
+        return false;
+    ThrowUsage(context, std::wstring(name) + L" must be 1 or 0, not \"" + text + L"\".");
+}
+
+} // namespace fbwfctl

@@ -1,0 +1,138 @@
+// overlaydetail: the overlay cache's memory use against its threshold, and
+// every file it holds, by volume and path.
+#include <algorithm>
+
+#include "fbwfctl/commands/Arguments.h"
+#include "fbwfctl/commands/CacheUse.h"
+#include "fbwfctl/commands/Commands.h"
+#include "fbwfctl/commands/Configuration.h"
+#include "fbwfctl/output/JsonWriter.h"
+#include "fbwfctl/output/Progress.h"
+#include "fbwfctl/output/Table.h"
+
+namespace fbwfctl {
+
+namespace {
+
+// Rows are written in batches; between batches a person watching a console
+// while the rows go to a file or pipe sees how far it got.
+constexpr std::size_t kRowsPerBatch = 1000;
+
+std::wstring Count(std::size_t done, std::size_t total)
+{
+    return L"Writing file " + GroupedNumber(done) + L" of " + GroupedNumber(total) + L"...";
+}
+
+bool ListedBefore(const CachedFile& a, const CachedFile& b)
+{
+    if (!SameName(a.volume, b.volume))
+        return NameBefore(a.volume, b.volume);
+    return NameBefore(a.path, b.path);
+}
+
+// By volume then path; only those of one volume when --volume names it.
+std::vector<CachedFile> Listed(const CommandContext& context, std::vector<CachedFile> files)
+{
+    if (const std::wstring* volume = OptionValue(context, L"--volume"))
+        files.erase(std::remove_if(files.begin(), files.end(),
+                                   [&](const CachedFile& file) { return !SameName(file.volume, *volume); }),
+                    files.end());
+    std::stable_sort(files.begin(), files.end(), ListedBefore);
+    return files;
+}
+
+std::wstring MemoryText(const CacheUse& use)
+{
+    Table memory({{L"Cache memory in use"}, {L"Bytes", Align::Right}});
+    memory.AddRow({L"File data", GroupedNumber(use.usage.fileData)});
+    memory.AddRow({L"Directory structures", GroupedNumber(use.usage.directoryStructure)});
+    memory.AddRow({L"In all", GroupedNumber(use.InUse())});
+    std::wstring text = memory.RenderHeader() + memory.RenderRow(0) + memory.RenderRow(1) + memory.RenderRow(2);
+    if (const std::optional<double> percent = use.Percent())
+        text += L"\n" + GroupedNumber(use.InUse()) + L" bytes in use: " + PercentText(*percent) +
+                L" of the cache threshold, " + ThresholdText(use.threshold) + L".\n";
+    // The figures would otherwise look too large next to the files' sizes.
+    return text + L"File data is counted in 4 KB units: each cached file takes whole units of\n"
+                  L"4,096 bytes.\n\n";
+}
+
+void WriteText(CommandContext& context, const CacheUse& use, const std::vector<CachedFile>& files, Progress& progress)
+{
+    TextSink& out = context.output.out;
+    out.Write(MemoryText(use));
+    if (files.empty()) {
+        const std::wstring* volume = OptionValue(context, L"--volume");
+        out.Write(volume ? L"The overlay cache holds no files on " + *volume + L".\n"
+                         : L"The overlay cache holds no files.\n");
+        return;
+    }
+    Table table({{L"Volume"}, {L"File"}, {L"Size (bytes)", Align::Right}, {L"Open handles", Align::Right}});
+    std::uint64_t total = 0;
+    for (const CachedFile& file : files) {
+        table.AddRow({file.volume, file.path, GroupedNumber(file.size), GroupedNumber(file.openHandles)});
+        total += file.size;
+    }
+    std::wstring batch = table.RenderHeader();
+    for (std::size_t row = 0; row < table.RowCount(); ++row) {
+        batch += table.RenderRow(row);
+        if ((row + 1) % kRowsPerBatch == 0) {
+            out.Write(batch);
+            batch.clear();
+            progress.Show(Count(row + 1, files.size()));
+        }
+    }
+    out.Write(batch);
+    progress.Clear();
+    out.Write(L"\n" + GroupedNumber(files.size()) + (files.size() == 1 ? L" file, " : L" files, ") +
+              GroupedNumber(total) + L" bytes in all.\n");
+}
+
+void WriteJson(CommandContext& context, const CacheUse& use, const std::vector<CachedFile>& files, Progress& progress)
+{
+    JsonWriter json;
+    json.BeginObject().Key(L"ok").Bool(true);
+    json.Key(L"memoryUsage").BeginObject();
+    WriteCacheUseMembers(json, use);
+    json.EndObject();
+    json.Key(L"fileCount").Number(static_cast<std::uint64_t>(files.size()));
+    json.Key(L"files").BeginArray();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const CachedFile& file = files[i];
+        json.BeginObject().Key(L"volume").String(file.volume).Key(L"path").String(file.path);
+        json.Key(L"size").Number(file.size).Key(L"openHandles").Number(file.openHandles).EndObject();
+        if ((i + 1) % kRowsPerBatch == 0) {
+            context.output.out.Write(json.TakeText());
+            progress.Show(Count(i + 1, files.size()));
+        }
+    }
+    json.EndArray().EndObject();
+    progress.Clear();
+    context.output.out.Write(json.Text());
+}
+
+} // namespace
+
+void RunOverlayDetail(CommandContext& context)
+{
+    TextSink& err = context.output.err;
+    CacheUse use;
+    std::vector<CachedFile> files;
+    {
+        // The listing is one call of the library, which tells nothing until
+        // it ends: a person at a console sees the seconds go by.
+        Progress reading(err, err.IsConsole());
+        reading.Counting(L"Reading the overlay cache...", [&] {
+            use = ReadCacheUse(*context.api);
+            files = context.api->GetCachedFiles();
+        });
+    }
+    files = Listed(context, std::move(files));
+    // Counting rows only helps when the rows themselves are not on screen.
+    Progress writing(err, err.IsConsole() && !context.output.out.IsConsole());
+    if (context.json)
+        WriteJson(context, use, files, writing);
+    else
+        WriteText(context, use, files, writing);
+}
+
+} // namespace fbwfctl
