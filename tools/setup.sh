@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on a fresh Debian machine:
 # the i686 mingw-w64 cross compiler (win32-threads), 32-bit Wine, CMake, doctest,
-# and shellcheck for the scripts.
+# nlohmann/json (header-only, built into the tool), and shellcheck for the scripts.
 set -euo pipefail
 
 need=()
@@ -10,6 +10,7 @@ command -v cmake >/dev/null 2>&1 || need+=(cmake)
 command -v wine >/dev/null 2>&1 || need+=(wine)
 dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine32:i386)
 [ -f /usr/include/doctest/doctest.h ] || need+=(doctest-dev)
+[ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 command -v make >/dev/null 2>&1 || need+=(make)
 command -v shellcheck >/dev/null 2>&1 || need+=(shellcheck)
 

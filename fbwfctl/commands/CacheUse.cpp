@@ -19,17 +19,14 @@ CacheUse ReadCacheUse(FbwfApi& api)
     return use;
 }
 
-void WriteCacheUseMembers(JsonWriter& json, const CacheUse& use)
+void WriteCacheUseMembers(Json& json, const CacheUse& use)
 {
-    json.Key(L"directoryStructure").Number(use.usage.directoryStructure);
-    json.Key(L"fileData").Number(use.usage.fileData);
-    json.Key(L"inUse").Number(use.InUse());
-    json.Key(L"threshold").Number(use.threshold);
-    json.Key(L"percentOfThreshold");
-    if (const std::optional<double> percent = use.Percent())
-        json.Decimal(*percent);
-    else
-        json.Null();
+    json["directoryStructure"] = use.usage.directoryStructure;
+    json["fileData"] = use.usage.fileData;
+    json["inUse"] = use.InUse();
+    json["threshold"] = use.threshold;
+    const std::optional<double> percent = use.Percent();
+    json["percentOfThreshold"] = percent ? JsonDecimal(*percent) : Json();
 }
 
 } // namespace fbwfctl

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "fbwfctl/binding/FbwfApi.h"
-#include "fbwfctl/output/JsonWriter.h"
+#include "fbwfctl/output/Json.h"
 
 namespace fbwfctl {
 
@@ -23,6 +23,6 @@ CacheUse ReadCacheUse(FbwfApi& api);
 
 // The members of a JSON object: directoryStructure, fileData, inUse,
 // threshold and percentOfThreshold (null without a threshold).
-void WriteCacheUseMembers(JsonWriter& json, const CacheUse& use);
+void WriteCacheUseMembers(Json& json, const CacheUse& use);
 
 } // namespace fbwfctl

@@ -9,7 +9,7 @@
 #include "fbwfctl/commands/ToolError.h"
 #include "fbwfctl/input/ConfigurationDocument.h"
 #include "fbwfctl/input/InputFile.h"
-#include "fbwfctl/output/JsonWriter.h"
+#include "fbwfctl/output/Json.h"
 #include "fbwfctl/output/Wrapped.h"
 
 namespace fbwfctl {
@@ -155,8 +155,11 @@ DesiredConfig ReadDesired(const CommandContext& context, const std::wstring& pat
         return ReadDocument(ReadDocumentFile(context, path));
     } catch (const json::ParseError& mistake) {
         const std::string& problem = mistake.Problem();
-        ThrowUsage(context, path + L" line " + std::to_wstring(mistake.Line()) + L": " +
-                                FromUtf8(problem.data(), problem.size()).value_or(std::wstring()));
+        const std::string& pointer = mistake.Pointer();
+        ThrowUsage(context,
+                   path + L" line " + std::to_wstring(mistake.Line()) +
+                       (pointer.empty() ? L"" : L", " + FromUtf8(pointer.data(), pointer.size()).value_or(L"")) +
+                       L": " + FromUtf8(problem.data(), problem.size()).value_or(std::wstring()));
     }
 }
 
@@ -182,10 +185,7 @@ void Make(CommandContext& context, const std::vector<Change>& changes, std::vect
 void Report(CommandContext& context, const std::wstring& path, const std::vector<std::wstring>& changes, bool dryRun)
 {
     if (context.json) {
-        JsonWriter json;
-        json.BeginObject().Key(L"ok").Bool(true).Key(L"dryRun").Bool(dryRun);
-        json.Key(L"changes").Strings(changes).EndObject();
-        context.output.out.Write(json.Text());
+        context.output.out.Write(JsonText({{"ok", true}, {"dryRun", dryRun}, {"changes", JsonStrings(changes)}}));
         return;
     }
     TextSink& out = context.output.out;

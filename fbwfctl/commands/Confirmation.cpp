@@ -1,12 +1,12 @@
 #include "fbwfctl/commands/Commands.h"
-#include "fbwfctl/output/JsonWriter.h"
+#include "fbwfctl/output/Json.h"
 
 namespace fbwfctl {
 
 void ReportDone(CommandContext& context, const std::wstring& message)
 {
     if (context.json)
-        context.output.out.Write(JsonWriter().BeginObject().Key(L"ok").Bool(true).EndObject().Text());
+        context.output.out.Write(JsonText({{"ok", true}}));
     else
         context.output.out.Write(message + L"\n");
 }

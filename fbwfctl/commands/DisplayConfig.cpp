@@ -4,7 +4,7 @@
 
 #include "fbwfctl/commands/Commands.h"
 #include "fbwfctl/commands/Configuration.h"
-#include "fbwfctl/output/JsonWriter.h"
+#include "fbwfctl/output/Json.h"
 #include "fbwfctl/output/Table.h"
 
 namespace fbwfctl {
@@ -127,32 +127,28 @@ void WriteText(TextSink& sink, const SessionConfig& current, const SessionConfig
     protection.Write(sink);
 }
 
-void WriteVolumesJson(JsonWriter& json, const SessionConfig& config, bool isProtected)
+Json VolumesJson(const SessionConfig& config, bool isProtected)
 {
-    json.BeginArray();
+    Json volumes = Json::array();
     for (const VolumeConfig& volume : config.volumes) {
         if (volume.isProtected != isProtected || (!isProtected && !HasListedExclusions(volume)))
             continue;
-        json.BeginObject().Key(L"volume").String(volume.name);
-        json.Key(L"exclusions").Strings(ListedExclusions(&volume)).EndObject();
+        volumes.push_back(
+            {{"volume", JsonString(volume.name)}, {"exclusions", JsonStrings(ListedExclusions(&volume))}});
     }
-    json.EndArray();
+    return volumes;
 }
 
-void WriteSessionJson(JsonWriter& json, const SessionConfig& config)
+Json SessionJson(const SessionConfig& config)
 {
-    json.BeginObject();
-    json.Key(L"filterEnabled").Bool(config.settings.filterEnabled);
-    json.Key(L"cacheThresholdBytes").Number(config.settings.cacheThreshold);
-    json.Key(L"compression").Bool(config.settings.compression);
-    json.Key(L"preallocation").Bool(config.settings.preallocation);
-    json.Key(L"volumes");
-    WriteVolumesJson(json, config, true);
-    // Volumes the session does not protect, with the exclusions the write
-    // filter keeps for them.
-    json.Key(L"unprotectedVolumes");
-    WriteVolumesJson(json, config, false);
-    json.EndObject();
+    return {{"filterEnabled", config.settings.filterEnabled},
+            {"cacheThresholdBytes", config.settings.cacheThreshold},
+            {"compression", config.settings.compression},
+            {"preallocation", config.settings.preallocation},
+            {"volumes", VolumesJson(config, true)},
+            // Volumes the session does not protect, with the exclusions the
+            // write filter keeps for them.
+            {"unprotectedVolumes", VolumesJson(config, false)}};
 }
 
 } // namespace
@@ -168,14 +164,7 @@ void RunDisplayConfig(CommandContext& context)
         WriteText(context.output.out, current, next);
         return;
     }
-    JsonWriter json;
-    json.BeginObject().Key(L"ok").Bool(true);
-    json.Key(L"current");
-    WriteSessionJson(json, current);
-    json.Key(L"next");
-    WriteSessionJson(json, next);
-    json.EndObject();
-    context.output.out.Write(json.Text());
+    context.output.out.Write(JsonText({{"ok", true}, {"current", SessionJson(current)}, {"next", SessionJson(next)}}));
 }
 
 } // namespace fbwfctl

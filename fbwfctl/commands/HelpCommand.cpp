@@ -5,7 +5,7 @@
 #include "fbwfctl/commands/CommandLine.h"
 #include "fbwfctl/commands/Commands.h"
 #include "fbwfctl/commands/ToolError.h"
-#include "fbwfctl/output/JsonWriter.h"
+#include "fbwfctl/output/Json.h"
 #include "fbwfctl/output/Wrapped.h"
 
 namespace fbwfctl {
@@ -107,17 +107,17 @@ std::wstring CommandText(const CommandSpec& spec)
 
 void WriteJson(TextSink& out, const std::vector<const CommandSpec*>& commands)
 {
-    JsonWriter json;
-    json.BeginObject().Key(L"ok").Bool(true).Key(L"commands").BeginArray();
+    Json list = Json::array();
     for (const CommandSpec* spec : commands) {
-        json.BeginObject().Key(L"name").String(spec->name).Key(L"usage").String(UsageLine(*spec));
-        json.Key(L"summary").String(spec->summary).Key(L"group").String(TitleOf(spec->group).key);
+        Json command = {{"name", JsonString(spec->name)},
+                        {"usage", JsonString(UsageLine(*spec))},
+                        {"summary", JsonString(spec->summary)},
+                        {"group", JsonString(TitleOf(spec->group).key)}};
         if (!spec->details.empty())
-            json.Key(L"details").String(spec->details);
-        json.EndObject();
+            command["details"] = JsonString(spec->details);
+        list.push_back(std::move(command));
     }
-    json.EndArray().EndObject();
-    out.Write(json.Text());
+    out.Write(JsonText({{"ok", true}, {"commands", std::move(list)}}));
 }
 
 std::vector<const CommandSpec*> InGroup(CommandGroup group)

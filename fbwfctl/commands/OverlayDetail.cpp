@@ -6,7 +6,7 @@
 #include "fbwfctl/commands/CacheUse.h"
 #include "fbwfctl/commands/Commands.h"
 #include "fbwfctl/commands/Configuration.h"
-#include "fbwfctl/output/JsonWriter.h"
+#include "fbwfctl/output/Json.h"
 #include "fbwfctl/output/Progress.h"
 #include "fbwfctl/output/Table.h"
 
@@ -89,25 +89,22 @@ void WriteText(CommandContext& context, const CacheUse& use, const std::vector<C
 
 void WriteJson(CommandContext& context, const CacheUse& use, const std::vector<CachedFile>& files, Progress& progress)
 {
-    JsonWriter json;
-    json.BeginObject().Key(L"ok").Bool(true);
-    json.Key(L"memoryUsage").BeginObject();
-    WriteCacheUseMembers(json, use);
-    json.EndObject();
-    json.Key(L"fileCount").Number(static_cast<std::uint64_t>(files.size()));
-    json.Key(L"files").BeginArray();
+    Json memoryUsage = Json::object();
+    WriteCacheUseMembers(memoryUsage, use);
+    Json list = Json::array();
     for (std::size_t i = 0; i < files.size(); ++i) {
         const CachedFile& file = files[i];
-        json.BeginObject().Key(L"volume").String(file.volume).Key(L"path").String(file.path);
-        json.Key(L"size").Number(file.size).Key(L"openHandles").Number(file.openHandles).EndObject();
-        if ((i + 1) % kRowsPerBatch == 0) {
-            context.output.out.Write(json.TakeText());
+        list.push_back({{"volume", JsonString(file.volume)},
+                        {"path", JsonString(file.path)},
+                        {"size", file.size},
+                        {"openHandles", file.openHandles}});
+        if ((i + 1) % kRowsPerBatch == 0)
             progress.Show(Count(i + 1, files.size()));
-        }
     }
-    json.EndArray().EndObject();
+    const Json document = {
+        {"ok", true}, {"memoryUsage", std::move(memoryUsage)}, {"fileCount", files.size()}, {"files", std::move(list)}};
     progress.Clear();
-    context.output.out.Write(json.Text());
+    context.output.out.Write(JsonText(document));
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "fbwfctl/commands/Arguments.h"
 #include "fbwfctl/commands/Commands.h"
 #include "fbwfctl/input/CacheList.h"
-#include "fbwfctl/output/JsonWriter.h"
+#include "fbwfctl/output/Json.h"
 #include "fbwfctl/output/Table.h"
 
 namespace fbwfctl {
@@ -12,9 +12,7 @@ void RunSimState(CommandContext& context)
 {
     const std::wstring path = context.simulator->StatePath();
     if (context.json) {
-        JsonWriter json;
-        json.BeginObject().Key(L"ok").Bool(true).Key(L"statePath").String(path).EndObject();
-        context.output.out.Write(json.Text());
+        context.output.out.Write(JsonText({{"ok", true}, {"statePath", JsonString(path)}}));
         return;
     }
     context.output.out.Write(L"The simulated machine keeps its state in " + path +

@@ -8,7 +8,7 @@
 
 #include "fbwfctl/binding/LoadedModule.h"
 #include "fbwfctl/commands/Commands.h"
-#include "fbwfctl/output/JsonWriter.h"
+#include "fbwfctl/output/Json.h"
 #include "kxfbwfapi.h"
 
 namespace fbwfctl {
@@ -77,22 +77,15 @@ void WriteText(TextSink& out, const std::wstring& folder, const Found& library, 
     out.Write(text);
 }
 
-void WriteModule(JsonWriter& json, const wchar_t* key, const Found& module,
-                 std::optional<bool> simulator = std::nullopt)
+Json ModuleJson(const Found& module, std::optional<bool> simulator = std::nullopt)
 {
-    json.Key(key);
-    if (!module.loaded) {
-        json.Null();
-        return;
-    }
-    json.BeginObject().Key(L"path").String(module.path).Key(L"version");
-    if (module.version.empty())
-        json.Null();
-    else
-        json.String(module.version);
+    if (!module.loaded)
+        return nullptr;
+    Json json = {{"path", JsonString(module.path)},
+                 {"version", module.version.empty() ? Json() : JsonString(module.version)}};
     if (simulator)
-        json.Key(L"simulator").Bool(*simulator);
-    json.EndObject();
+        json["simulator"] = *simulator;
+    return json;
 }
 
 } // namespace
@@ -110,13 +103,10 @@ void RunVersion(CommandContext& context)
         WriteText(context.output.out, folder, kxfbwfapi, fbwflib, simulator);
         return;
     }
-    JsonWriter json;
-    json.BeginObject().Key(L"ok").Bool(true);
-    json.Key(L"fbwfctl").BeginObject().Key(L"version").String(L"" KXFBWFAPI_VERSION_STRING).EndObject();
-    WriteModule(json, L"kxfbwfapi", kxfbwfapi);
-    WriteModule(json, L"fbwflib", fbwflib, simulator);
-    json.EndObject();
-    context.output.out.Write(json.Text());
+    context.output.out.Write(JsonText({{"ok", true},
+                                       {"fbwfctl", {{"version", KXFBWFAPI_VERSION_STRING}}},
+                                       {"kxfbwfapi", ModuleJson(kxfbwfapi)},
+                                       {"fbwflib", ModuleJson(fbwflib, simulator)}}));
 }
 
 } // namespace fbwfctl

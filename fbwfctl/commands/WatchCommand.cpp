@@ -9,7 +9,7 @@
 #include "fbwfctl/commands/CacheUse.h"
 #include "fbwfctl/commands/Commands.h"
 #include "fbwfctl/commands/ToolError.h"
-#include "fbwfctl/output/JsonWriter.h"
+#include "fbwfctl/output/Json.h"
 #include "fbwfctl/output/Table.h"
 
 namespace fbwfctl {
@@ -100,14 +100,12 @@ std::wstring SampleText(const std::wstring& time, const CacheUse& use, Level lev
     return line + L"\n";
 }
 
-std::wstring SampleJson(const std::wstring& time, const CacheUse& use, Level level, JsonWriter::Layout layout)
+std::wstring SampleJson(const std::wstring& time, const CacheUse& use, Level level, JsonLayout layout)
 {
-    JsonWriter json(layout);
-    json.BeginObject().Key(L"ok").Bool(true).Key(L"time").String(time);
-    json.Key(L"filterEnabled").Bool(use.filterEnabled);
+    Json json = {{"ok", true}, {"time", JsonString(time)}, {"filterEnabled", use.filterEnabled}};
     WriteCacheUseMembers(json, use);
-    json.Key(L"level").String(LevelName(level)).EndObject();
-    return json.Text();
+    json["level"] = JsonString(LevelName(level));
+    return JsonText(json, layout);
 }
 
 // Ctrl+C ends the watch between two samples, and the tool exits with 0.
@@ -172,8 +170,7 @@ void RunWatch(CommandContext& context)
         if (!context.json)
             out.Write(SampleText(time, use, level));
         else
-            out.Write(SampleJson(time, use, level,
-                                 settings.once ? JsonWriter::Layout::Indented : JsonWriter::Layout::OneLine));
+            out.Write(SampleJson(time, use, level, settings.once ? JsonLayout::Indented : JsonLayout::OneLine));
         if (settings.once)
             context.exitCode = ExitCodeOf(level);
         if (sample == settings.count || interruption.Wait(settings.interval))

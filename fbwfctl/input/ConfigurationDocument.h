@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fbwfctl/commands/Configuration.h"
-#include "fbwfctl/input/JsonReader.h"
+#include "fbwfctl/input/JsonDocument.h"
 
 namespace fbwfctl {
 

@@ -1,7 +1,7 @@
 #include "fbwfctl/output/FailureReport.h"
 
 #include "fbwfctl/output/FailureHint.h"
-#include "fbwfctl/output/JsonWriter.h"
+#include "fbwfctl/output/Json.h"
 #include "fbwfctl/output/StatusName.h"
 #include "fbwfctl/output/Wrapped.h"
 
@@ -39,47 +39,43 @@ std::wstring TextReport(const ToolError& failure)
     return L"fbwfctl: " + failure.Message() + L"\n";
 }
 
-void WriteStopped(JsonWriter& json, const ApplyStopped& stopped)
+void WriteStopped(Json& json, const ApplyStopped& stopped)
 {
-    json.Key(L"applied").Strings(stopped.Applied());
-    json.Key(L"refused").String(stopped.Refused());
-    json.Key(L"notApplied").Strings(stopped.NotApplied());
+    json["applied"] = JsonStrings(stopped.Applied());
+    json["refused"] = JsonString(stopped.Refused());
+    json["notApplied"] = JsonStrings(stopped.NotApplied());
 }
 
 std::wstring JsonReport(const ToolError& failure)
 {
-    JsonWriter json;
-    json.BeginObject().Key(L"ok").Bool(false).Key(L"error").BeginObject();
+    Json error = Json::object();
     if (const auto* usage = dynamic_cast<const UsageError*>(&failure)) {
-        json.Key(L"kind").String(L"usage").Key(L"usage").String(usage->Usage());
+        error["kind"] = "usage";
+        error["usage"] = JsonString(usage->Usage());
     } else if (const auto* api = dynamic_cast<const ApiFailure*>(&failure)) {
-        json.Key(L"kind").String(L"api").Key(L"function").String(api->ExportName());
-        json.Key(L"status").Number(static_cast<std::int64_t>(api->Status())).Key(L"statusName");
-        if (const wchar_t* name = StatusName(api->Status()))
-            json.String(name);
-        else
-            json.Null();
-        json.Key(L"description");
-        if (api->Described())
-            json.String(api->Description());
-        else
-            json.Null();
+        error["kind"] = "api";
+        error["function"] = JsonString(api->ExportName());
+        error["status"] = api->Status();
+        const wchar_t* name = StatusName(api->Status());
+        error["statusName"] = name ? JsonString(name) : Json();
+        error["description"] = api->Described() ? JsonString(api->Description()) : Json();
         const std::wstring hint = HintFor(*api);
         if (!hint.empty())
-            json.Key(L"hint").String(hint);
+            error["hint"] = JsonString(hint);
     } else if (const auto* simulator = dynamic_cast<const SimulatorFailure*>(&failure)) {
-        json.Key(L"kind").String(L"simulator").Key(L"function").String(simulator->Control());
-        json.Key(L"result").Number(static_cast<std::uint64_t>(simulator->Result()));
+        error["kind"] = "simulator";
+        error["function"] = JsonString(simulator->Control());
+        error["result"] = simulator->Result();
     } else if (dynamic_cast<const Unavailable*>(&failure)) {
-        json.Key(L"kind").String(L"unavailable");
+        error["kind"] = "unavailable";
     } else {
-        json.Key(L"kind").String(L"internal");
+        error["kind"] = "internal";
     }
-    json.Key(L"message").String(failure.Message()).EndObject();
+    error["message"] = JsonString(failure.Message());
+    Json json = {{"ok", false}, {"error", std::move(error)}};
     if (const auto* stopped = dynamic_cast<const ApplyStopped*>(&failure))
         WriteStopped(json, *stopped);
-    json.EndObject();
-    return json.Text();
+    return JsonText(json);
 }
 
 } // namespace

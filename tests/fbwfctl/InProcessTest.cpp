@@ -83,10 +83,10 @@ TEST_CASE("a failure the export did not expect is shown with its status alone")
     CHECK(text.exitCode == 1);
     CHECK(text.err == L"error -311042: kx_fbwf_enable failed unexpectedly and gave no description.\n");
     CHECK(json.exitCode == 1);
-    const json::Value error = json::Parse(fbwfctltest::Utf8(json.out))["error"];
-    CHECK(error["status"].number == -311042);
-    CHECK(error["statusName"].string == "KX_FBWF_FILE_NOT_FOUND");
-    CHECK(error["description"].type == json::Value::Type::Null);
+    const JsonValue error = fbwfctltest::ParseJson(fbwfctltest::Utf8(json.out))["error"];
+    CHECK(error["status"].get<std::int64_t>() == -311042);
+    CHECK(error["statusName"].get<std::string>() == "KX_FBWF_FILE_NOT_FOUND");
+    CHECK(error["description"].is_null());
 }
 
 TEST_CASE("a listing longer than one batch of rows loses and repeats no row")
@@ -113,10 +113,10 @@ TEST_CASE("a listing longer than one batch of rows loses and repeats no row")
 
     const Result json = Run({L"overlaydetail", L"--json"});
     REQUIRE(json.exitCode == 0);
-    const json::Value files = json::Parse(fbwfctltest::Utf8(json.out))["files"];
-    REQUIRE(files.Size() == kFiles);
+    const JsonValue files = fbwfctltest::ParseJson(fbwfctltest::Utf8(json.out))["files"];
+    REQUIRE(files.size() == kFiles);
     for (int i = 0; i < kFiles; ++i)
-        if (files[static_cast<std::size_t>(i)]["size"].number != i)
+        if (files[static_cast<std::size_t>(i)]["size"].get<std::int64_t>() != i)
             FAIL("file " << i << " out of place");
 
     const Result text = Run({L"overlaydetail"});
@@ -145,14 +145,14 @@ TEST_CASE("displayconfig shows the exclusions the write filter lists for a volum
     FbwfSim_ClearScripts();
 
     REQUIRE(json.exitCode == 0);
-    const json::Value next = json::Parse(fbwfctltest::Utf8(json.out))["next"];
-    CHECK(next["volumes"].Size() == 0);
+    const JsonValue next = fbwfctltest::ParseJson(fbwfctltest::Utf8(json.out))["next"];
+    CHECK(next["volumes"].size() == 0);
     bool listed = false;
-    for (const json::Value& volume : next["unprotectedVolumes"].array)
-        if (volume["volume"].string == "C:") {
+    for (const JsonValue& volume : next["unprotectedVolumes"])
+        if (volume["volume"].get<std::string>() == "C:") {
             listed = true;
-            REQUIRE(volume["exclusions"].Size() == 1);
-            CHECK(volume["exclusions"][0].string == "\\Logs");
+            REQUIRE(volume["exclusions"].size() == 1);
+            CHECK(volume["exclusions"][0].get<std::string>() == "\\Logs");
         }
     CHECK(listed);
     // C: protected now, not next; its exclusion kept in both.
