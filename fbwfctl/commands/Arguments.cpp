@@ -62,28 +62,27 @@ std::uint32_t NumberOption(const CommandContext& context, const wchar_t* name, s
     return value ? WholeNumber(context, *value, name, min, max) : absent;
 }
 
-std::wstring PathProblem(const std::wstring& path, PathSource source)
+std::wstring PathProblem(const std::wstring& path)
 {
-    // A shell such as bash drops the backslashes of an unquoted \Data\x.txt:
-    // what arrives would name another file, and the write filter takes it.
     if (path.empty() || path[0] == L'\\')
         return {};
     const std::wstring problem = L"path \"" + path + L"\" must start with a backslash";
-    const bool typed = source == PathSource::CommandLine;
     if (NamesItsVolume(path))
-        return problem + L": give the volume apart, e.g. " + path.substr(0, 2) +
-               (typed ? L" '" + path.substr(2) + L"'." : L" and " + path.substr(2) + L".");
-    if (typed)
-        return problem + L", e.g. '\\Data\\report.txt'\n(quoted so: bash drops backslashes that are not quoted).";
+        return problem + L": give the volume apart, e.g. " + path.substr(0, 2) + L" and " + path.substr(2) + L".";
     return problem + L", e.g. \\Data\\report.txt.";
 }
 
 const std::wstring& PathArgument(const CommandContext& context, std::size_t index)
 {
     const std::wstring& path = context.arguments.at(index);
-    const std::wstring problem = PathProblem(path, PathSource::CommandLine);
+    const std::wstring problem = PathProblem(path);
+    // A shell such as bash drops the backslashes of an unquoted \Data\x.txt:
+    // what arrives would name another file, and the write filter takes it.
     if (!problem.empty())
-        ThrowUsage(context, problem);
+        throw UsageError(problem, UsageLine(context.spec),
+                         L"Quote a path in bash, which drops backslashes that are not quoted: " +
+                             (NamesItsVolume(path) ? path.substr(0, 2) + L" '" + path.substr(2) + L"'."
+                                                   : std::wstring(L"'\\Data\\report.txt'.")));
     return path;
 }
 

@@ -21,10 +21,10 @@ CacheUse ReadCacheUse(FbwfApi& api)
 
 void WriteCacheUseMembers(Json& json, const CacheUse& use)
 {
-    json["directoryStructure"] = use.usage.directoryStructure;
-    json["fileData"] = use.usage.fileData;
-    json["inUse"] = use.InUse();
-    json["threshold"] = use.threshold;
+    json["directoryStructureBytes"] = use.usage.directoryStructure;
+    json["fileDataBytes"] = use.usage.fileData;
+    json["inUseBytes"] = use.InUse();
+    json["cacheThresholdBytes"] = use.threshold;
     const std::optional<double> percent = use.Percent();
     json["percentOfThreshold"] = percent ? JsonDecimal(*percent) : Json();
 }

@@ -21,8 +21,9 @@ struct CacheUse {
 
 CacheUse ReadCacheUse(FbwfApi& api);
 
-// The members of a JSON object: directoryStructure, fileData, inUse,
-// threshold and percentOfThreshold (null without a threshold).
+// The members of a JSON object: directoryStructureBytes, fileDataBytes,
+// inUseBytes, cacheThresholdBytes and percentOfThreshold (null without a
+// threshold).
 void WriteCacheUseMembers(Json& json, const CacheUse& use);
 
 } // namespace fbwfctl

@@ -157,7 +157,7 @@ DesiredConfig ReadDesired(const CommandContext& context, const std::wstring& pat
         const std::string& problem = mistake.Problem();
         const std::string& pointer = mistake.Pointer();
         ThrowUsage(context,
-                   path + L" line " + std::to_wstring(mistake.Line()) +
+                   (path == L"-" ? L"standard input" : path) + L" line " + std::to_wstring(mistake.Line()) +
                        (pointer.empty() ? L"" : L", " + FromUtf8(pointer.data(), pointer.size()).value_or(L"")) +
                        L": " + FromUtf8(problem.data(), problem.size()).value_or(std::wstring()));
     }

@@ -96,7 +96,7 @@ void WriteJson(CommandContext& context, const CacheUse& use, const std::vector<C
         const CachedFile& file = files[i];
         list.push_back({{"volume", JsonString(file.volume)},
                         {"path", JsonString(file.path)},
-                        {"size", file.size},
+                        {"sizeBytes", file.size},
                         {"openHandles", file.openHandles}});
         if ((i + 1) % kRowsPerBatch == 0)
             progress.Show(Count(i + 1, files.size()));

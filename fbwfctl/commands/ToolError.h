@@ -29,14 +29,20 @@ private:
     std::wstring message;
 };
 
-// A command line that cannot run; the usage line says what would.
+// A command line that cannot run; the usage line says what would. The
+// advice is for a person at a shell (how to quote), so JSON leaves it out.
 class UsageError : public ToolError {
 public:
-    UsageError(std::wstring message, std::wstring usage) : ToolError(std::move(message)), usage(std::move(usage)) {}
+    UsageError(std::wstring message, std::wstring usage, std::wstring shellAdvice = std::wstring())
+        : ToolError(std::move(message)), usage(std::move(usage)), shellAdvice(std::move(shellAdvice))
+    {
+    }
     const std::wstring& Usage() const { return usage; }
+    const std::wstring& ShellAdvice() const { return shellAdvice; }
 
 private:
     std::wstring usage;
+    std::wstring shellAdvice;
 };
 
 // An export returned a non-zero status. `description` is what it wrote into

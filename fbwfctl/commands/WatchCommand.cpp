@@ -75,8 +75,8 @@ int ExitCodeOf(Level level)
     }
 }
 
-// Local time, sortable: 2026-12-31 23:59:59.
-std::wstring Now()
+// For a person: local time, sortable, 2026-12-31 23:59:59.
+std::wstring LocalTimeText()
 {
     SYSTEMTIME time;
     GetLocalTime(&time);
@@ -166,11 +166,10 @@ void RunWatch(CommandContext& context)
     for (std::uint32_t sample = 1;; ++sample) {
         const CacheUse use = ReadCacheUse(*context.api);
         const Level level = LevelOf(use, settings);
-        const std::wstring time = Now();
         if (!context.json)
-            out.Write(SampleText(time, use, level));
+            out.Write(SampleText(LocalTimeText(), use, level));
         else
-            out.Write(SampleJson(time, use, level, settings.once ? JsonLayout::Indented : JsonLayout::OneLine));
+            out.Write(SampleJson(UtcTimeText(), use, level, settings.once ? JsonLayout::Indented : JsonLayout::OneLine));
         if (settings.once)
             context.exitCode = ExitCodeOf(level);
         if (sample == settings.count || interruption.Wait(settings.interval))

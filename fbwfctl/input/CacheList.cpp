@@ -33,7 +33,7 @@ FileToCache ParseLine(const CommandContext& context, const std::wstring& line, s
         if (!IsAnsiRepresentable(fields[i]))
             ThrowUsage(context,
                        where + L"\"" + fields[i] + L"\" holds characters that the system code page cannot carry.");
-    const std::wstring pathProblem = PathProblem(fields[1], PathSource::File);
+    const std::wstring pathProblem = PathProblem(fields[1]);
     if (!pathProblem.empty())
         ThrowUsage(context, where + pathProblem);
     const CommandContext fieldContext{context.spec,   fields,      context.options,  context.json,

@@ -95,7 +95,7 @@ std::vector<std::wstring> Exclusions(const Value& list)
     for (std::size_t i = 0; i < Array(list, "exclusions").json.size(); ++i) {
         const Value item = list.Element(i);
         std::wstring path = Text(item, "exclusions");
-        const std::wstring problem = PathProblem(path, PathSource::File);
+        const std::wstring problem = PathProblem(path);
         if (path.empty() || !problem.empty())
             Fail(item, L"\"exclusions\": " + (path.empty() ? L"a path is empty." : problem));
         if (Holds(paths, path))

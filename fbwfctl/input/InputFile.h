@@ -1,12 +1,20 @@
 #pragma once
 // The files a command reads its input from: a configuration document, a list
-// of files to cache. One that cannot be read to its end is a usage error
-// that says why.
+// of files to cache. Each comes back as UTF-8 text: UTF-8, with or without a
+// byte-order mark, or UTF-16 with one (what Windows PowerShell 5.1's ">"
+// writes). Anything else, a file too large to be such input, a folder or a
+// device, or one that cannot be read to its end is a usage error that says
+// why.
+#include <cstdint>
 #include <string>
 
 #include "fbwfctl/commands/Commands.h"
 
 namespace fbwfctl {
+
+// Far more than any document or list of the tool; a larger input is a
+// mistake, refused before it is read whole.
+constexpr std::uint64_t kMaxInputBytes = 64ull * 1024 * 1024;
 
 std::string ReadInputFile(const CommandContext& context, const std::wstring& path);
 std::string ReadStandardInput(const CommandContext& context);

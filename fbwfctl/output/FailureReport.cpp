@@ -26,7 +26,9 @@ std::wstring StoppedText(const ApplyStopped& stopped)
 std::wstring TextReport(const ToolError& failure)
 {
     if (const auto* usage = dynamic_cast<const UsageError*>(&failure))
-        return L"fbwfctl: " + usage->Message() + L"\nusage: " + usage->Usage() + L"\n";
+        return L"fbwfctl: " + usage->Message() + L"\n" +
+               (usage->ShellAdvice().empty() ? L"" : usage->ShellAdvice() + L"\n") + L"usage: " + usage->Usage() +
+               L"\n";
     if (const auto* api = dynamic_cast<const ApiFailure*>(&failure)) {
         const std::wstring hint = HintFor(*api);
         std::wstring text = failure.Message() + L"\n" + (hint.empty() ? L"" : Wrapped(L"hint: " + hint));

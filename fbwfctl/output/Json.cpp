@@ -1,6 +1,9 @@
 #include "fbwfctl/output/Json.h"
 
+#include <windows.h>
+
 #include <cmath>
+#include <cwchar>
 
 #include "fbwfctl/binding/AnsiText.h"
 
@@ -22,6 +25,16 @@ Json JsonStrings(const std::vector<std::wstring>& texts)
 Json JsonDecimal(double value)
 {
     return std::round(value * 100) / 100;
+}
+
+std::wstring UtcTimeText()
+{
+    SYSTEMTIME time;
+    GetSystemTime(&time);
+    wchar_t text[32];
+    swprintf(text, 32, L"%04u-%02u-%02uT%02u:%02u:%02uZ", time.wYear, time.wMonth, time.wDay, time.wHour,
+             time.wMinute, time.wSecond);
+    return text;
 }
 
 std::wstring JsonText(const Json& document, JsonLayout layout)

@@ -16,6 +16,10 @@ Json JsonStrings(const std::vector<std::wstring>& texts);
 // With at most two decimals, e.g. 12.5: a percentage for people and scripts.
 Json JsonDecimal(double value);
 
+// Now, as JSON gives a time: ISO 8601 in UTC with its zone,
+// 2026-12-13T12:20:04Z, which scripts compare and sort as text.
+std::wstring UtcTimeText();
+
 // Indented for people, or on one line for a stream of documents, one a line
 // ("JSON lines").
 enum class JsonLayout { Indented, OneLine };

@@ -106,6 +106,26 @@ TEST_CASE("apply undoes what the document does not hold, and keeps the filter of
           std::vector<std::string>{"enable the write filter", "turn compression on", "disable the write filter"});
 }
 
+TEST_CASE("a document in UTF-16 with a byte-order mark is read; without one the message names the encoding")
+{
+    SimulatedMachine machine;
+    const std::string document = "{\"configurationFormat\": 1, \"compression\": true}";
+    std::string littleEndian = "\xFF\xFE";
+    std::string bare;
+    for (const char c : document) {
+        littleEndian += std::string{c, '\0'};
+        bare += std::string{c, '\0'};
+    }
+    const DocumentFile marked(littleEndian);
+    CHECK(Strings(Succeeds({L"apply", marked.Path(), L"--dry-run", L"--json"}).Json()["changes"]) ==
+          std::vector<std::string>{"enable the write filter", "turn compression on", "disable the write filter"});
+
+    const DocumentFile unmarked(bare);
+    const ToolRun run = RunFbwfctl({L"apply", unmarked.Path()});
+    CHECK(run.exitCode == 2);
+    CHECK(Contains(run.err, "looks like UTF-16 little-endian text without a byte-order mark"));
+}
+
 TEST_CASE("a bad document is a usage error naming its line and field, and changes nothing")
 {
     struct Case {

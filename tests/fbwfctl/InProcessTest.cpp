@@ -116,7 +116,7 @@ TEST_CASE("a listing longer than one batch of rows loses and repeats no row")
     const JsonValue files = fbwfctltest::ParseJson(fbwfctltest::Utf8(json.out))["files"];
     REQUIRE(files.size() == kFiles);
     for (int i = 0; i < kFiles; ++i)
-        if (files[static_cast<std::size_t>(i)]["size"].get<std::int64_t>() != i)
+        if (files[static_cast<std::size_t>(i)]["sizeBytes"].get<std::int64_t>() != i)
             FAIL("file " << i << " out of place");
 
     const Result text = Run({L"overlaydetail"});

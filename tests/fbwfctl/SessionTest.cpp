@@ -67,19 +67,19 @@ TEST_CASE("a session: protect, enable, restart, cache, commit, restore, undo")
     Ok({L"sim", L"cache", L"C:", L"\\Data\\a.txt", L"4096", L"1"});
     Ok({L"sim", L"cache", L"C:", L"\\Data\\new.txt", L"100"});
     const JsonValue overlay = Ok({L"overlaydetail"});
-    CHECK(overlay["memoryUsage"]["fileData"].get<std::int64_t>() > 0);
+    CHECK(overlay["memoryUsage"]["fileDataBytes"].get<std::int64_t>() > 0);
     REQUIRE(overlay["fileCount"].get<std::int64_t>() == 3);
     const JsonValue& files = overlay["files"];
     REQUIRE(files.size() == 3);
     // By volume, then in the order the write filter lists them.
     CHECK(files[0]["volume"].get<std::string>() == "C:");
     CHECK(files[0]["path"].get<std::string>() == "\\Data\\a.txt");
-    CHECK(files[0]["size"].get<std::int64_t>() == 4096);
+    CHECK(files[0]["sizeBytes"].get<std::int64_t>() == 4096);
     CHECK(files[0]["openHandles"].get<std::int64_t>() == 1);
     CHECK(files[1]["path"].get<std::string>() == "\\Data\\new.txt");
     CHECK(files[1]["openHandles"].get<std::int64_t>() == 0);
     CHECK(files[2]["volume"].get<std::string>() == "d:");
-    CHECK(files[2]["size"].get<std::int64_t>() == 4294967295LL);
+    CHECK(files[2]["sizeBytes"].get<std::int64_t>() == 4294967295LL);
     CHECK(files[2]["openHandles"].get<std::int64_t>() == 3);
 
     Ok({L"commit", L"C:", L"\\Data\\a.txt"});
@@ -190,10 +190,10 @@ TEST_CASE("overlaydetail: use against the threshold, rows by volume then path, o
 
     const JsonValue all = Ok({L"overlaydetail"});
     const JsonValue& usage = all["memoryUsage"];
-    const std::int64_t inUse = usage["directoryStructure"].get<std::int64_t>() + usage["fileData"].get<std::int64_t>();
-    CHECK(usage["fileData"].get<std::int64_t>() == 3 * 4096 + 4096); // whole 4 KB units
-    CHECK(usage["inUse"].get<std::int64_t>() == inUse);
-    CHECK(usage["threshold"].get<std::int64_t>() == 16 * kMegabyte);
+    const std::int64_t inUse = usage["directoryStructureBytes"].get<std::int64_t>() + usage["fileDataBytes"].get<std::int64_t>();
+    CHECK(usage["fileDataBytes"].get<std::int64_t>() == 3 * 4096 + 4096); // whole 4 KB units
+    CHECK(usage["inUseBytes"].get<std::int64_t>() == inUse);
+    CHECK(usage["cacheThresholdBytes"].get<std::int64_t>() == 16 * kMegabyte);
     CHECK(usage["percentOfThreshold"].get<double>() == doctest::Approx(100.0 * inUse / (16 * kMegabyte)).epsilon(0.01));
     REQUIRE(all["files"].size() == 3);
     CHECK(all["files"][0]["path"].get<std::string>() == "\\a.txt");
@@ -238,12 +238,12 @@ TEST_CASE("sim cache --from puts every file of a list into the cache")
     const JsonValue files = Ok({L"overlaydetail"})["files"];
     REQUIRE(files.size() == 3);
     CHECK(files[0]["path"].get<std::string>() == "\\a.txt");
-    CHECK(files[0]["size"].get<std::int64_t>() == 10);
+    CHECK(files[0]["sizeBytes"].get<std::int64_t>() == 10);
     CHECK(files[0]["openHandles"].get<std::int64_t>() == 1);
     CHECK(files[1]["volume"].get<std::string>() == "C:");
     CHECK(files[1]["path"].get<std::string>() == "\\b\\c.bin");
     CHECK(files[1]["openHandles"].get<std::int64_t>() == 2);
     CHECK(files[2]["volume"].get<std::string>() == "D:");
     CHECK(files[2]["path"].get<std::string>() == "\\Caf\xC3\xA9 menu.txt");
-    CHECK(files[2]["size"].get<std::int64_t>() == 4294967295LL);
+    CHECK(files[2]["sizeBytes"].get<std::int64_t>() == 4294967295LL);
 }

@@ -52,10 +52,10 @@ TEST_CASE("watch --once: exit codes 0, 4 and 5 for the normal, warning and criti
         const JsonValue sample = json.Json();
         CHECK(sample["ok"].get<bool>());
         CHECK(sample["level"].get<std::string>() == c.level);
-        CHECK(sample["threshold"].get<std::int64_t>() == 16 * 1024 * 1024);
-        CHECK(sample["inUse"].get<std::int64_t>() >= c.cached);
+        CHECK(sample["cacheThresholdBytes"].get<std::int64_t>() == 16 * 1024 * 1024);
+        CHECK(sample["inUseBytes"].get<std::int64_t>() >= c.cached);
         CHECK(sample["percentOfThreshold"].get<double>() ==
-              doctest::Approx(100.0 * sample["inUse"].get<std::int64_t>() / (16 << 20)).epsilon(0.01));
+              doctest::Approx(100.0 * sample["inUseBytes"].get<std::int64_t>() / (16 << 20)).epsilon(0.01));
     }
 }
 
