@@ -64,6 +64,10 @@ std::uint32_t NumberOption(const CommandContext& context, const wchar_t* name, s
 
 std::wstring PathProblem(const std::wstring& path)
 {
+    // Longer than any path Windows opens; shown by its length alone.
+    constexpr std::size_t kMaxPath = 32767;
+    if (path.size() > kMaxPath)
+        return L"a path of " + std::to_wstring(path.size()) + L" characters is longer than Windows allows (32,767).";
     if (path.empty() || path[0] == L'\\')
         return {};
     const std::wstring problem = L"path \"" + path + L"\" must start with a backslash";

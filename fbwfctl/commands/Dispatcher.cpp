@@ -38,6 +38,20 @@ void CheckOptions(const CommandSpec& spec, const std::vector<Option>& options)
             throw UsageError(std::wstring(spec.name) + L" takes no option " + option.name + L".", UsageLine(spec));
 }
 
+// Whether the usage line names the argument at `index` FILE.
+bool IsFileArgument(const CommandSpec& spec, std::size_t index)
+{
+    std::wstring words = spec.arguments;
+    for (std::size_t at = 0; at < index; ++at) {
+        const std::size_t blank = words.find(L' ');
+        if (blank == std::wstring::npos)
+            return false;
+        words.erase(0, blank + 1);
+    }
+    words = words.substr(0, words.find(L' '));
+    return words == L"FILE" || words == L"[FILE]";
+}
+
 void CheckArguments(const CommandSpec& spec, const std::vector<std::wstring>& arguments)
 {
     const std::size_t count = arguments.size();
@@ -49,11 +63,14 @@ void CheckArguments(const CommandSpec& spec, const std::vector<std::wstring>& ar
                          UsageLine(spec));
     }
     // Host strings are ANSI text: a character the code page lacks would
-    // silently become another one and name another file.
-    for (const std::wstring& argument : arguments)
-        if (!IsAnsiRepresentable(argument))
+    // silently become another one and name another file. A FILE the tool
+    // reads itself is opened by its wide name, which carries any character.
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::wstring& argument = arguments[i];
+        if (!IsFileArgument(spec, i) && !IsAnsiRepresentable(argument))
             throw UsageError(L"\"" + argument + L"\" holds characters that the system code page cannot carry.",
                              UsageLine(spec));
+    }
 }
 
 // Returns the exit code of a run that succeeded.

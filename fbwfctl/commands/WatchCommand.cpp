@@ -169,7 +169,8 @@ void RunWatch(CommandContext& context)
         if (!context.json)
             out.Write(SampleText(LocalTimeText(), use, level));
         else
-            out.Write(SampleJson(UtcTimeText(), use, level, settings.once ? JsonLayout::Indented : JsonLayout::OneLine));
+            out.Write(
+                SampleJson(UtcTimeText(), use, level, settings.once ? JsonLayout::Indented : JsonLayout::OneLine));
         if (settings.once)
             context.exitCode = ExitCodeOf(level);
         if (sample == settings.count || interruption.Wait(settings.interval))

@@ -25,6 +25,9 @@ std::vector<std::wstring> Fields(const std::wstring& line)
 FileToCache ParseLine(const CommandContext& context, const std::wstring& line, std::size_t number)
 {
     const std::wstring where = L"line " + std::to_wstring(number) + L": ";
+    // A host string ends at a NUL: the rest of the path would be lost.
+    if (line.find(L'\0') != std::wstring::npos)
+        ThrowUsage(context, where + L"holds a NUL character.");
     const std::vector<std::wstring> fields = Fields(line);
     if (fields.size() != 4)
         ThrowUsage(context, where + L"expected " + kLineForm + L", got " + std::to_wstring(fields.size()) +

@@ -53,8 +53,7 @@ bool IsDeviceName(const std::wstring& path)
     while (!name.empty() && name.back() == L' ')
         name.pop_back();
     std::transform(name.begin(), name.end(), name.begin(), [](wchar_t c) { return static_cast<wchar_t>(towupper(c)); });
-    if (name == L"CON" || name == L"PRN" || name == L"AUX" || name == L"NUL" || name == L"CONIN$" ||
-        name == L"CONOUT$")
+    if (name == L"CON" || name == L"PRN" || name == L"AUX" || name == L"NUL" || name == L"CONIN$" || name == L"CONOUT$")
         return true;
     return name.size() == 4 && (name.compare(0, 3, L"COM") == 0 || name.compare(0, 3, L"LPT") == 0) &&
            name[3] >= L'1' && name[3] <= L'9';

@@ -83,11 +83,20 @@ private:
 
     // The parser's own words without its prefix and position, which the
     // line says better.
-    static std::string Reason(const std::string& what)
+    static std::string Reason(std::string what)
     {
-        const std::size_t column = what.find("column ");
-        const std::size_t colon = what.find(": ", column == std::string::npos ? 0 : column);
-        return colon == std::string::npos ? what : what.substr(colon + 2);
+        const std::size_t bracket = what.find("] ");
+        if (what.compare(0, 1, "[") == 0 && bracket != std::string::npos)
+            what.erase(0, bracket + 2);
+        const std::size_t colon = what.find(": ");
+        if (what.compare(0, 11, "parse error") == 0 && colon != std::string::npos)
+            what.erase(0, colon + 2);
+        // The bytes last read may be no text at all (a byte that is not
+        // UTF-8); the line says where they are.
+        const std::size_t lastRead = what.find("; last read: ");
+        if (lastRead != std::string::npos)
+            what.erase(lastRead, what.find("; expected", lastRead) - lastRead);
+        return what;
     }
 
     std::size_t LineAt(std::size_t offset) const
@@ -195,6 +204,12 @@ std::string PointerTo(const std::string& parent, std::size_t index)
 
 Document Parse(const std::string& utf8)
 {
+    // The parser takes a NUL byte for the end of the text, which would hide
+    // what follows it.
+    const std::size_t nul = utf8.find('\0');
+    if (nul != std::string::npos)
+        throw ParseError(1 + static_cast<std::size_t>(std::count(utf8.begin(), utf8.begin() + nul, '\n')),
+                         "invalid JSON: a NUL byte.");
     Document document;
     std::size_t consumed = 0;
     Builder builder(utf8, consumed, document);

@@ -190,7 +190,8 @@ TEST_CASE("overlaydetail: use against the threshold, rows by volume then path, o
 
     const JsonValue all = Ok({L"overlaydetail"});
     const JsonValue& usage = all["memoryUsage"];
-    const std::int64_t inUse = usage["directoryStructureBytes"].get<std::int64_t>() + usage["fileDataBytes"].get<std::int64_t>();
+    const std::int64_t inUse =
+        usage["directoryStructureBytes"].get<std::int64_t>() + usage["fileDataBytes"].get<std::int64_t>();
     CHECK(usage["fileDataBytes"].get<std::int64_t>() == 3 * 4096 + 4096); // whole 4 KB units
     CHECK(usage["inUseBytes"].get<std::int64_t>() == inUse);
     CHECK(usage["cacheThresholdBytes"].get<std::int64_t>() == 16 * kMegabyte);

@@ -36,8 +36,8 @@ void CheckMembers(const JsonValue& value, const std::string& where)
             CHECK((kCounts.count(name) == 1 || EndsWith(name, "Bytes") || EndsWith(name, "MB") ||
                    name == "percentOfThreshold"));
         if (name == "time")
-            CHECK(std::regex_match(member.value().get<std::string>(),
-                                   std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
+            CHECK(
+                std::regex_match(member.value().get<std::string>(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
         CheckMembers(member.value(), where + "/" + name);
     }
 }
@@ -57,17 +57,10 @@ TEST_CASE("every --json output has the envelope and names that carry their units
         bool ok;
     };
     const Case cases[] = {
-        {{L"displayconfig"}, true},
-        {{L"overlaydetail"}, true},
-        {{L"overlaydetail", L"--volume", L"C:"}, true},
-        {{L"watch", L"--once"}, true},
-        {{L"--version"}, true},
-        {{L"help"}, true},
-        {{L"sim", L"state"}, true},
-        {{L"setthreshold", L"64"}, true},
-        {{L"addexclusion", L"C:", L"Logs"}, false},
-        {{L"enabel"}, false},
-        {{L"setthreshold", L"3"}, false},
+        {{L"displayconfig"}, true},    {{L"overlaydetail"}, true},       {{L"overlaydetail", L"--volume", L"C:"}, true},
+        {{L"watch", L"--once"}, true}, {{L"--version"}, true},           {{L"help"}, true},
+        {{L"sim", L"state"}, true},    {{L"setthreshold", L"64"}, true}, {{L"addexclusion", L"C:", L"Logs"}, false},
+        {{L"enabel"}, false},          {{L"setthreshold", L"3"}, false},
     };
     for (const Case& c : cases) {
         std::vector<std::wstring> words = c.words;
