@@ -55,6 +55,25 @@ std::uint32_t NumberArgument(const CommandContext& context, std::size_t index, c
     return WholeNumber(context, context.arguments.at(index), name, 0, max);
 }
 
+Session SessionOption(const CommandContext& context)
+{
+    const std::wstring* value = OptionValue(context, L"--session");
+    if (!value || *value == L"next")
+        return Session::Next;
+    if (*value == L"current")
+        return Session::Current;
+    ThrowUsage(context, L"--session must be current or next, not \"" + *value + L"\".");
+}
+
+std::uint32_t PercentOption(const CommandContext& context, const wchar_t* name, std::uint32_t absent)
+{
+    const std::wstring* value = OptionValue(context, name);
+    if (!value)
+        return absent;
+    const bool marked = !value->empty() && value->back() == L'%';
+    return WholeNumber(context, marked ? value->substr(0, value->size() - 1) : *value, name, 1, 100);
+}
+
 std::uint32_t NumberOption(const CommandContext& context, const wchar_t* name, std::uint32_t absent, std::uint32_t min,
                            std::uint32_t max)
 {

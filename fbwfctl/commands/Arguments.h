@@ -22,6 +22,11 @@ std::wstring PathProblem(const std::wstring& path);
 const std::wstring& PathArgument(const CommandContext& context, std::size_t index);
 // 1 or 0; `absent` when the optional argument is not given.
 bool FlagArgument(const CommandContext& context, std::size_t index, const wchar_t* name, bool absent);
+// A percentage given with an option, e.g. --warn 80 or --warn 80%, from 1 to
+// 100; `absent` when the option is not given.
+std::uint32_t PercentOption(const CommandContext& context, const wchar_t* name, std::uint32_t absent);
+// The session --session names: current, or next (also when it is not given).
+Session SessionOption(const CommandContext& context);
 // The value of an option the command takes; null when it is not given.
 const std::wstring* OptionValue(const CommandContext& context, const wchar_t* name);
 bool HasOption(const CommandContext& context, const wchar_t* name);

@@ -11,7 +11,8 @@ namespace {
 
 const OptionSpec kOptions[] = {
     {L"--volume", L"VOLUME"}, {L"--interval", L"S"}, {L"--warn", L"PCT"},     {L"--critical", L"PCT"},
-    {L"--once", nullptr},     {L"--count", L"N"},    {L"--dry-run", nullptr},
+    {L"--once", nullptr},     {L"--count", L"N"},    {L"--dry-run", nullptr}, {L"--session", L"current|next"},
+    {L"--since", L"TIME"},
 };
 
 std::wstring Lower(std::wstring text)
@@ -37,15 +38,6 @@ bool IsHelpOption(const std::wstring& lower)
     return lower == L"--help" || lower == L"-h" || lower == L"/?" || lower == L"-?";
 }
 
-// "addvolume", "/addvolume" and "AddVolume" are one command.
-std::wstring CommandWord(const std::wstring& word)
-{
-    std::wstring lower = Lower(word);
-    if (!lower.empty() && lower[0] == L'/')
-        lower.erase(0, 1);
-    return lower;
-}
-
 // "--name=value", or "--name" with its value in the next word.
 Option TakeOption(const std::wstring& word, const std::vector<std::wstring>& words, std::size_t& next)
 {
@@ -66,16 +58,27 @@ Option TakeOption(const std::wstring& word, const std::vector<std::wstring>& wor
     return {name, words[next++]};
 }
 
-// "sim cache --from FILE" (or --from=FILE) is a command of its own, named by
-// its option.
-bool IsCacheListOption(const std::wstring& lower, const std::vector<std::wstring>& positional)
+// "sim cache --from FILE" (or --from=FILE), "commit --from FILE" and
+// "restore --from FILE" are commands of their own, named by their option.
+bool IsListOption(const std::wstring& lower, const std::vector<std::wstring>& positional)
 {
     const std::size_t n = positional.size();
-    return (lower == L"--from" || lower.compare(0, 7, L"--from=") == 0) && n >= 2 &&
-           CommandWord(positional[n - 2]) == L"sim" && CommandWord(positional[n - 1]) == L"cache";
+    if (lower != L"--from" && lower.compare(0, 7, L"--from=") != 0)
+        return false;
+    if (n >= 1 && (CommandWord(positional[n - 1]) == L"commit" || CommandWord(positional[n - 1]) == L"restore"))
+        return true;
+    return n >= 2 && CommandWord(positional[n - 2]) == L"sim" && CommandWord(positional[n - 1]) == L"cache";
 }
 
 } // namespace
+
+std::wstring CommandWord(const std::wstring& word)
+{
+    std::wstring lower = Lower(word);
+    if (!lower.empty() && lower[0] == L'/')
+        lower.erase(0, 1);
+    return lower;
+}
 
 const OptionSpec* FindOption(const std::wstring& name)
 {
@@ -102,7 +105,7 @@ Invocation ParseCommandLine(const std::vector<std::wstring>& words)
     std::vector<std::wstring> positional;
     bool options = true;
     bool version = false;
-    bool cacheList = false;
+    bool list = false;
     for (std::size_t next = 0; next < words.size();) {
         const std::wstring& word = words[next++];
         const std::wstring lower = Lower(word);
@@ -114,8 +117,8 @@ Invocation ParseCommandLine(const std::vector<std::wstring>& words)
             invocation.help = true;
         } else if (options && IsVersionOption(lower)) {
             version = true;
-        } else if (options && IsCacheListOption(lower, positional)) {
-            cacheList = true;
+        } else if (options && IsListOption(lower, positional)) {
+            list = true;
             positional.push_back(L"--from");
             if (lower.size() > 6)
                 positional.push_back(word.substr(7));
@@ -143,6 +146,10 @@ Invocation ParseCommandLine(const std::vector<std::wstring>& words)
     invocation.command = CommandWord(positional[0]);
     if (invocation.command == L"?")
         invocation.command = L"help";
+    if (list && (invocation.command == L"commit" || invocation.command == L"restore")) {
+        invocation.command += L" --from";
+        used = 2;
+    }
     if (invocation.command == L"sim") {
         if (positional.size() < 2 && invocation.help) {
             invocation.command = L"help";
@@ -154,7 +161,7 @@ Invocation ParseCommandLine(const std::vector<std::wstring>& words)
             throw UsageError(L"sim needs one of state, reset, restart, cache or readonly.", kSimUsage);
         invocation.command += L" " + CommandWord(positional[1]);
         used = 2;
-        if (invocation.command == L"sim cache" && cacheList) {
+        if (invocation.command == L"sim cache" && list) {
             invocation.command += L" --from";
             used = 3;
         }

@@ -2,8 +2,8 @@
 // The command line: a command (also written /command, in any case), its
 // arguments, and options anywhere before "--": --json, --help and --version
 // for every command, and the options some commands take (--volume V or
-// --volume=V, --once, ...). "--from" right after "sim cache" makes that
-// command read a list of files.
+// --volume=V, --once, ...). "--from" right after "sim cache", "commit" or
+// "restore" makes that command read a list of files.
 #include <string>
 #include <vector>
 
@@ -32,6 +32,8 @@ struct Invocation {
 
 // Throws UsageError for an unknown option or a missing command.
 Invocation ParseCommandLine(const std::vector<std::wstring>& words);
+// "addvolume", "/addvolume" and "AddVolume" are one command.
+std::wstring CommandWord(const std::wstring& word);
 // Whether --json appears, even on a command line that does not parse.
 bool WantsJson(const std::vector<std::wstring>& words);
 

@@ -34,6 +34,16 @@ const std::vector<CommandSpec>& AllCommands()
         {L"commit", L"VOLUME PATH", L"Write a cached file through to the volume.", G::Volumes, 2, 2, true,
          RunCommit},
         {L"restore", L"VOLUME PATH", L"Discard the cached changes of a file.", G::Volumes, 2, 2, true, RunRestore},
+        {L"commit --from", L"FILE", L"Commit every file a list names.", G::Volumes, 1, 1, true, RunCommitFrom,
+         L"FILE is UTF-8 text (or UTF-16 with a byte-order mark) with one file a line: VOLUME and PATH separated "
+         L"by a tab; PATH starts with a backslash. Blank lines are skipped. Each file is committed and reported; a "
+         L"refusal does not stop the rest. A summary line ends the report, and the exit code is 1 if the write "
+         L"filter refused any. A line that is not such a file is a usage error naming it, and then nothing is "
+         L"committed."},
+        {L"restore --from", L"FILE", L"Discard the cached changes of every file a list names.", G::Volumes, 1, 1,
+         true, RunRestoreFrom,
+         L"FILE is a list as commit --from reads it. Each file is restored and reported; a refusal does not stop "
+         L"the rest, and the exit code is 1 if the write filter refused any."},
         {L"displayconfig", L"", L"Settings of the current and next session.", G::Information, 0, 0,
          true, RunDisplayConfig},
         {L"overlaydetail", L"", L"Cache memory use and every cached file.", G::Information, 0, 0, true,
@@ -50,11 +60,33 @@ const std::vector<CommandSpec>& AllCommands()
          L"--once checks once, for monitoring scripts, and exits with 0 below the warning level, 4 at the warning "
          L"level and 5 at the critical level (1 to 3 as ever for failures).",
          {L"--interval", L"--warn", L"--critical", L"--once", L"--count"}},
+        {L"check", L"", L"One look at the cache, for monitoring agents.", G::Information, 0, 0, true, RunCheck,
+         L"Speaks the convention of monitoring plugins: one status line with performance data (use, warning, "
+         L"critical, threshold) and the exit code 0 OK, 1 WARNING, 2 CRITICAL or 3 UNKNOWN, any failure "
+         L"included. The levels are those of watch: --warn and --critical, in percent of the threshold (80% "
+         L"and 90% unless given).",
+         {L"--warn", L"--critical"}},
+        {L"log", L"[FILE]", L"The library's event log, newest row first.", G::Information, 0, 1, false, RunLog,
+         L"Shows the rows of the event log in which kxfbwfapi.dll records unexpected conditions (when the "
+         L"registry setting ShowReleaseAsserts is 2): the time in ISO 8601 UTC, the module, the line and the "
+         L"description. Without FILE, the log of fbwfctl itself; FILE may also name a host program "
+         L"(e.g. myhost.exe), whose log is found where the registry settings put it. --count N shows the newest "
+         L"N rows, --since TIME those from TIME on (e.g. 2026-12-13T12:00:00Z). The log is only read.",
+         {L"--count", L"--since"}},
         {L"export", L"", L"Print the next session's configuration as JSON.", G::Configuration, 0, 0, true,
          RunExport,
          L"The document holds the filter, the cache threshold, compression, pre-allocation, and the protected "
-         L"volumes with their exclusions, as the next session will have them. Save it to a file and apply it "
-         L"on other machines."},
+         L"volumes with their exclusions, as the next session will have them (--session current: as the "
+         L"running session has them). Save it to a file and apply it on other machines, or compare it with "
+         L"diff.",
+         {L"--session"}},
+        {L"diff", L"FILE", L"What differs between a document and the machine.", G::Configuration, 1, 1, true,
+         RunDiff,
+         L"Compares a document as export prints it (\"-\": standard input) with the next session, or with the "
+         L"running one (--session current), and lists what differs in both directions: settings, volumes "
+         L"protected on one side only, exclusions on one side only. A field the document leaves out is not "
+         L"compared. The exit code is 0 either way; with --json, \"identical\" says whether they match.",
+         {L"--session"}},
         {L"apply", L"FILE", L"Make the next session match a document.", G::Configuration, 1, 1, true, RunApply,
          L"FILE is a document as export prints it (\"-\": standard input). apply prints the changes needed and "
          L"makes them, in an order the write filter takes; with --dry-run it only prints them. A field left out "
@@ -70,11 +102,14 @@ const std::vector<CommandSpec>& AllCommands()
          0, 0, true, RunSimRestart},
         {L"sim cache", L"VOLUME PATH SIZE [HANDLES]",
          L"Put a file of SIZE bytes into the cache.", G::Simulator, 3, 4, true,
-         RunSimCache},
+         RunSimCache,
+         L"HANDLES is the number of open handles, 0 unless given. \"sim cache --from FILE\" caches every file of a "
+         L"list at once: UTF-8 text with one file a line, VOLUME, PATH, SIZE and optionally HANDLES separated "
+         L"by tabs."},
         {L"sim cache --from", L"FILE", L"Put the files FILE lists into the cache at once.", G::Simulator, 1, 1,
          true, RunSimCacheFrom,
-         L"FILE is UTF-8 text with one file a line: VOLUME, PATH, SIZE and HANDLES separated by tabs, as sim "
-         L"cache takes them; PATH starts with a backslash. Blank lines are skipped. A line that is not such a "
+         L"FILE is UTF-8 text with one file a line: VOLUME, PATH, SIZE and, if any, HANDLES separated by tabs, "
+         L"as sim cache takes them; PATH starts with a backslash. Blank lines are skipped. A line that is not such a "
          L"file is a usage error naming it, and then no file is cached."},
         {L"sim readonly", L"VOLUME PATH [1|0]", L"Mark a cached file read-only (1) or not (0).",
          G::Simulator, 2, 3, true, RunSimReadOnly},

@@ -65,6 +65,13 @@ void RunAddExclusion(CommandContext& context);
 void RunRemoveExclusion(CommandContext& context);
 void RunCommit(CommandContext& context);
 void RunRestore(CommandContext& context);
+void RunCommitFrom(CommandContext& context);
+void RunRestoreFrom(CommandContext& context);
+void RunCheck(CommandContext& context);
+void RunDiff(CommandContext& context);
+void RunLog(CommandContext& context);
+// check's line for a run that failed: UNKNOWN and the failure.
+std::wstring PluginUnknownLine(const std::wstring& message);
 void RunDisplayConfig(CommandContext& context);
 void RunOverlayDetail(CommandContext& context);
 void RunWatch(CommandContext& context);

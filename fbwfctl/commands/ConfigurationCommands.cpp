@@ -143,26 +143,6 @@ SessionConfig ReadNextSession(FbwfApi& api, const DesiredConfig& desired)
     return ReadSession(api, Session::Next, names);
 }
 
-// The document's bytes; "-" reads standard input.
-std::string ReadDocumentFile(const CommandContext& context, const std::wstring& path)
-{
-    return path == L"-" ? ReadStandardInput(context) : ReadInputFile(context, path);
-}
-
-DesiredConfig ReadDesired(const CommandContext& context, const std::wstring& path)
-{
-    try {
-        return ReadDocument(ReadDocumentFile(context, path));
-    } catch (const json::ParseError& mistake) {
-        const std::string& problem = mistake.Problem();
-        const std::string& pointer = mistake.Pointer();
-        ThrowUsage(context,
-                   (path == L"-" ? L"standard input" : path) + L" line " + std::to_wstring(mistake.Line()) +
-                       (pointer.empty() ? L"" : L", " + FromUtf8(pointer.data(), pointer.size()).value_or(L"")) +
-                       L": " + FromUtf8(problem.data(), problem.size()).value_or(std::wstring()));
-    }
-}
-
 // Makes the changes in order, each written out as it is made; throws
 // ApplyStopped at the first refusal.
 void Make(CommandContext& context, const std::vector<Change>& changes, std::vector<std::wstring>& made)
@@ -207,13 +187,13 @@ void Report(CommandContext& context, const std::wstring& path, const std::vector
 
 void RunExport(CommandContext& context)
 {
-    context.output.out.Write(WriteDocument(ReadSession(*context.api, Session::Next)));
+    context.output.out.Write(WriteDocument(ReadSession(*context.api, SessionOption(context))));
 }
 
 void RunApply(CommandContext& context)
 {
     const std::wstring& path = context.arguments[0];
-    const DesiredConfig desired = ReadDesired(context, path);
+    const DesiredConfig desired = ReadDocumentFile(context, path);
     const bool dryRun = HasOption(context, L"--dry-run");
     std::vector<Change> changes = Plan(ReadNextSession(*context.api, desired), desired);
     if (dryRun || changes.empty()) {

@@ -99,32 +99,51 @@ int RunCommand(const Invocation& invocation, Output& output)
     return context.exitCode;
 }
 
+// Whether the run is "check", which a monitoring agent reads: every failure
+// is UNKNOWN, told on standard output.
+bool IsPluginRun(const std::vector<std::wstring>& words)
+{
+    for (const std::wstring& word : words) {
+        if (word.empty() || word[0] == L'-')
+            continue;
+        return CommandWord(word) == L"check";
+    }
+    return false;
+}
+
+int Failed(Output& output, const std::vector<std::wstring>& words, const ToolError& failure, int exitCode)
+{
+    const bool json = WantsJson(words);
+    if (!IsPluginRun(words)) {
+        ReportFailure(output, json, failure);
+        return exitCode;
+    }
+    if (json)
+        ReportFailure(output, json, failure);
+    else
+        output.out.Write(PluginUnknownLine(failure.Message()));
+    return kPluginUnknown;
+}
+
 } // namespace
 
 int Run(const std::vector<std::wstring>& words, Output& output)
 {
-    const bool json = WantsJson(words);
     try {
         return RunCommand(ParseCommandLine(words), output);
     } catch (const UsageError& failure) {
-        ReportFailure(output, json, failure);
-        return kExitUsage;
+        return Failed(output, words, failure, kExitUsage);
     } catch (const Unavailable& failure) {
-        ReportFailure(output, json, failure);
-        return kExitUnavailable;
+        return Failed(output, words, failure, kExitUnavailable);
     } catch (const ApiFailure& failure) {
-        ReportFailure(output, json, failure);
-        return IsMissingWriteFilter(failure) ? kExitUnavailable : kExitFailed;
+        return Failed(output, words, failure, IsMissingWriteFilter(failure) ? kExitUnavailable : kExitFailed);
     } catch (const ToolError& failure) {
-        ReportFailure(output, json, failure);
-        return kExitFailed;
+        return Failed(output, words, failure, kExitFailed);
     } catch (const std::bad_alloc&) {
-        ReportFailure(output, json, ToolError(L"out of memory."));
-        return kExitFailed;
+        return Failed(output, words, ToolError(L"out of memory."), kExitFailed);
     } catch (const std::exception& failure) {
-        ReportFailure(output, json,
-                      ToolError(FromAnsi(failure.what(), std::char_traits<char>::length(failure.what()))));
-        return kExitFailed;
+        return Failed(output, words,
+                      ToolError(FromAnsi(failure.what(), std::char_traits<char>::length(failure.what()))), kExitFailed);
     }
 }
 

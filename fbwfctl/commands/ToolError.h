@@ -19,6 +19,10 @@ enum ExitCode : int {
     kExitCritical = 5,
 };
 
+// check speaks the monitoring plugins' convention instead, failures
+// included (UNKNOWN).
+enum PluginExitCode : int { kPluginOk = 0, kPluginWarning = 1, kPluginCritical = 2, kPluginUnknown = 3 };
+
 // Base of the tool's failures; what() is unused, the message is wide.
 class ToolError : public std::runtime_error {
 public:

@@ -17,15 +17,10 @@ namespace fbwfctl {
 namespace {
 
 constexpr std::uint32_t kDefaultInterval = 5;
-constexpr std::uint32_t kDefaultWarning = 80;
-constexpr std::uint32_t kDefaultCritical = 90;
-
-enum class Level { Normal, Warning, Critical };
 
 struct WatchSettings {
     std::uint32_t interval; // seconds
-    std::uint32_t warning;  // percent of the threshold
-    std::uint32_t critical;
+    CacheLevels levels;
     bool once;
     std::uint32_t count; // samples; 0 for no end
 };
@@ -34,36 +29,14 @@ WatchSettings Settings(const CommandContext& context)
 {
     WatchSettings settings;
     settings.interval = NumberOption(context, L"--interval", kDefaultInterval, 1, 86400);
-    settings.warning = NumberOption(context, L"--warn", kDefaultWarning, 1, 100);
-    settings.critical = NumberOption(context, L"--critical", kDefaultCritical, 1, 100);
+    settings.levels = ReadCacheLevels(context);
     settings.once = HasOption(context, L"--once");
     settings.count = NumberOption(context, L"--count", 0, 1, 0xFFFFFFFFu);
-    if (settings.warning > settings.critical)
-        ThrowUsage(context, L"the warning level (" + std::to_wstring(settings.warning) +
-                                L"%) must not be above the critical level (" + std::to_wstring(settings.critical) +
-                                L"%).");
     if (settings.once && HasOption(context, L"--count"))
         ThrowUsage(context, L"--once is one sample: it takes no --count.");
     if (settings.once)
         settings.count = 1;
     return settings;
-}
-
-Level LevelOf(const CacheUse& use, const WatchSettings& settings)
-{
-    const std::optional<double> percent = use.Percent();
-    if (!percent || *percent < settings.warning)
-        return Level::Normal;
-    return *percent < settings.critical ? Level::Warning : Level::Critical;
-}
-
-const wchar_t* LevelName(Level level)
-{
-    switch (level) {
-    case Level::Warning: return L"warning";
-    case Level::Critical: return L"critical";
-    default: return L"normal";
-    }
 }
 
 int ExitCodeOf(Level level)
@@ -160,12 +133,12 @@ void RunWatch(CommandContext& context)
     TextSink& out = context.output.out;
     if (!settings.once && !context.json)
         out.Write(L"Overlay cache in use, every " + std::to_wstring(settings.interval) + L" s; warning at " +
-                  std::to_wstring(settings.warning) + L"%, critical at " + std::to_wstring(settings.critical) +
-                  L"%. Ctrl+C ends.\n");
+                  std::to_wstring(settings.levels.warning) + L"%, critical at " +
+                  std::to_wstring(settings.levels.critical) + L"%. Ctrl+C ends.\n");
     const Interruption interruption;
     for (std::uint32_t sample = 1;; ++sample) {
         const CacheUse use = ReadCacheUse(*context.api);
-        const Level level = LevelOf(use, settings);
+        const Level level = LevelOf(use, settings.levels);
         if (!context.json)
             out.Write(SampleText(LocalTimeText(), use, level));
         else

@@ -1,6 +1,6 @@
 #pragma once
-// The list that "sim cache --from" reads: UTF-8 text with one file a line,
-// VOLUME, PATH, SIZE and HANDLES separated by tabs. Blank lines are skipped.
+// The list that "sim cache --from" reads (see FileList.h): VOLUME, PATH,
+// SIZE and, optionally as in the one-file form, HANDLES.
 #include <string>
 #include <vector>
 

@@ -5,6 +5,7 @@
 #include "fbwfctl/binding/AnsiText.h"
 #include "fbwfctl/commands/Arguments.h"
 #include "fbwfctl/commands/ToolError.h"
+#include "fbwfctl/input/InputFile.h"
 #include "fbwfctl/input/JsonDocument.h"
 #include "fbwfctl/output/Json.h"
 
@@ -163,6 +164,21 @@ DesiredConfig ReadDocument(const std::string& utf8)
     if (document.Has("volumes"))
         desired.volumes = Volumes(document.Member("volumes"));
     return desired;
+}
+
+DesiredConfig ReadDocumentFile(const CommandContext& context, const std::wstring& path)
+{
+    const bool standardInput = path == L"-";
+    try {
+        return ReadDocument(standardInput ? ReadStandardInput(context) : ReadInputFile(context, path));
+    } catch (const json::ParseError& mistake) {
+        const std::string& problem = mistake.Problem();
+        const std::string& pointer = mistake.Pointer();
+        ThrowUsage(context,
+                   (standardInput ? L"standard input" : path) + L" line " + std::to_wstring(mistake.Line()) +
+                       (pointer.empty() ? L"" : L", " + FromUtf8(pointer.data(), pointer.size()).value_or(L"")) +
+                       L": " + FromUtf8(problem.data(), problem.size()).value_or(std::wstring()));
+    }
 }
 
 std::wstring WriteDocument(const SessionConfig& session)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fbwfctl/commands/Commands.h"
 #include "fbwfctl/commands/Configuration.h"
 #include "fbwfctl/input/JsonDocument.h"
 
@@ -29,6 +30,9 @@ struct DesiredConfig {
 // Reads a document in UTF-8; throws json::ParseError, with a message in
 // UTF-8, for JSON that is not such a document too.
 DesiredConfig ReadDocument(const std::string& utf8);
+// Reads the document in a file, "-" for standard input; a mistake in it is a
+// usage error naming the file, the line and the place.
+DesiredConfig ReadDocumentFile(const CommandContext& context, const std::wstring& path);
 // The document of a session's configuration, as export prints it: every
 // field, the protected volumes only.
 std::wstring WriteDocument(const SessionConfig& session);

@@ -12,9 +12,9 @@
 
 namespace fbwfctl {
 
-// Far more than any document or list of the tool; a larger input is a
-// mistake, refused before it is read whole.
-constexpr std::uint64_t kMaxInputBytes = 64ull * 1024 * 1024;
+// More than any input of the tool (the largest event log is 68 MB); a larger
+// input is a mistake, refused before it is read whole.
+constexpr std::uint64_t kMaxInputBytes = 96ull * 1024 * 1024;
 
 std::string ReadInputFile(const CommandContext& context, const std::wstring& path);
 std::string ReadStandardInput(const CommandContext& context);

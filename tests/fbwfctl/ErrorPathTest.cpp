@@ -214,8 +214,8 @@ TEST_CASE("a cache list with a mistake names its line and caches nothing")
         const char* complaint;
     };
     const Case cases[] = {
-        {"C:\t\\b", 2, "line 2: expected VOLUME<TAB>PATH<TAB>SIZE<TAB>HANDLES, got 2 fields."},
-        {"C:\t\\b\t1\t0\tmore", 2, "line 2: expected VOLUME<TAB>PATH<TAB>SIZE<TAB>HANDLES, got 5 fields."},
+        {"C:\t\\b", 2, "line 2: expected VOLUME<TAB>PATH<TAB>SIZE[<TAB>HANDLES], got 2 fields."},
+        {"C:\t\\b\t1\t0\tmore", 2, "line 2: expected VOLUME<TAB>PATH<TAB>SIZE[<TAB>HANDLES], got 5 fields."},
         {"C:\t\\b\tten\t0", 2, "line 2: SIZE must be a whole number"},
         {"C:\t\\b\t1\t-1", 2, "line 2: HANDLES must be a whole number"},
         // A path without its leading backslash would name another file.

@@ -55,7 +55,7 @@ TEST_CASE("hostile documents given to apply end in a message and a usage error")
              return text;
          }(),
          L"objects.json", 2, "line 65: the document is nested deeper than 64 levels"},
-        {"larger than the limit", std::string(64 * 1024 * 1024 + 1, ' '), L"large.json", 2, "larger than 64 MB"},
+        {"larger than the limit", std::string(96 * 1024 * 1024 + 1, ' '), L"large.json", 2, "larger than 96 MB"},
         {"a path longer than Windows allows", Exclusion("\\\\" + std::string(32768, 'a')), L"long.json", 2,
          "/volumes/0/exclusions/0: \"exclusions\": a path of 32769 characters is longer than Windows allows"},
         {"a name the code page cannot carry", Document(""), L"\u65E5\u672C.json", 0, ""},

@@ -226,13 +226,13 @@ TEST_CASE("sim cache --from puts every file of a list into the cache")
     Ok({L"addvolume", L"D:"});
     Ok({L"enable"});
     Ok({L"sim", L"restart"});
-    // A byte-order mark, Windows line ends, a blank line, an accent, no end
-    // of line after the last file.
+    // A byte-order mark, Windows line ends, a blank line, an accent, a line
+    // without its optional handles, no end of line after the last file.
     const std::wstring list = machine.Folder().File(L"files.txt");
     testsupport::WriteFileBytes(list, "\xEF\xBB\xBF"
                                       "C:\t\\a.txt\t10\t1\r\n"
                                       "\r\n"
-                                      "D:\t\\Caf\xC3\xA9 menu.txt\t4294967295\t0\r\n"
+                                      "D:\t\\Caf\xC3\xA9 menu.txt\t4294967295\r\n"
                                       "c:\t\\b\\c.bin\t0\t2");
     Ok({L"sim", L"cache", L"--from", list});
 
@@ -247,4 +247,5 @@ TEST_CASE("sim cache --from puts every file of a list into the cache")
     CHECK(files[2]["volume"].get<std::string>() == "D:");
     CHECK(files[2]["path"].get<std::string>() == "\\Caf\xC3\xA9 menu.txt");
     CHECK(files[2]["sizeBytes"].get<std::int64_t>() == 4294967295LL);
+    CHECK(files[2]["openHandles"].get<std::int64_t>() == 0);
 }
