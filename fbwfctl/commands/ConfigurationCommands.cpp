@@ -162,8 +162,14 @@ void Make(CommandContext& context, const std::vector<Change>& changes, std::vect
     }
 }
 
-void Report(CommandContext& context, const std::wstring& path, const std::vector<std::wstring>& changes, bool dryRun)
+std::wstring Changes(std::size_t count)
 {
+    return std::to_wstring(count) + (count == 1 ? L" change" : L" changes");
+}
+
+void Report(CommandContext& context, const std::wstring& file, const std::vector<std::wstring>& changes, bool dryRun)
+{
+    const std::wstring path = file == L"-" ? L"standard input" : file;
     if (context.json) {
         context.output.out.Write(JsonText({{"ok", true}, {"dryRun", dryRun}, {"changes", JsonStrings(changes)}}));
         return;
@@ -173,13 +179,12 @@ void Report(CommandContext& context, const std::wstring& path, const std::vector
         out.Write(L"The next session already has the configuration of " + path + L": nothing to do.\n");
     } else if (dryRun) {
         std::wstring text = Wrapped(L"A dry run: nothing is changed. The next session needs " +
-                                    std::to_wstring(changes.size()) + L" changes to match " + path + L":");
+                                    Changes(changes.size()) + L" to match " + path + L":");
         for (const std::wstring& change : changes)
             text += L"  " + change + L"\n";
         out.Write(text);
     } else {
-        out.Write(L"Made " + std::to_wstring(changes.size()) +
-                  L" changes; they take effect when the machine next starts.\n");
+        out.Write(L"Made " + Changes(changes.size()) + L"; they take effect when the machine next starts.\n");
     }
 }
 
@@ -204,7 +209,8 @@ void RunApply(CommandContext& context)
         return;
     }
     if (!context.json)
-        context.output.out.Write(L"Changes to the next session from " + path + L":\n");
+        context.output.out.Write(L"Changes to the next session from " + (path == L"-" ? L"standard input" : path) +
+                                 L":\n");
     std::vector<std::wstring> made;
     Make(context, changes, made);
     // Exclusions that the write filter kept for a volume, and did not list

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 #include "fbwfctl/binding/AnsiText.h"
 #include "fbwfctl/binding/ToolRuntime.h"
@@ -15,13 +16,55 @@ namespace fbwfctl {
 
 namespace {
 
+// How many letters to insert, drop, change or swap to make one word the
+// other.
+std::size_t EditDistance(const std::wstring& a, const std::wstring& b)
+{
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i)
+        d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i)
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+// "; did you mean "enable"?" for a slip of a letter or two; empty when no
+// command is that near.
+std::wstring NearestCommand(const std::wstring& command)
+{
+    const std::wstring typed = command.substr(0, command.find(L" --from"));
+    const CommandSpec* nearest = nullptr;
+    std::size_t best = typed.size() < 5 ? 1 : 2;
+    const bool simulator = typed.compare(0, 4, L"sim ") == 0;
+    for (const CommandSpec& spec : AllCommands()) {
+        if ((std::wstring(spec.name).compare(0, 4, L"sim ") == 0) != simulator)
+            continue;
+        const std::size_t distance = EditDistance(typed, spec.name);
+        if (distance <= best && (!nearest || distance < EditDistance(typed, nearest->name)))
+            nearest = &spec;
+    }
+    if (!nearest)
+        return std::wstring();
+    const std::wstring name = nearest->name;
+    return L"; did you mean \"" + (name.compare(0, 4, L"sim ") == 0 ? name.substr(4) : name) + L"\"?";
+}
+
 const CommandSpec& LookUp(const Invocation& invocation)
 {
     const CommandSpec* spec = FindCommand(invocation.command);
     if (!spec && invocation.command.compare(0, 4, L"sim ") == 0)
-        throw UsageError(L"unknown sim command \"" + invocation.command.substr(4) + L"\".", kSimUsage);
+        throw UsageError(L"unknown sim command \"" + invocation.command.substr(4) + L"\"" +
+                             NearestCommand(invocation.command) + L".",
+                         kSimUsage);
     if (!spec)
-        throw UsageError(L"unknown command \"" + invocation.command + L"\".", kGeneralUsage);
+        throw UsageError(L"unknown command \"" + invocation.command + L"\"" + NearestCommand(invocation.command) + L".",
+                         kGeneralUsage);
     return *spec;
 }
 

@@ -6,6 +6,7 @@
 #include "fbwfctl/commands/CacheUse.h"
 #include "fbwfctl/commands/Commands.h"
 #include "fbwfctl/commands/Configuration.h"
+#include "fbwfctl/commands/ToolError.h"
 #include "fbwfctl/output/Json.h"
 #include "fbwfctl/output/Progress.h"
 #include "fbwfctl/output/Table.h"
@@ -41,6 +42,21 @@ std::vector<CachedFile> Listed(const CommandContext& context, std::vector<Cached
     return files;
 }
 
+// A volume that --volume names must be one the current session protects:
+// the cache holds files of no other, and silence would read as "none".
+void CheckVolumeOption(const CommandContext& context)
+{
+    const std::wstring* volume = OptionValue(context, L"--volume");
+    if (!volume)
+        return;
+    if (volume->empty())
+        ThrowUsage(context, L"--volume needs a volume, e.g. --volume C:.");
+    for (const std::wstring& name : context.api->GetProtectedVolumes(Session::Current))
+        if (SameName(name, *volume))
+            return;
+    throw NotProtected(*volume + L" is not protected in the current session: the overlay cache holds no files of it.");
+}
+
 std::wstring MemoryText(const CacheUse& use)
 {
     Table memory({{L"Cache memory in use"}, {L"Bytes", Align::Right}});
@@ -48,6 +64,8 @@ std::wstring MemoryText(const CacheUse& use)
     memory.AddRow({L"Directory structures", GroupedNumber(use.usage.directoryStructure)});
     memory.AddRow({L"In all", GroupedNumber(use.InUse())});
     std::wstring text = memory.RenderHeader() + memory.RenderRow(0) + memory.RenderRow(1) + memory.RenderRow(2);
+    if (!use.filterEnabled)
+        text += L"\nThe write filter is off in this session: nothing is cached until it is on.\n";
     if (const std::optional<double> percent = use.Percent())
         text += L"\n" + GroupedNumber(use.InUse()) + L" bytes in use: " + PercentText(*percent) +
                 L" of the cache threshold, " + ThresholdText(use.threshold) + L".\n";
@@ -101,8 +119,11 @@ void WriteJson(CommandContext& context, const CacheUse& use, const std::vector<C
         if ((i + 1) % kRowsPerBatch == 0)
             progress.Show(Count(i + 1, files.size()));
     }
-    const Json document = {
-        {"ok", true}, {"memoryUsage", std::move(memoryUsage)}, {"fileCount", files.size()}, {"files", std::move(list)}};
+    const Json document = {{"ok", true},
+                           {"filterEnabled", use.filterEnabled},
+                           {"memoryUsage", std::move(memoryUsage)},
+                           {"fileCount", files.size()},
+                           {"files", std::move(list)}};
     progress.Clear();
     context.output.out.Write(JsonText(document));
 }
@@ -112,6 +133,7 @@ void WriteJson(CommandContext& context, const CacheUse& use, const std::vector<C
 void RunOverlayDetail(CommandContext& context)
 {
     TextSink& err = context.output.err;
+    CheckVolumeOption(context);
     CacheUse use;
     std::vector<CachedFile> files;
     {

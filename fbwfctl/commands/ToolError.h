@@ -100,6 +100,13 @@ private:
     std::wstring meaning;
 };
 
+// The machine is not as the command needs it: a volume it asks about is not
+// protected. The write filter itself was not asked; the run exits with 1.
+class NotProtected : public ToolError {
+public:
+    using ToolError::ToolError;
+};
+
 // Something the tool needs is not there (a module, the simulator).
 class Unavailable : public ToolError {
 public:

@@ -9,6 +9,7 @@
 #include "fbwfctl/binding/LoadedModule.h"
 #include "fbwfctl/commands/Commands.h"
 #include "fbwfctl/output/Json.h"
+#include "hostclient/HostRuntime.h"
 #include "kxfbwfapi.h"
 
 namespace fbwfctl {
@@ -58,10 +59,29 @@ Found Describe(HMODULE module)
     return found;
 }
 
-void WriteText(TextSink& out, const std::wstring& folder, const Found& library, const Found& writeFilter,
-               bool simulator)
+// The host runtime the tool plays the host with, as the other commands load
+// it; not loaded when it is missing or lacks its functions.
+Found DescribeRuntime(std::optional<hostclient::HostRuntime>& runtime)
+{
+    try {
+        runtime.emplace(ExecutableFolder());
+    } catch (const hostclient::RuntimeUnavailable&) {
+        return Found();
+    }
+    return Describe(runtime->Module());
+}
+
+std::wstring VersionOf(const Found& module)
+{
+    return module.version.empty() ? L"(no version information)" : module.version;
+}
+
+void WriteText(TextSink& out, const std::wstring& folder, const Found& runtime, const Found& library,
+               const Found& writeFilter, bool simulator)
 {
     std::wstring text = L"fbwfctl " KXFBWFAPI_VERSION_STRING "\n";
+    text += runtime.loaded ? L"host runtime vara.dll " + VersionOf(runtime) + L"\n  " + runtime.path + L"\n"
+                           : L"host runtime vara.dll: not usable from " + folder + L"\n";
     if (!library.loaded) {
         out.Write(text + L"kxfbwfapi.dll: not found in " + folder + L"\n");
         return;
@@ -96,15 +116,18 @@ void RunVersion(CommandContext& context)
     // Loaded as the other commands load it, so that it finds the fbwflib.dll
     // they would find.
     const LoadedModule library = LoadBesideExecutable(L"kxfbwfapi.dll");
+    std::optional<hostclient::HostRuntime> loadedRuntime;
+    const Found runtime = DescribeRuntime(loadedRuntime);
     const Found kxfbwfapi = Describe(library.Get());
     const Found fbwflib = Describe(library ? GetModuleHandleW(L"fbwflib.dll") : nullptr);
     const bool simulator = fbwflib.loaded && Simulator().Available();
     if (!context.json) {
-        WriteText(context.output.out, folder, kxfbwfapi, fbwflib, simulator);
+        WriteText(context.output.out, folder, runtime, kxfbwfapi, fbwflib, simulator);
         return;
     }
     context.output.out.Write(JsonText({{"ok", true},
                                        {"fbwfctl", {{"version", KXFBWFAPI_VERSION_STRING}}},
+                                       {"hostRuntime", ModuleJson(runtime)},
                                        {"kxfbwfapi", ModuleJson(kxfbwfapi)},
                                        {"fbwflib", ModuleJson(fbwflib, simulator)}}));
 }

@@ -68,6 +68,8 @@ std::wstring JsonReport(const ToolError& failure)
         error["kind"] = "simulator";
         error["function"] = JsonString(simulator->Control());
         error["result"] = simulator->Result();
+    } else if (dynamic_cast<const NotProtected*>(&failure)) {
+        error["kind"] = "notProtected";
     } else if (dynamic_cast<const Unavailable*>(&failure)) {
         error["kind"] = "unavailable";
     } else {

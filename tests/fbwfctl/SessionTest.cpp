@@ -204,7 +204,9 @@ TEST_CASE("overlaydetail: use against the threshold, rows by volume then path, o
     const JsonValue one = Ok({L"overlaydetail", L"--volume", L"d:"});
     CHECK(one["fileCount"].get<std::int64_t>() == 1);
     CHECK(one["files"][0]["path"].get<std::string>() == "\\b.txt");
-    CHECK(Ok({L"overlaydetail", L"--volume=E:"})["fileCount"].get<std::int64_t>() == 0);
+    // E: is not protected: no files to show is not "no files".
+    CHECK(RunFbwfctl({L"overlaydetail", L"--volume=E:", L"--json"}).Json()["error"]["kind"].get<std::string>() ==
+          "notProtected");
 
     const ToolRun text = RunFbwfctl({L"overlaydetail", L"--volume", L"C:"});
     REQUIRE(text.exitCode == 0);
