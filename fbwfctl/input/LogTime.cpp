@@ -147,39 +147,58 @@ std::optional<std::wstring> LoggedTimeToUtc(const std::wstring& logged)
     return IsoText(utc);
 }
 
+namespace {
+
+// Exactly `digits` decimal digits at `at`, then moves past them.
+bool Digits(const std::wstring& text, std::size_t& at, std::size_t digits, unsigned& value)
+{
+    value = 0;
+    for (std::size_t i = 0; i < digits; ++i, ++at) {
+        if (at >= text.size() || !iswdigit(text[at]))
+            return false;
+        value = value * 10 + static_cast<unsigned>(text[at] - L'0');
+    }
+    return true;
+}
+
+bool Literal(const std::wstring& text, std::size_t& at, wchar_t c)
+{
+    if (at >= text.size() || text[at] != c)
+        return false;
+    ++at;
+    return true;
+}
+
+} // namespace
+
 std::optional<std::wstring> SinceTime(const std::wstring& text)
 {
-    unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    int consumed = 0;
-    if (swscanf(text.c_str(), L"%4u-%2u-%2u%n", &year, &month, &day, &consumed) != 3 || consumed != 10)
+    unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, milliseconds = 0;
+    std::size_t at = 0;
+    if (!Digits(text, at, 4, year) || !Literal(text, at, L'-') || !Digits(text, at, 2, month) ||
+        !Literal(text, at, L'-') || !Digits(text, at, 2, day))
         return std::nullopt;
-    std::wstring tail = text.substr(10);
-    unsigned milliseconds = 0;
-    if (!tail.empty() && tail != L"Z") {
-        int used = 0;
-        if (swscanf(tail.c_str(), L"T%2u:%2u%n", &hour, &minute, &used) != 2 || used != 6)
+    if (Literal(text, at, L'T')) {
+        if (!Digits(text, at, 2, hour) || !Literal(text, at, L':') || !Digits(text, at, 2, minute))
             return std::nullopt;
-        tail.erase(0, 6);
-        if (tail.size() >= 3 && tail[0] == L':') {
-            if (swscanf(tail.c_str(), L":%2u%n", &second, &used) != 1 || used != 3)
+        if (Literal(text, at, L':')) {
+            if (!Digits(text, at, 2, second))
                 return std::nullopt;
-            tail.erase(0, 3);
-            if (!tail.empty() && tail[0] == L'.') {
-                std::size_t digits = 1;
-                unsigned scale = 100;
-                for (; digits < tail.size() && iswdigit(tail[digits]); ++digits, scale /= 10)
-                    milliseconds += static_cast<unsigned>(tail[digits] - L'0') * scale;
-                if (digits == 1)
+            if (Literal(text, at, L'.')) {
+                const std::size_t first = at;
+                for (unsigned scale = 100; at < text.size() && iswdigit(text[at]); ++at, scale /= 10)
+                    milliseconds += static_cast<unsigned>(text[at] - L'0') * scale;
+                if (at == first)
                     return std::nullopt;
-                tail.erase(0, digits);
             }
         }
-        if (!tail.empty() && tail != L"Z")
-            return std::nullopt;
     }
-    SYSTEMTIME time = {static_cast<WORD>(year),   static_cast<WORD>(month),       0,
-                       static_cast<WORD>(day),    static_cast<WORD>(hour),        static_cast<WORD>(minute),
-                       static_cast<WORD>(second), static_cast<WORD>(milliseconds)};
+    Literal(text, at, L'Z');
+    if (at != text.size())
+        return std::nullopt;
+    SYSTEMTIME time = {static_cast<WORD>(year),   static_cast<WORD>(month),  0, static_cast<WORD>(day),
+                       static_cast<WORD>(hour),   static_cast<WORD>(minute), static_cast<WORD>(second),
+                       static_cast<WORD>(milliseconds)};
     FILETIME check;
     if (!SystemTimeToFileTime(&time, &check))
         return std::nullopt;

@@ -1,7 +1,9 @@
 #include "fbwfctl/output/Wrapped.h"
 
-#include <sstream>
+#include <cwctype>
 
+// Split by hand: a string stream would bring the C++ runtime's locale
+// machinery, half the tool's size, into the executable.
 namespace fbwfctl {
 
 namespace {
@@ -9,8 +11,16 @@ namespace {
 std::wstring WrappedParagraph(const std::wstring& paragraph, std::size_t width)
 {
     std::wstring lines, line;
-    std::wistringstream words(paragraph);
-    for (std::wstring word; words >> word;) {
+    for (std::size_t start = 0; start < paragraph.size();) {
+        if (iswspace(paragraph[start])) {
+            ++start;
+            continue;
+        }
+        std::size_t end = start;
+        while (end < paragraph.size() && !iswspace(paragraph[end]))
+            ++end;
+        const std::wstring word = paragraph.substr(start, end - start);
+        start = end;
         if (!line.empty() && line.size() + 1 + word.size() > width) {
             lines += line + L"\n";
             line.clear();
@@ -25,9 +35,13 @@ std::wstring WrappedParagraph(const std::wstring& paragraph, std::size_t width)
 std::wstring Wrapped(const std::wstring& text, std::size_t width)
 {
     std::wstring wrapped;
-    std::wistringstream paragraphs(text);
-    for (std::wstring paragraph; std::getline(paragraphs, paragraph);)
-        wrapped += WrappedParagraph(paragraph, width);
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find(L'\n', start);
+        if (end == std::wstring::npos)
+            end = text.size();
+        wrapped += WrappedParagraph(text.substr(start, end - start), width);
+        start = end + 1;
+    }
     return wrapped;
 }
 
