@@ -2,6 +2,7 @@
 # Installs what the build and the tests need on a fresh Debian machine:
 # the i686 mingw-w64 cross compiler (win32-threads), 32-bit Wine, CMake, doctest,
 # nlohmann/json (header-only, built into the tool), shellcheck for the scripts,
+# jq, with which a test reads the tool's JSON as scripts do,
 # and the English (United States) UTF-8 locale that the tests run Wine in.
 set -euo pipefail
 
@@ -14,6 +15,7 @@ dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine32:i386)
 [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 command -v make >/dev/null 2>&1 || need+=(make)
 command -v shellcheck >/dev/null 2>&1 || need+=(shellcheck)
+command -v jq >/dev/null 2>&1 || need+=(jq)
 has_test_locale() { locale -a 2>/dev/null | grep -qix 'en_US\.utf-\?8'; }
 has_test_locale || need+=(locales)
 
