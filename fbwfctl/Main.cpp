@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Dispatcher.h"
-#include "Output.h"
+#include "fbwfctl/commands/Dispatcher.h"
+#include "fbwfctl/output/Output.h"
 
 int wmain(int argc, wchar_t** argv)
 {

@@ -20,3 +20,7 @@ mkdir -p "$root/dist"
 mv -f "$staging/$zip" "$root/dist/$zip"
 echo "dist/$zip:"
 cmake -E tar tf "$root/dist/$zip" | grep -v '/$' | LC_ALL=C sort | sed 's/^/  /'
+# The tool is meant for small embedded images: its size is watched.
+for binary in kxfbwfapi.dll fbwfctl.exe; do
+  printf '%s: %s bytes\n' "$binary" "$(stat -c %s "$build/bin/$binary")"
+done

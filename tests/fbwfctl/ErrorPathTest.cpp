@@ -78,14 +78,14 @@ TEST_CASE("a refusal of the write filter shows the export's status and descripti
         const ToolRun run = RunFbwfctl(words);
         CHECK(run.exitCode == 1);
         CHECK(run.err.empty());
-        const json::Value document = run.Json();
-        CHECK_FALSE(document["ok"].boolean);
-        const json::Value& error = document["error"];
-        CHECK(error["kind"].string == "api");
-        CHECK(error["function"].string == c.function);
-        CHECK(error["status"].number == c.status);
-        CHECK(error["description"].string == c.description);
-        CHECK(error["statusName"].string == c.name);
+        const JsonValue document = run.Json();
+        CHECK_FALSE(document["ok"].get<bool>());
+        const JsonValue& error = document["error"];
+        CHECK(error["kind"].get<std::string>() == "api");
+        CHECK(error["function"].get<std::string>() == c.function);
+        CHECK(error["status"].get<std::int64_t>() == c.status);
+        CHECK(error["description"].get<std::string>() == c.description);
+        CHECK(error["statusName"].get<std::string>() == c.name);
     }
 }
 
@@ -102,9 +102,9 @@ TEST_CASE("tuning the cache while the filter is off for the next session ends wi
 
         std::vector<std::wstring> json = words;
         json.push_back(L"--json");
-        const json::Value error = RunFbwfctl(json).Json()["error"];
-        CHECK(error["status"].number == -311040);
-        CHECK(Contains(error["hint"].string, "enabled for the next session"));
+        const JsonValue error = RunFbwfctl(json).Json()["error"];
+        CHECK(error["status"].get<std::int64_t>() == -311040);
+        CHECK(Contains(error["hint"].get<std::string>(), "enabled for the next session"));
     }
     // The help says so beforehand, with the range.
     const ToolRun help = RunFbwfctl({L"help", L"setthreshold"});
@@ -159,16 +159,16 @@ TEST_CASE("a wrong command line explains itself and changes nothing")
         CHECK(run.out.empty());
     }
 
-    const json::Value next = RunFbwfctl({L"displayconfig", L"--json"}).Json()["next"];
-    CHECK(next["cacheThresholdBytes"].number == 64 * 1024 * 1024);
-    CHECK(next["volumes"].Size() == 0);
+    const JsonValue next = RunFbwfctl({L"displayconfig", L"--json"}).Json()["next"];
+    CHECK(next["cacheThresholdBytes"].get<std::int64_t>() == 64 * 1024 * 1024);
+    CHECK(next["volumes"].size() == 0);
 
     // With --json even a wrong command line answers in JSON.
     const ToolRun run = RunFbwfctl({L"addvolume", L"--json"});
     CHECK(run.exitCode == 2);
-    const json::Value error = run.Json()["error"];
-    CHECK(error["kind"].string == "usage");
-    CHECK(error["usage"].string == "fbwfctl addvolume VOLUME");
+    const JsonValue error = run.Json()["error"];
+    CHECK(error["kind"].get<std::string>() == "usage");
+    CHECK(error["usage"].get<std::string>() == "fbwfctl addvolume VOLUME");
 }
 
 TEST_CASE("a path that does not start with a backslash is refused before it reaches the write filter")
@@ -201,9 +201,9 @@ TEST_CASE("a path that does not start with a backslash is refused before it reac
         CHECK(Contains(run.err, c.advice));
         CHECK(Contains(run.err, c.usage));
     }
-    const json::Value config = RunFbwfctl({L"displayconfig", L"--json"}).Json();
-    CHECK(config["next"]["volumes"][0]["exclusions"].Size() == 0);
-    CHECK(RunFbwfctl({L"overlaydetail", L"--json"}).Json()["fileCount"].number == 0);
+    const JsonValue config = RunFbwfctl({L"displayconfig", L"--json"}).Json();
+    CHECK(config["next"]["volumes"][0]["exclusions"].size() == 0);
+    CHECK(RunFbwfctl({L"overlaydetail", L"--json"}).Json()["fileCount"].get<std::int64_t>() == 0);
 }
 
 TEST_CASE("a cache list with a mistake names its line and caches nothing")
@@ -214,8 +214,8 @@ TEST_CASE("a cache list with a mistake names its line and caches nothing")
         const char* complaint;
     };
     const Case cases[] = {
-        {"C:\t\\b", 2, "line 2: expected VOLUME<TAB>PATH<TAB>SIZE<TAB>HANDLES, got 2 fields."},
-        {"C:\t\\b\t1\t0\tmore", 2, "line 2: expected VOLUME<TAB>PATH<TAB>SIZE<TAB>HANDLES, got 5 fields."},
+        {"C:\t\\b", 2, "line 2: expected VOLUME<TAB>PATH<TAB>SIZE[<TAB>HANDLES], got 2 fields."},
+        {"C:\t\\b\t1\t0\tmore", 2, "line 2: expected VOLUME<TAB>PATH<TAB>SIZE[<TAB>HANDLES], got 5 fields."},
         {"C:\t\\b\tten\t0", 2, "line 2: SIZE must be a whole number"},
         {"C:\t\\b\t1\t-1", 2, "line 2: HANDLES must be a whole number"},
         // A path without its leading backslash would name another file.
@@ -239,7 +239,7 @@ TEST_CASE("a cache list with a mistake names its line and caches nothing")
         CHECK_FALSE(Contains(run.err, "quote")); // no shell comes between the file and the tool
         if (c.exitCode == 2)
             CHECK(Contains(run.err, "usage: fbwfctl sim cache --from FILE\n"));
-        CHECK(RunFbwfctl({L"overlaydetail", L"--json"}).Json()["fileCount"].number == 0);
+        CHECK(RunFbwfctl({L"overlaydetail", L"--json"}).Json()["fileCount"].get<std::int64_t>() == 0);
     }
 
     const ToolRun missing = RunFbwfctl({L"sim", L"cache", L"--from", machine.Folder().File(L"none.txt")});
@@ -284,21 +284,21 @@ TEST_CASE("help answers in JSON when asked to")
 {
     const ToolRun all = RunFbwfctl({L"help", L"--json"});
     CHECK(all.exitCode == 0);
-    const json::Value commands = all.Json()["commands"];
-    REQUIRE(commands.Size() > 15);
+    const JsonValue commands = all.Json()["commands"];
+    REQUIRE(commands.size() > 15);
     bool found = false;
-    for (const json::Value& command : commands.array)
-        if (command["name"].string == "removevolume") {
+    for (const JsonValue& command : commands)
+        if (command["name"].get<std::string>() == "removevolume") {
             found = true;
-            CHECK(command["usage"].string == "fbwfctl removevolume VOLUME [1|0]");
-            CHECK(command["group"].string == "volumes");
-            CHECK(Contains(command["summary"].string, "exclusions"));
+            CHECK(command["usage"].get<std::string>() == "fbwfctl removevolume VOLUME [1|0]");
+            CHECK(command["group"].get<std::string>() == "volumes");
+            CHECK(Contains(command["summary"].get<std::string>(), "exclusions"));
         }
     CHECK(found);
 
-    const json::Value one = RunFbwfctl({L"help", L"sim", L"cache", L"--json"}).Json()["commands"];
-    REQUIRE(one.Size() == 1);
-    CHECK(one[0]["name"].string == "sim cache");
+    const JsonValue one = RunFbwfctl({L"help", L"sim", L"cache", L"--json"}).Json()["commands"];
+    REQUIRE(one.size() == 1);
+    CHECK(one[0]["name"].get<std::string>() == "sim cache");
 }
 
 TEST_CASE("without fbwflib.dll the tool says where it looked and where the stand-in is, and exits with 3")
@@ -323,9 +323,9 @@ TEST_CASE("without fbwflib.dll the tool says where it looked and where the stand
 
     const ToolRun display = RunFbwfctl({L"displayconfig", L"--json"}, folder.Path());
     CHECK(display.exitCode == 3);
-    const json::Value error = display.Json()["error"];
-    CHECK(error["status"].number == -311000);
-    CHECK(Contains(error["hint"].string, "standins-without-write-filter"));
+    const JsonValue error = display.Json()["error"];
+    CHECK(error["status"].get<std::int64_t>() == -311000);
+    CHECK(Contains(error["hint"].get<std::string>(), "standins-without-write-filter"));
 
     const ToolRun sim = RunFbwfctl({L"sim", L"state"}, folder.Path());
     CHECK(sim.exitCode == 3);

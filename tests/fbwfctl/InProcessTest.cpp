@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "Dispatcher.h"
 #include "FbwfSimControl.h"
 #include "VaraControl.h"
 #include "fbwfctl/ToolRunner.h"
+#include "fbwfctl/commands/Dispatcher.h"
 
 namespace {
 
@@ -83,10 +83,10 @@ TEST_CASE("a failure the export did not expect is shown with its status alone")
     CHECK(text.exitCode == 1);
     CHECK(text.err == L"error -311042: kx_fbwf_enable failed unexpectedly and gave no description.\n");
     CHECK(json.exitCode == 1);
-    const json::Value error = json::Parse(fbwfctltest::Utf8(json.out))["error"];
-    CHECK(error["status"].number == -311042);
-    CHECK(error["statusName"].string == "KX_FBWF_FILE_NOT_FOUND");
-    CHECK(error["description"].type == json::Value::Type::Null);
+    const JsonValue error = fbwfctltest::ParseJson(fbwfctltest::Utf8(json.out))["error"];
+    CHECK(error["status"].get<std::int64_t>() == -311042);
+    CHECK(error["statusName"].get<std::string>() == "KX_FBWF_FILE_NOT_FOUND");
+    CHECK(error["description"].is_null());
 }
 
 TEST_CASE("a listing longer than one batch of rows loses and repeats no row")
@@ -113,10 +113,10 @@ TEST_CASE("a listing longer than one batch of rows loses and repeats no row")
 
     const Result json = Run({L"overlaydetail", L"--json"});
     REQUIRE(json.exitCode == 0);
-    const json::Value files = json::Parse(fbwfctltest::Utf8(json.out))["files"];
-    REQUIRE(files.Size() == kFiles);
+    const JsonValue files = fbwfctltest::ParseJson(fbwfctltest::Utf8(json.out))["files"];
+    REQUIRE(files.size() == kFiles);
     for (int i = 0; i < kFiles; ++i)
-        if (files[static_cast<std::size_t>(i)]["size"].number != i)
+        if (files[static_cast<std::size_t>(i)]["sizeBytes"].get<std::int64_t>() != i)
             FAIL("file " << i << " out of place");
 
     const Result text = Run({L"overlaydetail"});
@@ -145,14 +145,14 @@ TEST_CASE("displayconfig shows the exclusions the write filter lists for a volum
     FbwfSim_ClearScripts();
 
     REQUIRE(json.exitCode == 0);
-    const json::Value next = json::Parse(fbwfctltest::Utf8(json.out))["next"];
-    CHECK(next["volumes"].Size() == 0);
+    const JsonValue next = fbwfctltest::ParseJson(fbwfctltest::Utf8(json.out))["next"];
+    CHECK(next["volumes"].size() == 0);
     bool listed = false;
-    for (const json::Value& volume : next["unprotectedVolumes"].array)
-        if (volume["volume"].string == "C:") {
+    for (const JsonValue& volume : next["unprotectedVolumes"])
+        if (volume["volume"].get<std::string>() == "C:") {
             listed = true;
-            REQUIRE(volume["exclusions"].Size() == 1);
-            CHECK(volume["exclusions"][0].string == "\\Logs");
+            REQUIRE(volume["exclusions"].size() == 1);
+            CHECK(volume["exclusions"][0].get<std::string>() == "\\Logs");
         }
     CHECK(listed);
     // C: protected now, not next; its exclusion kept in both.
@@ -181,4 +181,85 @@ TEST_CASE("at a console the listing runs beside a count of seconds, which it era
     CHECK(failed.exitCode == 1);
     CHECK(failed.err.find(L"error -311051: FBWF returned an unknown error.(1359)\n") != std::wstring::npos);
     CHECK(VaraTest_LiveHandles() == live);
+}
+
+TEST_CASE("log shows the library's event log newest first, and only reads it")
+{
+    fbwfctltest::SimulatedMachine machine;
+    const testsupport::ScratchDirectory scratch;
+    const testsupport::ScopedRegistryValue appData(L"Common\\Installer", L"KXPUBAPPDATADIR", scratch.Path().c_str());
+    const testsupport::ScopedRegistryValue mode(L"Common\\ORKA Shared", L"ShowReleaseAsserts", 2);
+    const testsupport::ScopedRegistryValue size(L"Common\\ORKA Shared", L"ReleaseAssertLogFileSize", 2);
+    const std::wstring log = scratch.Path() + L"\\ORKA\\Error Logs\\fbwfctl_tests.html";
+
+    const Result missing = Run({L"log", L"fbwfctl_tests.exe"});
+    CHECK(missing.exitCode == 2);
+    CHECK(missing.err.find(L"there is no event log") != std::wstring::npos);
+
+    // Three unexpected failures in a log of two rows: the ring wraps.
+    FbwfSim_ClearScripts();
+    for (const wchar_t* words : {L"enable", L"disable", L"enable"}) {
+        FbwfSim_ScriptResult(words == std::wstring(L"enable") ? "FbwfEnableFilter" : "FbwfDisableFilter", 2);
+        REQUIRE(Run({words}).exitCode == 1);
+    }
+    FbwfSim_ClearScripts();
+    const std::string before = testsupport::ReadFileBytes(log);
+
+    const Result json = Run({L"log", L"fbwfctl_tests.exe", L"--json"});
+    REQUIRE(json.exitCode == 0);
+    const JsonValue rows = fbwfctltest::ParseJson(fbwfctltest::Utf8(json.out))["rows"];
+    REQUIRE(rows.size() == 2);
+    CHECK(rows[0]["line"].get<std::string>() == "301"); // the enable export, newest
+    CHECK(rows[1]["line"].get<std::string>() == "316"); // the disable export
+    CHECK(rows[0]["module"].get<std::string>() == "kx\\strata\\fbwf\\exportablesFbwfApi");
+    CHECK(fbwfctltest::Contains(rows[0]["description"].get<std::string>(), "not cached by FBWF"));
+    const std::string time = rows[0]["time"].get<std::string>();
+    CHECK(time.size() == 24);
+    CHECK(time.back() == 'Z');
+    CHECK(rows[0]["time"].get<std::string>() >= rows[1]["time"].get<std::string>());
+
+    const Result table = Run({L"log", log, L"--count", L"1"});
+    REQUIRE(table.exitCode == 0);
+    CHECK(table.out.find(L"301") != std::wstring::npos);
+    CHECK(table.out.find(L"316") == std::wstring::npos);
+    CHECK(table.out.find(L"Description") != std::wstring::npos);
+
+    const Result later = Run({L"log", log, L"--since", L"2999-01-01", L"--json"});
+    CHECK(fbwfctltest::ParseJson(fbwfctltest::Utf8(later.out))["rows"].size() == 0);
+    const Result earlier = Run({L"log", log, L"--since", L"2000-01-01T00:00Z", L"--json"});
+    CHECK(fbwfctltest::ParseJson(fbwfctltest::Utf8(earlier.out))["rows"].size() == 2);
+    CHECK(Run({L"log", log, L"--since", L"yesterday"}).exitCode == 2);
+
+    CHECK(testsupport::ReadFileBytes(log) == before);
+}
+
+TEST_CASE("a damaged event log is a clear message")
+{
+    const testsupport::ScratchDirectory scratch;
+    struct Case {
+        std::string bytes;
+        const wchar_t* message;
+    };
+    const std::string counters = "<!--0         -->\n<!--2         -->\n<!--2         -->\n";
+    const Case cases[] = {
+        {"hello", L"it does not start with the log's counters"},
+        {counters + std::string(600, ' '), L"where a log of 2 rows has 2013"},
+        {counters + std::string(2013 - counters.size(), ' '), L""},
+        {"<!--5         -->\n<!--2         -->\n<!--2         -->\n" + std::string(2013 - counters.size(), ' '),
+         L"its counters do not fit together"},
+        {"<!--1         -->\n<!--1         -->\n<!--2         -->\n" + std::string(2013 - counters.size(), ' '),
+         L"row 1 is not laid out as a row"},
+    };
+    for (const Case& c : cases) {
+        const std::wstring path = scratch.File(L"damaged.html");
+        testsupport::WriteFileBytes(path, c.bytes);
+        const Result result = Run({L"log", path});
+        INFO(fbwfctltest::Utf8(result.err));
+        if (*c.message == L'\0') {
+            CHECK(result.exitCode == 0); // laid out, but empty
+            continue;
+        }
+        CHECK(result.exitCode == 2);
+        CHECK(result.err.find(c.message) != std::wstring::npos);
+    }
 }

@@ -30,14 +30,14 @@ std::string Utf8(const std::wstring& text)
 constexpr std::int64_t kMegabyte = 1024 * 1024;
 
 // Runs a command that must succeed and returns its JSON document.
-json::Value Ok(std::vector<std::wstring> words)
+JsonValue Ok(std::vector<std::wstring> words)
 {
     words.push_back(L"--json");
     const ToolRun run = RunFbwfctl(words);
     INFO("stdout: " << run.out << "\nstderr: " << run.err);
     REQUIRE(run.exitCode == 0);
-    const json::Value document = run.Json();
-    REQUIRE(document["ok"].boolean);
+    const JsonValue document = run.Json();
+    REQUIRE(document["ok"].get<bool>());
     return document;
 }
 
@@ -58,53 +58,53 @@ TEST_CASE("a session: protect, enable, restart, cache, commit, restore, undo")
     Ok({L"setcompression", L"1"});
     Ok({L"setpreallocation", L"1"});
 
-    const json::Value before = Ok({L"displayconfig"});
-    CHECK_FALSE(before["current"]["filterEnabled"].boolean);
-    CHECK(before["current"]["cacheThresholdBytes"].number == 64 * kMegabyte);
-    CHECK(before["current"]["volumes"].Size() == 0);
-    const json::Value& next = before["next"];
-    CHECK(next["filterEnabled"].boolean);
-    CHECK(next["cacheThresholdBytes"].number == 128 * kMegabyte);
-    CHECK(next["compression"].boolean);
-    CHECK(next["preallocation"].boolean);
-    REQUIRE(next["volumes"].Size() == 2);
-    CHECK(next["volumes"][0]["volume"].string == "C:");
+    const JsonValue before = Ok({L"displayconfig"});
+    CHECK_FALSE(before["current"]["filterEnabled"].get<bool>());
+    CHECK(before["current"]["cacheThresholdBytes"].get<std::int64_t>() == 64 * kMegabyte);
+    CHECK(before["current"]["volumes"].size() == 0);
+    const JsonValue& next = before["next"];
+    CHECK(next["filterEnabled"].get<bool>());
+    CHECK(next["cacheThresholdBytes"].get<std::int64_t>() == 128 * kMegabyte);
+    CHECK(next["compression"].get<bool>());
+    CHECK(next["preallocation"].get<bool>());
+    REQUIRE(next["volumes"].size() == 2);
+    CHECK(next["volumes"][0]["volume"].get<std::string>() == "C:");
     CHECK(Strings(next["volumes"][0]["exclusions"]) == std::vector<std::string>{"\\Data\\Keep", "\\Logs"});
-    CHECK(next["volumes"][1]["volume"].string == "d:");
+    CHECK(next["volumes"][1]["volume"].get<std::string>() == "d:");
     CHECK(Strings(next["volumes"][1]["exclusions"]) == std::vector<std::string>{"\\Temp"});
 
     Ok({L"sim", L"restart"});
-    const json::Value after = Ok({L"displayconfig"});
-    CHECK(after["current"]["filterEnabled"].boolean);
-    CHECK(after["current"]["cacheThresholdBytes"].number == 128 * kMegabyte);
-    REQUIRE(after["current"]["volumes"].Size() == 2);
+    const JsonValue after = Ok({L"displayconfig"});
+    CHECK(after["current"]["filterEnabled"].get<bool>());
+    CHECK(after["current"]["cacheThresholdBytes"].get<std::int64_t>() == 128 * kMegabyte);
+    REQUIRE(after["current"]["volumes"].size() == 2);
     CHECK(Strings(after["current"]["volumes"][0]["exclusions"]) == std::vector<std::string>{"\\Data\\Keep", "\\Logs"});
 
     Ok({L"sim", L"cache", L"d:", L"\\b.bin", L"4294967295", L"3"});
     Ok({L"sim", L"cache", L"C:", L"\\Data\\a.txt", L"4096", L"1"});
     Ok({L"sim", L"cache", L"C:", L"\\Data\\new.txt", L"100"});
-    const json::Value overlay = Ok({L"overlaydetail"});
-    CHECK(overlay["memoryUsage"]["fileData"].number > 0);
-    REQUIRE(overlay["fileCount"].number == 3);
-    const json::Value& files = overlay["files"];
-    REQUIRE(files.Size() == 3);
+    const JsonValue overlay = Ok({L"overlaydetail"});
+    CHECK(overlay["memoryUsage"]["fileDataBytes"].get<std::int64_t>() > 0);
+    REQUIRE(overlay["fileCount"].get<std::int64_t>() == 3);
+    const JsonValue& files = overlay["files"];
+    REQUIRE(files.size() == 3);
     // By volume, then in the order the write filter lists them.
-    CHECK(files[0]["volume"].string == "C:");
-    CHECK(files[0]["path"].string == "\\Data\\a.txt");
-    CHECK(files[0]["size"].number == 4096);
-    CHECK(files[0]["openHandles"].number == 1);
-    CHECK(files[1]["path"].string == "\\Data\\new.txt");
-    CHECK(files[1]["openHandles"].number == 0);
-    CHECK(files[2]["volume"].string == "d:");
-    CHECK(files[2]["size"].number == 4294967295LL);
-    CHECK(files[2]["openHandles"].number == 3);
+    CHECK(files[0]["volume"].get<std::string>() == "C:");
+    CHECK(files[0]["path"].get<std::string>() == "\\Data\\a.txt");
+    CHECK(files[0]["sizeBytes"].get<std::int64_t>() == 4096);
+    CHECK(files[0]["openHandles"].get<std::int64_t>() == 1);
+    CHECK(files[1]["path"].get<std::string>() == "\\Data\\new.txt");
+    CHECK(files[1]["openHandles"].get<std::int64_t>() == 0);
+    CHECK(files[2]["volume"].get<std::string>() == "d:");
+    CHECK(files[2]["sizeBytes"].get<std::int64_t>() == 4294967295LL);
+    CHECK(files[2]["openHandles"].get<std::int64_t>() == 3);
 
     Ok({L"commit", L"C:", L"\\Data\\a.txt"});
     Ok({L"restore", L"C:", L"\\Data\\new.txt"});
     Ok({L"restore", L"d:", L"\\b.bin"});
-    const json::Value emptied = Ok({L"overlaydetail"});
-    CHECK(emptied["fileCount"].number == 0);
-    CHECK(emptied["files"].Size() == 0);
+    const JsonValue emptied = Ok({L"overlaydetail"});
+    CHECK(emptied["fileCount"].get<std::int64_t>() == 0);
+    CHECK(emptied["files"].size() == 0);
 
     // Undo everything for the next session; the current one keeps its state.
     Ok({L"removeexclusion", L"C:", L"\\Logs"});
@@ -113,20 +113,20 @@ TEST_CASE("a session: protect, enable, restart, cache, commit, restore, undo")
     Ok({L"setcompression", L"0"});
     Ok({L"setpreallocation", L"0"});
     Ok({L"disable"});
-    const json::Value undone = Ok({L"displayconfig"});
-    CHECK_FALSE(undone["next"]["filterEnabled"].boolean);
-    CHECK_FALSE(undone["next"]["compression"].boolean);
-    CHECK_FALSE(undone["next"]["preallocation"].boolean);
-    CHECK(undone["next"]["volumes"].Size() == 0);
-    CHECK(undone["current"]["volumes"].Size() == 2);
+    const JsonValue undone = Ok({L"displayconfig"});
+    CHECK_FALSE(undone["next"]["filterEnabled"].get<bool>());
+    CHECK_FALSE(undone["next"]["compression"].get<bool>());
+    CHECK_FALSE(undone["next"]["preallocation"].get<bool>());
+    CHECK(undone["next"]["volumes"].size() == 0);
+    CHECK(undone["current"]["volumes"].size() == 2);
 
     // Protected again, d: still has its exclusion; C:, removed with 1, not.
     Ok({L"enable"});
     Ok({L"addvolume", L"C:"});
     Ok({L"addvolume", L"d:"});
-    const json::Value again = Ok({L"displayconfig"});
-    REQUIRE(again["next"]["volumes"].Size() == 2);
-    CHECK(again["next"]["volumes"][0]["exclusions"].Size() == 0);
+    const JsonValue again = Ok({L"displayconfig"});
+    REQUIRE(again["next"]["volumes"].size() == 2);
+    CHECK(again["next"]["volumes"][0]["exclusions"].size() == 0);
     CHECK(Strings(again["next"]["volumes"][1]["exclusions"]) == std::vector<std::string>{"\\Temp"});
 }
 
@@ -138,9 +138,9 @@ TEST_CASE("texts with quotes, tabs and accents come back intact in JSON")
     Ok({L"sim", L"restart"});
     const std::wstring path = L"\\Caf\u00e9 \"menu\"\tv2\\a\\b.txt";
     Ok({L"sim", L"cache", L"C:", path, L"10"});
-    const json::Value files = Ok({L"overlaydetail"})["files"];
-    REQUIRE(files.Size() == 1);
-    CHECK(files[0]["path"].string == fbwfctltest::Utf8(path));
+    const JsonValue files = Ok({L"overlaydetail"})["files"];
+    REQUIRE(files.size() == 1);
+    CHECK(files[0]["path"].get<std::string>() == fbwfctltest::Utf8(path));
 }
 
 TEST_CASE("the tables line their columns up")
@@ -190,7 +190,7 @@ TEST_CASE("displayconfig marks the exclusions the write filter does not list ins
     // volume that the next session does not protect.
     CHECK(run.out.find("  \\Logs             excluded         ?\n") != std::string::npos);
     CHECK(run.out.find("?: the write filter lists no exclusions") != std::string::npos);
-    CHECK(Ok({L"displayconfig"})["next"]["unprotectedVolumes"].Size() == 0);
+    CHECK(Ok({L"displayconfig"})["next"]["unprotectedVolumes"].size() == 0);
 }
 
 TEST_CASE("overlaydetail: use against the threshold, rows by volume then path, one volume on request")
@@ -205,22 +205,25 @@ TEST_CASE("overlaydetail: use against the threshold, rows by volume then path, o
     Ok({L"sim", L"cache", L"C:", L"\\Z.txt", L"5000"});
     Ok({L"sim", L"cache", L"C:", L"\\a.txt", L"4096"});
 
-    const json::Value all = Ok({L"overlaydetail"});
-    const json::Value& usage = all["memoryUsage"];
-    const std::int64_t inUse = usage["directoryStructure"].number + usage["fileData"].number;
-    CHECK(usage["fileData"].number == 3 * 4096 + 4096); // whole 4 KB units
-    CHECK(usage["inUse"].number == inUse);
-    CHECK(usage["threshold"].number == 16 * kMegabyte);
-    CHECK(usage["percentOfThreshold"].real == doctest::Approx(100.0 * inUse / (16 * kMegabyte)).epsilon(0.01));
-    REQUIRE(all["files"].Size() == 3);
-    CHECK(all["files"][0]["path"].string == "\\a.txt");
-    CHECK(all["files"][1]["path"].string == "\\Z.txt");
-    CHECK(all["files"][2]["volume"].string == "D:");
+    const JsonValue all = Ok({L"overlaydetail"});
+    const JsonValue& usage = all["memoryUsage"];
+    const std::int64_t inUse =
+        usage["directoryStructureBytes"].get<std::int64_t>() + usage["fileDataBytes"].get<std::int64_t>();
+    CHECK(usage["fileDataBytes"].get<std::int64_t>() == 3 * 4096 + 4096); // whole 4 KB units
+    CHECK(usage["inUseBytes"].get<std::int64_t>() == inUse);
+    CHECK(usage["cacheThresholdBytes"].get<std::int64_t>() == 16 * kMegabyte);
+    CHECK(usage["percentOfThreshold"].get<double>() == doctest::Approx(100.0 * inUse / (16 * kMegabyte)).epsilon(0.01));
+    REQUIRE(all["files"].size() == 3);
+    CHECK(all["files"][0]["path"].get<std::string>() == "\\a.txt");
+    CHECK(all["files"][1]["path"].get<std::string>() == "\\Z.txt");
+    CHECK(all["files"][2]["volume"].get<std::string>() == "D:");
 
-    const json::Value one = Ok({L"overlaydetail", L"--volume", L"d:"});
-    CHECK(one["fileCount"].number == 1);
-    CHECK(one["files"][0]["path"].string == "\\b.txt");
-    CHECK(Ok({L"overlaydetail", L"--volume=E:"})["fileCount"].number == 0);
+    const JsonValue one = Ok({L"overlaydetail", L"--volume", L"d:"});
+    CHECK(one["fileCount"].get<std::int64_t>() == 1);
+    CHECK(one["files"][0]["path"].get<std::string>() == "\\b.txt");
+    // E: is not protected: no files to show is not "no files".
+    CHECK(RunFbwfctl({L"overlaydetail", L"--volume=E:", L"--json"}).Json()["error"]["kind"].get<std::string>() ==
+          "notProtected");
 
     const ToolRun text = RunFbwfctl({L"overlaydetail", L"--volume", L"C:"});
     REQUIRE(text.exitCode == 0);
@@ -285,25 +288,26 @@ TEST_CASE("sim cache --from puts every file of a list into the cache")
     Ok({L"addvolume", L"D:"});
     Ok({L"enable"});
     Ok({L"sim", L"restart"});
-    // A byte-order mark, Windows line ends, a blank line, an accent, no end
-    // of line after the last file.
+    // A byte-order mark, Windows line ends, a blank line, an accent, a line
+    // without its optional handles, no end of line after the last file.
     const std::wstring list = machine.Folder().File(L"files.txt");
     testsupport::WriteFileBytes(list, "\xEF\xBB\xBF"
                                       "C:\t\\a.txt\t10\t1\r\n"
                                       "\r\n"
-                                      "D:\t\\Caf\xC3\xA9 menu.txt\t4294967295\t0\r\n"
+                                      "D:\t\\Caf\xC3\xA9 menu.txt\t4294967295\r\n"
                                       "c:\t\\b\\c.bin\t0\t2");
     Ok({L"sim", L"cache", L"--from", list});
 
-    const json::Value files = Ok({L"overlaydetail"})["files"];
-    REQUIRE(files.Size() == 3);
-    CHECK(files[0]["path"].string == "\\a.txt");
-    CHECK(files[0]["size"].number == 10);
-    CHECK(files[0]["openHandles"].number == 1);
-    CHECK(files[1]["volume"].string == "C:");
-    CHECK(files[1]["path"].string == "\\b\\c.bin");
-    CHECK(files[1]["openHandles"].number == 2);
-    CHECK(files[2]["volume"].string == "D:");
-    CHECK(files[2]["path"].string == "\\Caf\xC3\xA9 menu.txt");
-    CHECK(files[2]["size"].number == 4294967295LL);
+    const JsonValue files = Ok({L"overlaydetail"})["files"];
+    REQUIRE(files.size() == 3);
+    CHECK(files[0]["path"].get<std::string>() == "\\a.txt");
+    CHECK(files[0]["sizeBytes"].get<std::int64_t>() == 10);
+    CHECK(files[0]["openHandles"].get<std::int64_t>() == 1);
+    CHECK(files[1]["volume"].get<std::string>() == "C:");
+    CHECK(files[1]["path"].get<std::string>() == "\\b\\c.bin");
+    CHECK(files[1]["openHandles"].get<std::int64_t>() == 2);
+    CHECK(files[2]["volume"].get<std::string>() == "D:");
+    CHECK(files[2]["path"].get<std::string>() == "\\Caf\xC3\xA9 menu.txt");
+    CHECK(files[2]["sizeBytes"].get<std::int64_t>() == 4294967295LL);
+    CHECK(files[2]["openHandles"].get<std::int64_t>() == 0);
 }

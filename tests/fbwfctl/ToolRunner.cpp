@@ -100,16 +100,26 @@ std::string Utf8(const std::wstring& text)
     return result;
 }
 
+JsonValue ParseJson(const std::string& text)
+{
+    return fbwfctl::json::Parse(text).root;
+}
+
+JsonValue ToolRun::Json() const
+{
+    return ParseJson(out);
+}
+
 bool Contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
 }
 
-std::vector<std::string> Strings(const json::Value& array)
+std::vector<std::string> Strings(const JsonValue& array)
 {
     std::vector<std::string> strings;
-    for (const json::Value& value : array.array)
-        strings.push_back(value.string);
+    for (const JsonValue& value : array)
+        strings.push_back(value.get<std::string>());
     return strings;
 }
 

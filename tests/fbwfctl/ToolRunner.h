@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "JsonReader.h"
+#include "fbwfctl/input/JsonDocument.h"
 #include "support/TestSupport.h"
 
-namespace json = fbwfctl::json;
+using JsonValue = fbwfctl::Json;
 
 namespace fbwfctltest {
 
@@ -19,7 +19,7 @@ struct ToolRun {
     std::string err;
 
     // The --json document on standard output.
-    json::Value Json() const { return json::Parse(out); }
+    JsonValue Json() const;
 };
 
 // Runs <folder>\<program> with the words as its arguments, in
@@ -50,9 +50,12 @@ private:
 };
 
 std::string Utf8(const std::wstring& text);
+// A JSON document read as strictly as the tool reads one: a fault in the
+// tool's output fails the test that reads it.
+JsonValue ParseJson(const std::string& text);
 bool Contains(const std::string& text, const std::string& part);
 // The strings of a JSON array.
-std::vector<std::string> Strings(const json::Value& array);
+std::vector<std::string> Strings(const JsonValue& array);
 
 // Runs fbwfctl.exe with words that must succeed (the test stops otherwise).
 ToolRun Succeeds(const std::vector<std::wstring>& words);

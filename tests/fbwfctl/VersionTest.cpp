@@ -44,18 +44,18 @@ TEST_CASE("--version shows the tool's version and the libraries' it runs with, a
         CHECK(Contains(run.out, "fbwflib.dll: the stand-in write-filter simulator"));
     }
 
-    const json::Value document = RunFbwfctl({L"--version", L"--json"}).Json();
-    CHECK(document["fbwfctl"]["version"].string == version);
-    CHECK(document["kxfbwfapi"]["version"].string == version + ".0");
-    CHECK(Contains(document["kxfbwfapi"]["path"].string, "kxfbwfapi.dll"));
-    CHECK(document["fbwflib"]["simulator"].boolean);
+    const JsonValue document = RunFbwfctl({L"--version", L"--json"}).Json();
+    CHECK(document["fbwfctl"]["version"].get<std::string>() == version);
+    CHECK(document["kxfbwfapi"]["version"].get<std::string>() == version + ".0");
+    CHECK(Contains(document["kxfbwfapi"]["path"].get<std::string>(), "kxfbwfapi.dll"));
+    CHECK(document["fbwflib"]["simulator"].get<bool>());
 
     // A module that is not there is named as missing; the tool still answers.
     const testsupport::ProgramFolder folder{L"fbwfctl.exe"};
     const ToolRun alone = RunFbwfctl({L"--version"}, folder.Path());
     CHECK(alone.exitCode == 0);
     CHECK(Contains(alone.out, "kxfbwfapi.dll: not found in " + fbwfctltest::Utf8(folder.Path())));
-    const json::Value missing = RunFbwfctl({L"--version", L"--json"}, folder.Path()).Json();
-    CHECK(missing["kxfbwfapi"].type == json::Value::Type::Null);
-    CHECK(missing["fbwflib"].type == json::Value::Type::Null);
+    const JsonValue missing = RunFbwfctl({L"--version", L"--json"}, folder.Path()).Json();
+    CHECK(missing["kxfbwfapi"].is_null());
+    CHECK(missing["fbwflib"].is_null());
 }

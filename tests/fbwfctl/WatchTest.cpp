@@ -49,13 +49,13 @@ TEST_CASE("watch --once: exit codes 0, 4 and 5 for the normal, warning and criti
         words.push_back(L"--json");
         const ToolRun json = RunFbwfctl(words);
         CHECK(json.exitCode == c.exitCode);
-        const json::Value sample = json.Json();
-        CHECK(sample["ok"].boolean);
-        CHECK(sample["level"].string == c.level);
-        CHECK(sample["threshold"].number == 16 * 1024 * 1024);
-        CHECK(sample["inUse"].number >= c.cached);
-        CHECK(sample["percentOfThreshold"].real ==
-              doctest::Approx(100.0 * sample["inUse"].number / (16 << 20)).epsilon(0.01));
+        const JsonValue sample = json.Json();
+        CHECK(sample["ok"].get<bool>());
+        CHECK(sample["level"].get<std::string>() == c.level);
+        CHECK(sample["cacheThresholdBytes"].get<std::int64_t>() == 16 * 1024 * 1024);
+        CHECK(sample["inUseBytes"].get<std::int64_t>() >= c.cached);
+        CHECK(sample["percentOfThreshold"].get<double>() ==
+              doctest::Approx(100.0 * sample["inUseBytes"].get<std::int64_t>() / (16 << 20)).epsilon(0.01));
     }
 }
 
@@ -76,8 +76,8 @@ TEST_CASE("watch writes one line per interval, as text or as JSON lines")
     CHECK(json.exitCode == 0);
     const std::size_t end = json.out.find('\n');
     REQUIRE(end != std::string::npos);
-    CHECK(json::Parse(json.out.substr(0, end))["level"].string == "normal");
-    CHECK(json::Parse(json.out.substr(end + 1))["filterEnabled"].boolean);
+    CHECK(fbwfctltest::ParseJson(json.out.substr(0, end))["level"].get<std::string>() == "normal");
+    CHECK(fbwfctltest::ParseJson(json.out.substr(end + 1))["filterEnabled"].get<bool>());
 }
 
 TEST_CASE("watch refuses levels and intervals that make no sense")

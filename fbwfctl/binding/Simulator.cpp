@@ -1,0 +1,127 @@
+#include "fbwfctl/binding/Simulator.h"
+
+#include <windows.h>
+
+#include "fbwfctl/binding/SystemError.h"
+#include "fbwfctl/commands/ToolError.h"
+
+namespace fbwfctl {
+
+namespace {
+
+// What the simulator's Win32 results mean for its controls.
+std::wstring Meaning(std::uint32_t result)
+{
+    switch (result) {
+    case ERROR_INVALID_FUNCTION: return L"the write filter is off in the current session";
+    case ERROR_FILE_NOT_FOUND: return L"the file is not in the overlay cache";
+    case ERROR_INVALID_DRIVE: return L"the volume is not protected in the current session";
+    case ERROR_INVALID_PARAMETER: return L"empty volume name or path";
+    }
+    return SystemErrorText(result);
+}
+
+void Check(const wchar_t* control, std::uint32_t result)
+{
+    if (result != 0)
+        throw SimulatorFailure(control, result, Meaning(result));
+}
+
+} // namespace
+
+Simulator::Simulator()
+{
+    const HMODULE library = GetModuleHandleW(L"fbwflib.dll");
+    if (!library) {
+        reason = L"fbwflib.dll is not loaded, so there is neither a write filter nor its simulator here.";
+        return;
+    }
+    auto find = [library](const char* name) { return GetProcAddress(library, name); };
+    getStatePath = reinterpret_cast<decltype(getStatePath)>(find("FbwfSim_GetStatePath"));
+    resetMachine = reinterpret_cast<decltype(resetMachine)>(find("FbwfSim_ResetMachine"));
+    restart = reinterpret_cast<decltype(restart)>(find("FbwfSim_Restart"));
+    cacheFile = reinterpret_cast<decltype(cacheFile)>(find("FbwfSim_CacheFile"));
+    cacheFiles = reinterpret_cast<decltype(cacheFiles)>(find("FbwfSim_CacheFiles"));
+    setReadOnly = reinterpret_cast<decltype(setReadOnly)>(find("FbwfSim_SetReadOnly"));
+    failCalls = reinterpret_cast<decltype(failCalls)>(find("FbwfSim_FailCalls"));
+    if (!getStatePath || !resetMachine || !restart || !cacheFile || !cacheFiles || !setReadOnly || !failCalls)
+        reason = L"the loaded fbwflib.dll is a real write filter, not the simulator.";
+}
+
+void Simulator::RequireAvailable() const
+{
+    if (!Available())
+        throw Unavailable(L"the sim commands are only available with the write-filter simulator: " + reason);
+}
+
+std::wstring Simulator::StatePath()
+{
+    RequireAvailable();
+    std::uint32_t characters = 0;
+    std::uint32_t result = getStatePath(nullptr, &characters);
+    std::wstring path(characters, L'\0');
+    if (result == ERROR_MORE_DATA)
+        result = getStatePath(&path[0], &characters);
+    Check(L"FbwfSim_GetStatePath", result);
+    path.resize(characters > 0 ? characters - 1 : 0);
+    return path;
+}
+
+void Simulator::ResetMachine()
+{
+    RequireAvailable();
+    Check(L"FbwfSim_ResetMachine", resetMachine());
+}
+
+void Simulator::Restart()
+{
+    RequireAvailable();
+    Check(L"FbwfSim_Restart", restart());
+}
+
+void Simulator::CacheFile(const std::wstring& volume, const std::wstring& path, std::uint32_t size,
+                          std::uint32_t openHandles)
+{
+    RequireAvailable();
+    Check(L"FbwfSim_CacheFile", cacheFile(volume.c_str(), path.c_str(), size, openHandles));
+}
+
+void Simulator::CacheFiles(const std::vector<FileToCache>& files)
+{
+    RequireAvailable();
+    std::vector<FbwfSimCachedFile> batch;
+    batch.reserve(files.size());
+    for (const FileToCache& file : files)
+        batch.push_back({file.volume.c_str(), file.path.c_str(), file.size, file.openHandles});
+    std::uint32_t refused = 0;
+    const std::uint32_t result = cacheFiles(batch.data(), static_cast<std::uint32_t>(batch.size()), &refused);
+    if (result != 0 && refused < files.size())
+        throw SimulatorFailure(L"FbwfSim_CacheFiles", result,
+                               L"line " + std::to_wstring(files[refused].line) + L": " + Meaning(result));
+    Check(L"FbwfSim_CacheFiles", result);
+}
+
+void Simulator::SetReadOnly(const std::wstring& volume, const std::wstring& path, bool readOnly)
+{
+    RequireAvailable();
+    Check(L"FbwfSim_SetReadOnly", setReadOnly(volume.c_str(), path.c_str(), readOnly ? 1u : 0u));
+}
+
+bool Simulator::FailCalls(const std::wstring& function, std::uint32_t code, std::uint32_t times)
+{
+    RequireAvailable();
+    // Function names are ASCII; anything else names no function.
+    std::string name;
+    for (const wchar_t c : function) {
+        if (c < 0x20 || c > 0x7E)
+            return false;
+        name += static_cast<char>(c);
+    }
+    const std::uint32_t result = failCalls(name.c_str(), code, times);
+    if (result == ERROR_INVALID_PARAMETER)
+        return false;
+    Check(L"FbwfSim_FailCalls", result);
+    return true;
+}
+
+} // namespace fbwfctl

@@ -1,0 +1,90 @@
+#pragma once
+// The commands of fbwfctl: one table that the parser, the dispatcher and the
+// help text all read.
+#include <string>
+#include <vector>
+
+#include "fbwfctl/binding/FbwfApi.h"
+#include "fbwfctl/binding/Simulator.h"
+#include "fbwfctl/commands/CommandLine.h"
+#include "fbwfctl/output/Output.h"
+
+namespace fbwfctl {
+
+struct CommandSpec;
+
+// What a command runs with.
+struct CommandContext {
+    const CommandSpec& spec;
+    const std::vector<std::wstring>& arguments;
+    const std::vector<Option>& options;
+    bool json;
+    Output& output;
+    FbwfApi* api;         // null for commands that need no library
+    Simulator* simulator; // likewise
+    int exitCode = 0;     // what a successful run exits with
+};
+
+enum class CommandGroup { Filter, Volumes, Information, Configuration, Simulator };
+
+struct CommandSpec {
+    const wchar_t* name;      // lower case; "sim cache" for the simulator group
+    const wchar_t* arguments; // as in the usage line, e.g. L"VOLUME [1|0]"
+    const wchar_t* summary;
+    CommandGroup group;
+    std::size_t minArguments;
+    std::size_t maxArguments;
+    bool needsLibrary;
+    void (*run)(CommandContext& context);
+    std::wstring details = {};                // more for "help COMMAND"
+    std::vector<const wchar_t*> options = {}; // the options it takes
+};
+
+const std::vector<CommandSpec>& AllCommands();
+const CommandSpec* FindCommand(const std::wstring& name);
+// "fbwfctl <name> <arguments> [<option> <value>]..."
+std::wstring UsageLine(const CommandSpec& spec);
+// The same in pieces that a line may break between: "fbwfctl <name>
+// <arguments>", then each "[<option> <value>]".
+std::vector<std::wstring> UsagePieces(const CommandSpec& spec);
+
+// The usage of one command, for "fbwfctl COMMAND --help".
+void ShowCommandHelp(const CommandSpec& spec, bool json, TextSink& out);
+
+// Prints a short confirmation of a change, or {"ok": true} for scripts.
+void ReportDone(CommandContext& context, const std::wstring& message);
+
+void RunEnable(CommandContext& context);
+void RunDisable(CommandContext& context);
+void RunSetThreshold(CommandContext& context);
+void RunSetCompression(CommandContext& context);
+void RunSetPreallocation(CommandContext& context);
+void RunAddVolume(CommandContext& context);
+void RunRemoveVolume(CommandContext& context);
+void RunAddExclusion(CommandContext& context);
+void RunRemoveExclusion(CommandContext& context);
+void RunCommit(CommandContext& context);
+void RunRestore(CommandContext& context);
+void RunCommitFrom(CommandContext& context);
+void RunRestoreFrom(CommandContext& context);
+void RunCheck(CommandContext& context);
+void RunDiff(CommandContext& context);
+void RunLog(CommandContext& context);
+// check's line for a run that failed: UNKNOWN and the failure.
+std::wstring PluginUnknownLine(const std::wstring& message);
+void RunDisplayConfig(CommandContext& context);
+void RunOverlayDetail(CommandContext& context);
+void RunWatch(CommandContext& context);
+void RunExport(CommandContext& context);
+void RunApply(CommandContext& context);
+void RunSimState(CommandContext& context);
+void RunSimReset(CommandContext& context);
+void RunSimRestart(CommandContext& context);
+void RunSimCache(CommandContext& context);
+void RunSimCacheFrom(CommandContext& context);
+void RunSimReadOnly(CommandContext& context);
+void RunSimFail(CommandContext& context);
+void RunHelp(CommandContext& context);
+void RunVersion(CommandContext& context);
+
+} // namespace fbwfctl

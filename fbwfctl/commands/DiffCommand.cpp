@@ -1,0 +1,150 @@
+// diff: what differs between a configuration document and a session of the
+// machine, in both directions; with "export --session current" it compares
+// the running state with what the machine will boot into.
+#include "fbwfctl/commands/Arguments.h"
+#include "fbwfctl/commands/Commands.h"
+#include "fbwfctl/commands/Configuration.h"
+#include "fbwfctl/input/ConfigurationDocument.h"
+#include "fbwfctl/output/Json.h"
+#include "fbwfctl/output/Table.h"
+
+namespace fbwfctl {
+
+namespace {
+
+constexpr std::uint64_t kMegabyte = 1024 * 1024;
+
+struct Differences {
+    std::wstring documentName; // the file as the lines name it
+    std::wstring sessionName;  // "the next session"
+    Json records = Json::array();
+    std::wstring text;
+
+    void Setting(const char* name, const Json& inDocument, const Json& onMachine, const std::wstring& shownDocument,
+                 const std::wstring& shownMachine)
+    {
+        records.push_back({{"kind", "setting"}, {"name", name}, {"document", inDocument}, {"machine", onMachine}});
+        text += L"  " + Wide(name) + L": " + shownDocument + L" in " + documentName + L", " + shownMachine + L" in " +
+                sessionName + L"\n";
+    }
+
+    void Volume(const std::wstring& volume, bool onlyInDocument)
+    {
+        records.push_back(
+            {{"kind", "volume"}, {"volume", JsonString(volume)}, {"onlyIn", onlyInDocument ? "document" : "machine"}});
+        text += L"  volume " + volume + L" protected only in " + (onlyInDocument ? documentName : sessionName) + L"\n";
+    }
+
+    void Exclusion(const std::wstring& volume, const std::wstring& path, bool onlyInDocument)
+    {
+        records.push_back({{"kind", "exclusion"},
+                           {"volume", JsonString(volume)},
+                           {"path", JsonString(path)},
+                           {"onlyIn", onlyInDocument ? "document" : "machine"}});
+        text += L"  exclusion " + path + L" on " + volume + L" only in " +
+                (onlyInDocument ? documentName : sessionName) + L"\n";
+    }
+
+    static std::wstring Wide(const char* name)
+    {
+        std::wstring wide;
+        for (const char* c = name; *c; ++c)
+            wide += static_cast<wchar_t>(*c);
+        return wide;
+    }
+};
+
+const wchar_t* OnOff(bool on)
+{
+    return on ? L"on" : L"off";
+}
+
+void CompareFlag(Differences& differences, const char* name, const std::optional<bool>& inDocument, bool onMachine)
+{
+    if (inDocument && *inDocument != onMachine)
+        differences.Setting(name, *inDocument, onMachine, OnOff(*inDocument), OnOff(onMachine));
+}
+
+const VolumeConfig* Protected(const SessionConfig& session, const std::wstring& name)
+{
+    for (const VolumeConfig& volume : session.volumes)
+        if (volume.isProtected && SameName(volume.name, name))
+            return &volume;
+    return nullptr;
+}
+
+void CompareExclusions(Differences& differences, const DesiredVolume& wanted, const VolumeConfig& volume)
+{
+    if (!wanted.exclusions)
+        return;
+    const std::vector<std::wstring> machine = volume.exclusions.value_or(std::vector<std::wstring>());
+    for (const std::wstring& path : *wanted.exclusions)
+        if (!Holds(machine, path))
+            differences.Exclusion(volume.name, path, true);
+    for (const std::wstring& path : machine)
+        if (!Holds(*wanted.exclusions, path))
+            differences.Exclusion(volume.name, path, false);
+}
+
+void CompareVolumes(Differences& differences, const std::vector<DesiredVolume>& wanted, const SessionConfig& session)
+{
+    std::vector<std::wstring> names;
+    for (const DesiredVolume& volume : wanted) {
+        names.push_back(volume.name);
+        if (const VolumeConfig* found = Protected(session, volume.name))
+            CompareExclusions(differences, volume, *found);
+        else
+            differences.Volume(volume.name, true);
+    }
+    for (const VolumeConfig& volume : session.volumes)
+        if (volume.isProtected && !Holds(names, volume.name))
+            differences.Volume(volume.name, false);
+}
+
+Differences Compare(const DesiredConfig& desired, const SessionConfig& session, Differences differences)
+{
+    const GlobalSettings& now = session.settings;
+    CompareFlag(differences, "filterEnabled", desired.filterEnabled, now.filterEnabled);
+    if (desired.thresholdMegabytes && *desired.thresholdMegabytes * kMegabyte != now.cacheThreshold) {
+        const std::uint64_t bytes = *desired.thresholdMegabytes * kMegabyte;
+        differences.Setting("cacheThresholdBytes", bytes, now.cacheThreshold, ThresholdText(bytes),
+                            ThresholdText(now.cacheThreshold));
+    }
+    CompareFlag(differences, "compression", desired.compression, now.compression);
+    CompareFlag(differences, "preallocation", desired.preallocation, now.preallocation);
+    if (desired.volumes)
+        CompareVolumes(differences, *desired.volumes, session);
+    return differences;
+}
+
+} // namespace
+
+void RunDiff(CommandContext& context)
+{
+    const std::wstring& path = context.arguments[0];
+    const DesiredConfig desired = ReadDocumentFile(context, path);
+    const Session session = SessionOption(context);
+    std::vector<std::wstring> names;
+    for (const DesiredVolume& volume : desired.volumes.value_or(std::vector<DesiredVolume>()))
+        names.push_back(volume.name);
+    Differences start;
+    start.documentName = path == L"-" ? L"standard input" : path;
+    start.sessionName = session == Session::Current ? L"the current session" : L"the next session";
+    const Differences differences = Compare(desired, ReadSession(*context.api, session, names), start);
+    const bool identical = differences.records.empty();
+    if (context.json) {
+        context.output.out.Write(JsonText({{"ok", true},
+                                           {"session", session == Session::Current ? "current" : "next"},
+                                           {"identical", identical},
+                                           {"differences", differences.records}}));
+        return;
+    }
+    if (identical)
+        context.output.out.Write(L"No differences between " + start.documentName + L" and " + start.sessionName +
+                                 L".\n");
+    else
+        context.output.out.Write(L"Differences between " + start.documentName + L" and " + start.sessionName + L":\n" +
+                                 differences.text);
+}
+
+} // namespace fbwfctl

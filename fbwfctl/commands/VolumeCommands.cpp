@@ -1,0 +1,65 @@
+// Protected volumes and their exclusion paths (effective in the next
+// session), and the cached files of the current one.
+#include "fbwfctl/commands/Arguments.h"
+#include "fbwfctl/commands/Commands.h"
+
+namespace fbwfctl {
+
+namespace {
+
+std::wstring OnVolume(const std::wstring& path, const std::wstring& volume)
+{
+    return path + L" on " + volume;
+}
+
+} // namespace
+
+void RunAddVolume(CommandContext& context)
+{
+    const std::wstring& volume = context.arguments[0];
+    context.api->AddVolume(volume);
+    ReportDone(context, volume + L" will be protected in the next session.");
+}
+
+void RunRemoveVolume(CommandContext& context)
+{
+    const std::wstring& volume = context.arguments[0];
+    const bool removeExclusions = FlagArgument(context, 1, L"the second argument", false);
+    context.api->RemoveVolume(volume, removeExclusions);
+    ReportDone(context, volume + L" will not be protected in the next session" +
+                            (removeExclusions ? L", and its exclusions are gone." : L"."));
+}
+
+void RunAddExclusion(CommandContext& context)
+{
+    const std::wstring& volume = context.arguments[0];
+    const std::wstring& path = PathArgument(context, 1);
+    context.api->AddExclusion(volume, path);
+    ReportDone(context, OnVolume(path, volume) + L" will be excluded from filtering in the next session.");
+}
+
+void RunRemoveExclusion(CommandContext& context)
+{
+    const std::wstring& volume = context.arguments[0];
+    const std::wstring& path = PathArgument(context, 1);
+    context.api->RemoveExclusion(volume, path);
+    ReportDone(context, OnVolume(path, volume) + L" will be filtered again in the next session.");
+}
+
+void RunCommit(CommandContext& context)
+{
+    const std::wstring& volume = context.arguments[0];
+    const std::wstring& path = PathArgument(context, 1);
+    context.api->CommitFile(volume, path);
+    ReportDone(context, L"Committed " + OnVolume(path, volume) + L" to the volume.");
+}
+
+void RunRestore(CommandContext& context)
+{
+    const std::wstring& volume = context.arguments[0];
+    const std::wstring& path = PathArgument(context, 1);
+    context.api->RestoreFile(volume, path);
+    ReportDone(context, L"Discarded the cached changes of " + OnVolume(path, volume) + L".");
+}
+
+} // namespace fbwfctl

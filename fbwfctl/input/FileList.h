@@ -1,0 +1,27 @@
+#pragma once
+// The lists of files that commands read with --from: text (see InputFile.h)
+// with one file a line, its fields separated by tabs, VOLUME and PATH first.
+// Blank lines are skipped; a line may end with CR LF.
+#include <string>
+#include <vector>
+
+#include "fbwfctl/commands/Commands.h"
+
+namespace fbwfctl {
+
+struct ListLine {
+    std::size_t number = 0; // from 1
+    std::vector<std::wstring> fields;
+};
+
+// Throws UsageError for a file that cannot be read, or naming the first line
+// that is not text, holds a NUL, has a field count out of [minFields,
+// maxFields] (`form` shows the line's form), or a volume or a path that the
+// write filter cannot be given.
+std::vector<ListLine> ReadListLines(const CommandContext& context, const std::wstring& listFile, std::size_t minFields,
+                                    std::size_t maxFields, const wchar_t* form);
+
+// "line N: ", for messages about a line.
+std::wstring LineLabel(std::size_t number);
+
+} // namespace fbwfctl

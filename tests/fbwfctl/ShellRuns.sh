@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The tool as a person runs it from a Linux shell through tools/wine-run.sh:
+# relative paths name files of the caller's folder, commands in quick
+# succession all reach the one Wine server, and jq reads what --json prints.
+set -euo pipefail
+tool=$1
+root=$(cd "$(dirname "$0")/../.." && pwd)
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/kx-shellruns.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+export FBWFSIM_STATE="Z:${scratch//\//\\}\\state.txt"
+cd "$scratch"
+
+run() { "$root/tools/wine-run.sh" "$tool" "$@"; }
+
+run addvolume C: >/dev/null
+run export >device.json
+if ! grep -q '"volume": "C:"' device.json; then
+  echo "export did not write the document into the caller's folder" >&2
+  exit 1
+fi
+run removevolume C: >/dev/null
+if ! run apply device.json --dry-run | grep -q 'protect C:'; then
+  echo "apply did not read device.json from the caller's folder" >&2
+  exit 1
+fi
+for i in $(seq 1 10); do
+  if ! run displayconfig --json >/dev/null 2>"$scratch/err"; then
+    echo "run $i of displayconfig failed:" >&2
+    cat "$scratch/err" >&2
+    exit 1
+  fi
+done
+
+# Every kind of --json output, a failure and a stream of JSON lines included.
+run sim restart >/dev/null
+for words in "displayconfig" "overlaydetail" "watch --once" "check" "help" "--version" "sim state" \
+  "diff device.json" "log" "enabel" "watch --interval 1 --count 2"; do
+  # shellcheck disable=SC2086 # the words are split on purpose
+  if ! { run $words --json || true; } | jq -e 'has("ok")' >/dev/null; then
+    echo "jq could not read the --json output of: $words" >&2
+    exit 1
+  fi
+done

@@ -1,0 +1,92 @@
+// Every --json output speaks one vocabulary: one envelope, names that carry
+// their units, times in ISO 8601 UTC, and usage errors without shell advice.
+#include <doctest/doctest.h>
+
+#include <regex>
+#include <set>
+
+#include "fbwfctl/ToolRunner.h"
+
+using namespace fbwfctltest;
+
+namespace {
+
+// Numbers whose names carry no unit because they have none.
+const std::set<std::string> kCounts = {"status", "result", "fileCount", "openHandles", "configurationFormat"};
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Each member, at any depth, against the vocabulary.
+void CheckMembers(const JsonValue& value, const std::string& where)
+{
+    if (value.is_array()) {
+        for (const JsonValue& element : value)
+            CheckMembers(element, where + "[]");
+        return;
+    }
+    if (!value.is_object())
+        return;
+    for (const auto& member : value.items()) {
+        const std::string& name = member.key();
+        INFO(where << "/" << name);
+        if (member.value().is_number())
+            CHECK((kCounts.count(name) == 1 || EndsWith(name, "Bytes") || EndsWith(name, "MB") ||
+                   name == "percentOfThreshold"));
+        if (name == "time")
+            CHECK(
+                std::regex_match(member.value().get<std::string>(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
+        CheckMembers(member.value(), where + "/" + name);
+    }
+}
+
+} // namespace
+
+TEST_CASE("every --json output has the envelope and names that carry their units")
+{
+    SimulatedMachine machine;
+    Succeeds({L"addvolume", L"C:"});
+    Succeeds({L"enable"});
+    Succeeds({L"sim", L"restart"});
+    Succeeds({L"sim", L"cache", L"C:", L"\\Data\\a.txt", L"4096", L"1"});
+
+    struct Case {
+        std::vector<std::wstring> words;
+        bool ok;
+    };
+    const Case cases[] = {
+        {{L"displayconfig"}, true},    {{L"overlaydetail"}, true},       {{L"overlaydetail", L"--volume", L"C:"}, true},
+        {{L"watch", L"--once"}, true}, {{L"--version"}, true},           {{L"help"}, true},
+        {{L"sim", L"state"}, true},    {{L"setthreshold", L"64"}, true}, {{L"addexclusion", L"C:", L"Logs"}, false},
+        {{L"enabel"}, false},          {{L"setthreshold", L"3"}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::wstring> words = c.words;
+        words.push_back(L"--json");
+        const ToolRun run = RunFbwfctl(words);
+        INFO(run.out << run.err);
+        const JsonValue document = run.Json();
+        REQUIRE(document.contains("ok"));
+        CHECK(document["ok"].get<bool>() == c.ok);
+        CHECK((c.ok || document.contains("error")));
+        CheckMembers(document, "");
+    }
+}
+
+TEST_CASE("a usage error in JSON is one line of message without a shell's quoting advice")
+{
+    SimulatedMachine machine;
+    const ToolRun json = RunFbwfctl({L"addexclusion", L"C:", L"Logs", L"--json"});
+    CHECK(json.exitCode == 2);
+    const std::string message = json.Json()["error"]["message"].get<std::string>();
+    CHECK(Contains(message, "must start with a backslash"));
+    CHECK(message.find('\n') == std::string::npos);
+    CHECK_FALSE(Contains(message, "bash"));
+    CHECK_FALSE(Contains(message, "'"));
+
+    // A person at a shell still learns how to quote.
+    const ToolRun text = RunFbwfctl({L"addexclusion", L"C:", L"Logs"});
+    CHECK(Contains(text.err, "bash"));
+}
