@@ -273,11 +273,11 @@ TEST_CASE("overlaydetail orders files as CompareStringW orders their volumes, th
         const int volumes = compare(a.first, b.first);
         return volumes != CSTR_EQUAL ? volumes == CSTR_LESS_THAN : compare(a.second, b.second) == CSTR_LESS_THAN;
     });
-    const json::Value files = Ok({L"overlaydetail"})["files"];
-    REQUIRE(files.Size() == expected.size());
+    const JsonValue files = Ok({L"overlaydetail"})["files"];
+    REQUIRE(files.size() == expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         CAPTURE(i);
-        CHECK(files[i]["path"].string == Utf8(expected[i].second));
+        CHECK(files[i]["path"].get<std::string>() == Utf8(expected[i].second));
     }
 }
 

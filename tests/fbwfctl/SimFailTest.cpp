@@ -54,7 +54,7 @@ TEST_CASE("sim fail: the next call of the function gets the code, in the next pr
 
     // --times N, and a plan dropped with --times 0; JSON says ok.
     const ToolRun twice = Succeeds({L"sim", L"fail", L"fbwfgetmemoryusage", L"6", L"--times", L"2", L"--json"});
-    CHECK(twice.Json()["ok"].boolean);
+    CHECK(twice.Json()["ok"].get<bool>());
     CHECK(RunFbwfctl({L"overlaydetail"}).exitCode == 1);
     Succeeds({L"sim", L"fail", L"FbwfGetMemoryUsage", L"6", L"--times", L"0"});
     Succeeds({L"overlaydetail"});
