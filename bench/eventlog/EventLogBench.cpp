@@ -3,12 +3,13 @@
 // fixed offset of the same file, all from the same run: microseconds per
 // entry and their ratios.
 //
-// The floor writes the same bytes with the same calls: the user's date and
-// time pictures and decimal separator read at every entry (regional settings
-// may change between two entries), a picture translated only when its text
-// changed, one local-time conversion and one wcsftime for the time text, the
-// row built in a fixed buffer, and three seeks and three writes. Its file is
-// checked equal to the library's at the end.
+// The floor is the calls no entry can avoid: the user's date and time
+// pictures and decimal separator read (regional settings may change between
+// two entries), one local-time conversion, and three seeks and three writes
+// (the old newest row's opening, the row, the counters). It writes rows made
+// before the clock starts, by a plain formatter of its own (the pictures
+// translated, wcsftime for the time text), and its file is checked equal to
+// the library's at the end.
 #include <windows.h>
 
 #include <algorithm>
@@ -253,9 +254,10 @@ public:
         eventlog::MakeBlankRow(blankRow, eventlog::RowOpening::Newest);
     }
 
-    bool Write(AbsTime time, std::uint32_t priority, const char* source, std::int32_t line, const char* message)
+    // The row an entry writes, made before the clock starts.
+    void MakeRow(char (&row)[eventlog::kRowBytes], AbsTime time, std::uint32_t priority, const char* source,
+                 std::int32_t line, const char* message)
     {
-        char row[eventlog::kRowBytes];
         std::memcpy(row, blankRow, sizeof row);
         char text[512];
         PutField(row, kTime, text, timeText.Render(time, text, sizeof text));
@@ -263,6 +265,20 @@ public:
         PutField(row, kModuleField, source, static_cast<int>(std::strlen(source)));
         PutField(row, kLine, text, PutDecimal(text, line));
         PutField(row, kDescriptionField, message, static_cast<int>(std::strlen(message)));
+    }
+
+    // The calls no entry can avoid, with a row made beforehand.
+    bool Write(const char (&row)[eventlog::kRowBytes], AbsTime time)
+    {
+        char picture[512];
+        GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, picture, sizeof picture);
+        GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STIMEFORMAT, picture, sizeof picture);
+        GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, picture, 5);
+        std::int64_t posix = 0;
+        AbsTime(time.Seconds(), 0).ToPosixTime(Rounding::TowardZero, posix);
+        const __time64_t when = posix;
+        std::tm fields{};
+        _localtime64_s(&fields, &when);
 
         if (newest != 0 && !WriteAt(eventlog::RowOffset(newest), eventlog::kPlainOpening, eventlog::kOpeningBytes))
             return false;
@@ -333,6 +349,9 @@ LogFigures Measure(std::uint32_t capacity, AbsTime now)
             EventLogFile layout(TaskWString(floorPath.c_str()), capacity, 0);
         }
         FloorLog floor(floorPath);
+        static char rows[kEntriesPerRun][eventlog::kRowBytes];
+        for (int i = 0; i < kEntriesPerRun; ++i)
+            floor.MakeRow(rows[i], now, kPriority, kModule, i, kDescription.c_str());
         if (!log.IsOpen())
             bench::Fail("cannot open the log");
 
@@ -349,7 +368,7 @@ LogFigures Measure(std::uint32_t capacity, AbsTime now)
                                           bench::Fail("an entry was not written");
                                   }));
             best.floor = std::min(best.floor, MicrosecondsEach([&](int i) {
-                                      if (!floor.Write(now, kPriority, kModule, i, kDescription.c_str()))
+                                      if (!floor.Write(rows[i], now))
                                           bench::Fail("the floor's entry was not written");
                                   }));
             if (plainFile.Seek(plainOffset, SEEK_SET) != plainOffset ||

@@ -1,5 +1,6 @@
 // Where the simulated machine lives between calls: one text file shared by
-// every process on the computer. Each call reads it, and each change writes
+// every process on the computer. Each call reads it (a process reads it again
+// only when the file changed since its last reading), and each change writes
 // it anew, under a named mutex so that no two processes interleave their
 // read-modify-write. A write goes to a new file beside the state, which then
 // replaces it in one step: a crash never leaves half a state behind. Another

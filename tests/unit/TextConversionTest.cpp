@@ -95,6 +95,39 @@ TEST_CASE("ANSI to UTF-16 and back")
     }
 }
 
+TEST_CASE("conversions into a caller's buffer give the system's text, or 0 when it does not fit")
+{
+    struct Row {
+        std::string narrow;
+        std::wstring wide;
+        const char* locale;
+    };
+    const Row rows[] = {
+        {"C:\\Data", L"C:\\Data", ""},   {std::string("a\0b", 3), std::wstring(L"a\0b", 3), ""},
+        {"caf\xE9", L"caf\u00E9", ""},   {"\x82\xa0x", L"\u3042x", "cp932"},
+        {"\x7F~", L"\x7F~", "US-ASCII"},
+    };
+    for (const Row& row : rows) {
+        CAPTURE(row.narrow);
+        const std::uint32_t bytes = static_cast<std::uint32_t>(row.narrow.size());
+        const std::uint32_t units = static_cast<std::uint32_t>(row.wide.size());
+        wchar_t wide[16] = {};
+        CHECK(TryAnsiToWide(row.narrow.data(), bytes, wide, units, row.locale) == units);
+        CHECK(std::wstring(wide, units) == row.wide);
+        CHECK(TryAnsiToWide(row.narrow.data(), bytes, wide, units - 1, row.locale) == 0);
+        char narrow[16] = {};
+        CHECK(TryWideToAnsi(row.wide.data(), units, narrow, bytes, row.locale) == bytes);
+        CHECK(std::string(narrow, bytes) == row.narrow);
+        CHECK(TryWideToAnsi(row.wide.data(), units, narrow, bytes - 1, row.locale) == 0);
+    }
+    wchar_t wide[4];
+    char narrow[4];
+    CHECK(TryAnsiToWide("x", 0, wide, 4, "") == 0);
+    CHECK(TryWideToAnsi(L"x", 0, narrow, 4, "") == 0);
+    CHECK_THROWS_AS(TryAnsiToWide("abc", 3, wide, 4, "latin1"), exception::InvalidLocale);
+    CHECK_THROWS_AS(TryWideToAnsi(L"abc", 3, narrow, 4, "latin1"), exception::InvalidLocale);
+}
+
 TEST_CASE("text converted in its own buffer is the text AnsiToWide makes, at any length")
 {
     const LocalWideText none;

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "kx/orka/osdep/GetCodePageID.h"
@@ -43,8 +44,14 @@ std::uint32_t TryAnsiToWide(const char* text, std::uint32_t length, wchar_t* out
 {
     if (length == 0)
         return 0;
-    const int converted =
-        MultiByteToWideChar(GetCodePageID(localeName), 0, text, static_cast<int>(length), out, static_cast<int>(room));
+    const UINT codePage = GetCodePageID(localeName);
+    // 7-bit ASCII is the same characters in every code page the library
+    // converts with: widened here, without a call of the system.
+    if (length <= room && std::all_of(text, text + length, [](char c) { return (c & 0x80) == 0; })) {
+        std::copy(text, text + length, out);
+        return length;
+    }
+    const int converted = MultiByteToWideChar(codePage, 0, text, static_cast<int>(length), out, static_cast<int>(room));
     return converted > 0 ? static_cast<std::uint32_t>(converted) : 0;
 }
 

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "kx/orka/osdep/GetCodePageID.h"
 #include "kx/orka/osdep/OSException.h"
 
@@ -43,7 +45,14 @@ std::uint32_t TryWideToAnsi(const wchar_t* text, std::uint32_t length, char* out
 {
     if (length == 0)
         return 0;
-    const int converted = WideCharToMultiByte(GetCodePageID(localeName), kFlags, text, static_cast<int>(length), out,
+    const UINT codePage = GetCodePageID(localeName);
+    // 7-bit ASCII is the same bytes in every code page the library converts
+    // with: narrowed here, without a call of the system.
+    if (length <= room && std::all_of(text, text + length, [](wchar_t c) { return c < 0x80; })) {
+        std::transform(text, text + length, out, [](wchar_t c) { return static_cast<char>(c); });
+        return length;
+    }
+    const int converted = WideCharToMultiByte(codePage, kFlags, text, static_cast<int>(length), out,
                                               static_cast<int>(room), nullptr, nullptr);
     return converted > 0 ? static_cast<std::uint32_t>(converted) : 0;
 }

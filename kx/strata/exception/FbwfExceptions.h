@@ -1,5 +1,8 @@
 #pragma once
 // The write filter's own failures and those of loading its library.
+#include <cstdint>
+#include <cstring>
+
 #include "kx/orka/TaskString.h"
 #include "kx/orka/exception/Exception.h"
 
@@ -36,10 +39,19 @@ public:
         : message(orka::TaskString("FBWF returned an unknown error.") + detail)
     {
     }
+    // The same text in one allocation, for the result check, which throws it
+    // on every unknown result.
+    explicit FBWFUnknownError(const char* detail)
+        : message(static_cast<std::uint32_t>(sizeof kText - 1 + std::strlen(detail)), '\0')
+    {
+        std::memcpy(message.Data(), kText, sizeof kText - 1);
+        std::memcpy(message.Data() + sizeof kText - 1, detail, std::strlen(detail));
+    }
     const char* what() const noexcept override { return message.CStr(); }
     std::int32_t GetErrorCode() const noexcept override { return -311051; }
 
 private:
+    static constexpr char kText[] = "FBWF returned an unknown error.";
     orka::TaskString message;
 };
 

@@ -1,6 +1,7 @@
 #include "kx/strata/fbwf/ExportFrame.h"
 
 #include <cstring>
+#include <typeinfo>
 
 #include "kx/orka/exception/Exceptions.h"
 #include "kx/orka/osdep/LocalWideText.h"
@@ -46,9 +47,13 @@ std::int32_t ReturnDescribed(const orka::exception::Exception& failure, HostStrH
 std::int32_t ReturnClassified(const orka::exception::Exception& failure, const ListedClass* first,
                               const ListedClass* last, HostStrHandle error, std::int32_t line) noexcept
 {
-    for (; first != last; ++first)
-        if (const orka::exception::Exception* listed = (*first)(failure))
-            return ReturnDescribed(*listed, error, line);
+    const std::type_info& type = typeid(failure);
+    for (const ListedClass* listed = first; listed != last; ++listed)
+        if (*listed->type == type)
+            return ReturnDescribed(failure, error, line);
+    for (const ListedClass* listed = first; listed != last; ++listed)
+        if (const orka::exception::Exception* as = listed->as(failure))
+            return ReturnDescribed(*as, error, line);
     return ReturnReported(failure, line);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <type_traits>
+#include <typeinfo>
 
 #include "kx/orka/exception/Exception.h"
 #include "kx/strata/fbwf/HostHandles.h"
@@ -28,9 +29,12 @@ std::int32_t ReturnReported(const std::exception& failure, std::int32_t line) no
 // Something that is not even a standard exception.
 std::int32_t ReturnReportedUnknown(std::int32_t line) noexcept;
 
-// A class of an export's list, as a test of a failure: the failure as that
-// class, or null when it is not one.
-using ListedClass = const orka::exception::Exception* (*)(const orka::exception::Exception& failure) noexcept;
+// A class of an export's list: its type, and a test of a failure for it
+// (the failure as that class, or null when it is not one).
+struct ListedClass {
+    const std::type_info* type;
+    const orka::exception::Exception* (*as)(const orka::exception::Exception& failure) noexcept;
+};
 
 template <class Listed>
 const orka::exception::Exception* AsListed(const orka::exception::Exception& failure) noexcept
@@ -39,11 +43,24 @@ const orka::exception::Exception* AsListed(const orka::exception::Exception& fai
     return dynamic_cast<const Listed*>(&failure);
 }
 
+// True when no class of the list derives from another class of it.
+template <class First, class... Rest>
+constexpr bool NoneDerivesFromAnother()
+{
+    if constexpr (sizeof...(Rest) == 0)
+        return true;
+    else
+        return ((!std::is_base_of_v<First, Rest> && !std::is_base_of_v<Rest, First>)&&...) &&
+               NoneDerivesFromAnother<Rest...>();
+}
+
 // A failure of the library's tree, sorted by the export's list in order: the
 // first class that it is one of has its description written, as a catch
-// clause of that class in that place would; past the list, it is reported. A
-// type test for each class: a refusal costs one throw and one unwind wherever
-// its class stands in the list.
+// clause of that class in that place would; past the list, it is reported.
+// Since no listed class derives from another, a failure of exactly a listed
+// class is first of all that one: a comparison of types finds it, and only a
+// failure of some other class pays a cast for each. Either way a refusal
+// costs one throw and one unwind, wherever its class stands in the list.
 std::int32_t ReturnClassified(const orka::exception::Exception& failure, const ListedClass* first,
                               const ListedClass* last, HostStrHandle error, std::int32_t line) noexcept;
 
@@ -52,7 +69,8 @@ std::int32_t ReturnClassified(const orka::exception::Exception& failure, const L
 template <class... Listed, class Body>
 std::int32_t RunExport(std::int32_t line, HostStrHandle error, Body body) noexcept
 {
-    static constexpr ListedClass listed[] = {&AsListed<Listed>...};
+    static_assert(NoneDerivesFromAnother<Listed...>(), "a failure of a listed class is of no other listed class");
+    static constexpr ListedClass listed[] = {{&typeid(Listed), &AsListed<Listed>}...};
     try {
         body();
         return 0;

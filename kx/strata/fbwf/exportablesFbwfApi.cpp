@@ -75,12 +75,28 @@ void RequireResultHandle(const void* handle)
 using NoArgumentCall = FbwfNoArgumentFn FbwfLibHolder::*;
 using VolumePathCall = FbwfVolumePathFn FbwfLibHolder::*;
 
-// A write-filter call on a path of a volume.
-void CallOnVolumePath(HostStrHandle volume, HostStrHandle path, VolumePathCall call, Kind kind)
+// The write filter's answer to a call on a volume; the name is gone before
+// the caller checks the answer, so a refusal unwinds through no clean-up.
+template <class Call>
+std::uint32_t AskOnVolume(HostStrHandle volume, Call call)
+{
+    const LocalWideText name = ReadHostString(volume);
+    return call(name.CStr());
+}
+
+// The write filter's answer to a call on a path of a volume.
+std::uint32_t AskOnVolumePath(HostStrHandle volume, HostStrHandle path, VolumePathCall call)
 {
     const LocalWideText volumeName = ReadHostString(volume);
     const LocalWideText pathName = ReadHostString(path);
-    ThrowIfFbwfError((GetFbwfLibHolder().*call)(volumeName.CStr(), pathName.CStr()), kind);
+    return (GetFbwfLibHolder().*call)(volumeName.CStr(), pathName.CStr());
+}
+
+// A write-filter call on a path of a volume. The texts are gone before the
+// answer is checked, so a refusal unwinds through no clean-up on its way.
+void CallOnVolumePath(HostStrHandle volume, HostStrHandle path, VolumePathCall call, Kind kind)
+{
+    ThrowIfFbwfError(AskOnVolumePath(volume, path, call), kind);
 }
 
 // A setting switched on or off by a host flag.
@@ -131,8 +147,9 @@ std::int32_t __cdecl kx_fbwf_addVolume(HostStrHandle volume, HostStrHandle error
 {
     return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotValidVolume, FBWFNotEnabled, InvalidArgument2,
                      FBWFUnknownError>(kAddVolumeLine, error, [&] {
-        const LocalWideText name = ReadHostString(volume);
-        ThrowIfFbwfError(GetFbwfLibHolder().FbwfProtectVolume(name.CStr()), Kind::ProtectVolume);
+        const std::uint32_t result =
+            AskOnVolume(volume, [](const wchar_t* name) { return GetFbwfLibHolder().FbwfProtectVolume(name); });
+        ThrowIfFbwfError(result, Kind::ProtectVolume);
     });
 }
 
@@ -141,9 +158,11 @@ std::int32_t __cdecl kx_fbwf_removeVolume(HostStrHandle volume, const std::uint8
 {
     return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotValidVolume, FBWFNotEnabled, InvalidArgument2,
                      FBWFUnknownError>(kRemoveVolumeLine, error, [&] {
-        const LocalWideText name = ReadHostString(volume);
-        const std::uint32_t flag = IsHostTrue(removeExclusions) ? 1u : 0u;
-        ThrowIfFbwfError(GetFbwfLibHolder().FbwfUnprotectVolume(name.CStr(), flag), Kind::UnprotectVolume);
+        const std::uint32_t result = AskOnVolume(volume, [&](const wchar_t* name) {
+            const std::uint32_t flag = IsHostTrue(removeExclusions) ? 1u : 0u;
+            return GetFbwfLibHolder().FbwfUnprotectVolume(name, flag);
+        });
+        ThrowIfFbwfError(result, Kind::UnprotectVolume);
     });
 }
 
