@@ -53,7 +53,7 @@ TEST_CASE("a session: protect, enable, restart, cache, commit, restore, undo")
     REQUIRE(next["volumes"].Size() == 2);
     CHECK(next["volumes"][0]["volume"].string == "C:");
     CHECK(Strings(next["volumes"][0]["exclusions"]) == std::vector<std::string>{"\\Data\\Keep", "\\Logs"});
-    CHECK(next["volumes"][1]["volume"].string == "d:");
+    CHECK(next["volumes"][1]["volume"].string == "D:");
     CHECK(Strings(next["volumes"][1]["exclusions"]) == std::vector<std::string>{"\\Temp"});
 
     Ok({L"sim", L"restart"});
@@ -78,7 +78,7 @@ TEST_CASE("a session: protect, enable, restart, cache, commit, restore, undo")
     CHECK(files[0]["openHandles"].number == 1);
     CHECK(files[1]["path"].string == "\\Data\\new.txt");
     CHECK(files[1]["openHandles"].number == 0);
-    CHECK(files[2]["volume"].string == "d:");
+    CHECK(files[2]["volume"].string == "D:");
     CHECK(files[2]["size"].number == 4294967295LL);
     CHECK(files[2]["openHandles"].number == 3);
 
