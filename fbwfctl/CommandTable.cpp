@@ -62,7 +62,7 @@ const std::vector<CommandSpec>& AllCommands()
          L"mistake in the document is a usage error naming its line. A refusal of the write filter stops apply, "
          L"which then tells the changes it made and those it did not (exit code 1).",
          {L"--dry-run"}},
-        {L"sim state", L"", L"Where the simulated machine keeps its state.", G::Simulator, 0, 0, true,
+        {L"sim state", L"", L"Where the simulated machine keeps its state; how it names volumes.", G::Simulator, 0, 0, true,
          RunSimState},
         {L"sim reset", L"", L"A fresh machine: filter off, nothing protected.", G::Simulator, 0, 0,
          true, RunSimReset},

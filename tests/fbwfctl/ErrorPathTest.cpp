@@ -19,8 +19,8 @@ namespace {
 // C: protected and the filter on in the current session, D: not protected.
 void ProtectC()
 {
-    Succeeds({L"addvolume", L"C:"});
     Succeeds({L"enable"});
+    Succeeds({L"addvolume", L"C:"});
     Succeeds({L"sim", L"restart"});
 }
 

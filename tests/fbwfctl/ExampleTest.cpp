@@ -26,9 +26,9 @@ std::string Unix(std::string text)
 TEST_CASE("the example program shows both sessions, and a failure with its status and description")
 {
     SimulatedMachine machine;
-    for (const std::vector<std::wstring>& words : {std::vector<std::wstring>{L"addvolume", L"C:"},
+    for (const std::vector<std::wstring>& words : {std::vector<std::wstring>{L"enable"},
+                                                   {L"addvolume", L"C:"},
                                                    {L"addvolume", L"D:"},
-                                                   {L"enable"},
                                                    {L"setthreshold", L"128"}})
         REQUIRE(RunFbwfctl(words).exitCode == 0);
 
