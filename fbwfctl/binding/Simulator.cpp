@@ -15,8 +15,12 @@ std::wstring Meaning(std::uint32_t result)
     switch (result) {
     case ERROR_INVALID_FUNCTION: return L"the write filter is off in the current session";
     case ERROR_FILE_NOT_FOUND: return L"the file is not in the overlay cache";
-    case ERROR_INVALID_DRIVE: return L"the volume is not protected in the current session";
+    case ERROR_INVALID_DRIVE: return L"no volume has that name, or it is not protected in the current session";
     case ERROR_INVALID_PARAMETER: return L"empty volume name or path";
+    case ERROR_DISK_FULL:
+        return L"the write would take the overlay cache past its threshold, so the program's write is refused and "
+               L"nothing is cached";
+    case ERROR_WRITE_PROTECT: return L"the volume is read-only";
     }
     return SystemErrorText(result);
 }
@@ -40,11 +44,15 @@ Simulator::Simulator()
     getStatePath = reinterpret_cast<decltype(getStatePath)>(find("FbwfSim_GetStatePath"));
     resetMachine = reinterpret_cast<decltype(resetMachine)>(find("FbwfSim_ResetMachine"));
     restart = reinterpret_cast<decltype(restart)>(find("FbwfSim_Restart"));
-    cacheFile = reinterpret_cast<decltype(cacheFile)>(find("FbwfSim_CacheFile"));
+    writeFile = reinterpret_cast<decltype(writeFile)>(find("FbwfSim_WriteFile"));
     cacheFiles = reinterpret_cast<decltype(cacheFiles)>(find("FbwfSim_CacheFiles"));
     setReadOnly = reinterpret_cast<decltype(setReadOnly)>(find("FbwfSim_SetReadOnly"));
     failCalls = reinterpret_cast<decltype(failCalls)>(find("FbwfSim_FailCalls"));
-    if (!getStatePath || !resetMachine || !restart || !cacheFile || !cacheFiles || !setReadOnly || !failCalls)
+    setVolumeReadOnly = reinterpret_cast<decltype(setVolumeReadOnly)>(find("FbwfSim_SetVolumeReadOnly"));
+    getVolumeNameForm = reinterpret_cast<decltype(getVolumeNameForm)>(find("FbwfSim_GetVolumeNameForm"));
+    setVolumeNameForm = reinterpret_cast<decltype(setVolumeNameForm)>(find("FbwfSim_SetVolumeNameForm"));
+    if (!getStatePath || !resetMachine || !restart || !writeFile || !cacheFiles || !setReadOnly || !setVolumeReadOnly ||
+        !getVolumeNameForm || !setVolumeNameForm || !failCalls)
         reason = L"the loaded fbwflib.dll is a real write filter, not the simulator.";
 }
 
@@ -79,11 +87,13 @@ void Simulator::Restart()
     Check(L"FbwfSim_Restart", restart());
 }
 
-void Simulator::CacheFile(const std::wstring& volume, const std::wstring& path, std::uint32_t size,
+bool Simulator::WriteFile(const std::wstring& volume, const std::wstring& path, std::uint32_t size,
                           std::uint32_t openHandles)
 {
     RequireAvailable();
-    Check(L"FbwfSim_CacheFile", cacheFile(volume.c_str(), path.c_str(), size, openHandles));
+    std::uint32_t where = FBWFSIM_WRITTEN_TO_CACHE;
+    Check(L"FbwfSim_WriteFile", writeFile(volume.c_str(), path.c_str(), size, openHandles, &where));
+    return where == FBWFSIM_WRITTEN_THROUGH;
 }
 
 void Simulator::CacheFiles(const std::vector<FileToCache>& files)
@@ -122,6 +132,29 @@ bool Simulator::FailCalls(const std::wstring& function, std::uint32_t code, std:
         return false;
     Check(L"FbwfSim_FailCalls", result);
     return true;
+}
+
+void Simulator::SetVolumeReadOnly(const std::wstring& volume, bool readOnly)
+{
+    RequireAvailable();
+    const std::uint32_t result = setVolumeReadOnly(volume.c_str(), readOnly ? 1u : 0u);
+    if (result == ERROR_INVALID_DRIVE)
+        throw SimulatorFailure(L"FbwfSim_SetVolumeReadOnly", result, L"no volume of this computer has that name");
+    Check(L"FbwfSim_SetVolumeReadOnly", result);
+}
+
+bool Simulator::AnswersLetters()
+{
+    RequireAvailable();
+    std::uint32_t form = FBWFSIM_NAMES_DEVICE;
+    Check(L"FbwfSim_GetVolumeNameForm", getVolumeNameForm(&form));
+    return form == FBWFSIM_NAMES_LETTER;
+}
+
+void Simulator::SetAnswersLetters(bool letters)
+{
+    RequireAvailable();
+    Check(L"FbwfSim_SetVolumeNameForm", setVolumeNameForm(letters ? FBWFSIM_NAMES_LETTER : FBWFSIM_NAMES_DEVICE));
 }
 
 } // namespace fbwfctl

@@ -31,7 +31,9 @@ public:
 
     void ResetMachine();
     void Restart();
-    void CacheFile(const std::wstring& volume, const std::wstring& path, std::uint32_t size, std::uint32_t openHandles);
+    // A program writes a file: true when it went through to the volume,
+    // below an exclusion, rather than into the cache.
+    bool WriteFile(const std::wstring& volume, const std::wstring& path, std::uint32_t size, std::uint32_t openHandles);
     // All files with one update of the simulated machine, or none: a refusal
     // names the line of the file refused.
     void CacheFiles(const std::vector<FileToCache>& files);
@@ -40,6 +42,11 @@ public:
     // every process on the machine; false when the simulator knows no
     // function of that name.
     bool FailCalls(const std::wstring& function, std::uint32_t code, std::uint32_t times);
+    void SetVolumeReadOnly(const std::wstring& volume, bool readOnly);
+    // Whether the machine names volumes by drive letter in its answers,
+    // rather than by device name as a real write filter does.
+    bool AnswersLetters();
+    void SetAnswersLetters(bool letters);
 
     // The file that holds the simulated machine: FBWFSIM_STATE when set,
     // else the simulator's default under the common application-data folder.
@@ -51,10 +58,13 @@ private:
     decltype(&FbwfSim_GetStatePath) getStatePath = nullptr;
     decltype(&FbwfSim_ResetMachine) resetMachine = nullptr;
     decltype(&FbwfSim_Restart) restart = nullptr;
-    decltype(&FbwfSim_CacheFile) cacheFile = nullptr;
+    decltype(&FbwfSim_WriteFile) writeFile = nullptr;
     decltype(&FbwfSim_CacheFiles) cacheFiles = nullptr;
     decltype(&FbwfSim_SetReadOnly) setReadOnly = nullptr;
     decltype(&FbwfSim_FailCalls) failCalls = nullptr;
+    decltype(&FbwfSim_SetVolumeReadOnly) setVolumeReadOnly = nullptr;
+    decltype(&FbwfSim_GetVolumeNameForm) getVolumeNameForm = nullptr;
+    decltype(&FbwfSim_SetVolumeNameForm) setVolumeNameForm = nullptr;
 };
 
 } // namespace fbwfctl

@@ -94,10 +94,15 @@ const std::vector<CommandSpec>& AllCommands()
          L"mistake in the document is a usage error naming its line. A refusal of the write filter stops apply, "
          L"which then tells the changes it made and those it did not (exit code 1).",
          {L"--dry-run"}},
-        {L"sim state", L"", L"Where the simulated machine keeps its state.", G::Simulator, 0, 0, true,
+        {L"sim state", L"", L"Where the simulated machine keeps its state; how it names volumes.", G::Simulator, 0, 0, true,
          RunSimState},
         {L"sim reset", L"", L"A fresh machine: filter off, nothing protected.", G::Simulator, 0, 0,
          true, RunSimReset},
+        {L"sim names", L"device|letter", L"Name volumes in answers by device name or drive letter.",
+         G::Simulator, 1, 1, true, RunSimNames,
+         L"A real write filter lists its volumes by device name (\\Device\\HarddiskVolume1), and so does the "
+         L"simulator unless told otherwise: by this command, or for a fresh machine by FBWFSIM_VOLUME_NAMES "
+         L"(device or letter). Commands take either form, whatever the setting."},
         {L"sim restart", L"", L"Restart: next-session settings become current.", G::Simulator,
          0, 0, true, RunSimRestart},
         {L"sim cache", L"VOLUME PATH SIZE [HANDLES]",
@@ -122,6 +127,10 @@ const std::vector<CommandSpec>& AllCommands()
          L"gives KX_FBWF_UNCOMMITABLE_FILE, and a code that enable does not expect, such as 8 to "
          L"FbwfEnableFilter, goes to the library's diagnostics (see the usage text).",
          {L"--times"}},
+        {L"sim readonlyvolume", L"VOLUME [1|0]", L"Make a volume's media read-only (1) or writable (0).",
+         G::Simulator, 1, 2, true, RunSimReadOnlyVolume,
+         L"A read-only volume still takes writes into the overlay cache, but committing a file to it fails (the "
+         L"write filter's error 19), and so does a write below an exclusion, which goes to the volume."},
         {L"help", L"[COMMAND]", L"All commands, or one command's usage.", G::Information, 0, 3, false, RunHelp},
         {L"version", L"", L"Versions of fbwfctl and the libraries it uses.", G::Information, 0, 0, false,
          RunVersion},

@@ -78,12 +78,14 @@ void RunWatch(CommandContext& context);
 void RunExport(CommandContext& context);
 void RunApply(CommandContext& context);
 void RunSimState(CommandContext& context);
+void RunSimNames(CommandContext& context);
 void RunSimReset(CommandContext& context);
 void RunSimRestart(CommandContext& context);
 void RunSimCache(CommandContext& context);
 void RunSimCacheFrom(CommandContext& context);
 void RunSimReadOnly(CommandContext& context);
 void RunSimFail(CommandContext& context);
+void RunSimReadOnlyVolume(CommandContext& context);
 void RunHelp(CommandContext& context);
 void RunVersion(CommandContext& context);
 

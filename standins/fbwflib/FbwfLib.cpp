@@ -153,6 +153,9 @@ std::uint32_t FindEnumerable(const std::wstring& volume, CachedFiles& files)
         return listed;
     if (found->empty())
         return result::kNotFound;
+    // With files to walk through, the enumeration needs its buffers.
+    if (EnumerationMemoryShort())
+        return result::kNoMemory;
     files = std::move(found);
     return result::kSuccess;
 }
@@ -213,14 +216,14 @@ std::uint32_t __stdcall FbwfIsVolumeProtected(const wchar_t* volume, std::uint32
                                               std::uint32_t* nextSession)
 {
     return Serve("FbwfIsVolumeProtected", Volume(volume), [&]() -> std::uint32_t {
-        const std::wstring name = NameArgument(volume);
-        if (!currentSession || !nextSession || name.empty())
+        if (!currentSession || !nextSession)
             return result::kInvalidParameter;
-        if (!IsDriveVolume(name))
-            return result::kInvalidVolume;
-        const MachineState machine = LoadMachine();
-        *currentSession = IsProtected(machine, Session::Current, name) ? 1 : 0;
-        *nextSession = IsProtected(machine, Session::Next, name) ? 1 : 0;
+        bool current = false;
+        bool next = false;
+        if (const std::uint32_t found = VolumeProtection(LoadMachine(), NameArgument(volume), current, next))
+            return found;
+        *currentSession = current ? 1 : 0;
+        *nextSession = next ? 1 : 0;
         return result::kSuccess;
     });
 }
@@ -237,8 +240,8 @@ std::uint32_t __stdcall FbwfGetMemoryUsage(FilterMemoryUsage* usage)
         const MachineState machine = LoadMachine();
         const CacheUsage cache = UsageOf(machine);
         // Set in megabytes, reported in bytes.
-        usage->currentCacheThreshold = machine.current.thresholdMegabytes * kMegabyte;
-        usage->nextCacheThreshold = machine.next.thresholdMegabytes * kMegabyte;
+        usage->currentCacheThreshold = ThresholdMegabytes(machine, machine.current) * kMegabyte;
+        usage->nextCacheThreshold = ThresholdMegabytes(machine, machine.next) * kMegabyte;
         usage->directoryStructureUsage = cache.directoryStructure;
         usage->fileDataUsage = cache.fileData;
         return result::kSuccess;
@@ -248,6 +251,8 @@ std::uint32_t __stdcall FbwfGetMemoryUsage(FilterMemoryUsage* usage)
 std::uint32_t __stdcall FbwfFindClose()
 {
     return Serve("FbwfFindClose", {}, [] {
+        if (!OpenedEnumeration())
+            return result::kNotActive;
         CloseEnumeration();
         return result::kSuccess;
     });
@@ -368,8 +373,12 @@ std::uint32_t __stdcall FbwfCacheThresholdNotification(std::uint32_t threshold, 
     return Serve("FbwfCacheThresholdNotification", Buffer(nullptr, threshold, event, nullptr), [&]() -> std::uint32_t {
         if (!event)
             return result::kInvalidParameter;
-        if (!LoadMachine().current.filterEnabled)
+        const MachineState machine = LoadMachine();
+        if (!machine.current.filterEnabled)
             return result::kNotActive;
+        // A mark of free cache the cache can reach: within its threshold.
+        if (threshold == 0 || threshold > ThresholdMegabytes(machine, machine.current))
+            return result::kInvalidParameter;
         RegisterThresholdEvent(threshold, event);
         return result::kSuccess;
     });

@@ -189,7 +189,9 @@ MachineState ParseMachine(const std::string& bytes)
     const std::optional<MachineState> machine = ParseState(FromUtf8(bytes));
     if (!machine)
         throw SimFailure(result::kFileCorrupt);
-    return *machine;
+    MachineState known = *machine;
+    KnowVolumesByDevice(known);
+    return known;
 }
 
 // The machine this process read last, and the file version it came from:

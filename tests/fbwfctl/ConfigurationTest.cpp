@@ -82,10 +82,15 @@ TEST_CASE("apply to a fresh machine, restart, export: the same document; a secon
 TEST_CASE("apply undoes what the document does not hold, and keeps the filter off when it says so")
 {
     SimulatedMachine machine;
+    Succeeds({L"enable"});
     Succeeds({L"addvolume", L"E:"});
     Succeeds({L"addvolume", L"C:"});
     Succeeds({L"addexclusion", L"C:", L"\\Old"});
     Succeeds({L"addexclusion", L"C:", L"\\Logs"});
+    // The filter runs now, which removing an exclusion needs, and is off
+    // for the next session.
+    Succeeds({L"sim", L"restart"});
+    Succeeds({L"disable"});
     // The cache's settings change only while the filter is enabled for the
     // next session: apply enables it for them and disables it again.
     const DocumentFile file(R"({"configurationFormat": 1, "filterEnabled": false, "cacheThresholdMB": 32,

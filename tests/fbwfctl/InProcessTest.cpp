@@ -47,11 +47,11 @@ TEST_CASE("every host handle the tool makes is freed, on success and on failure"
     fbwfctltest::SimulatedMachine machine;
     const std::int32_t live = VaraTest_LiveHandles();
     const std::vector<std::vector<std::wstring>> session = {
+        {L"enable"},
         {L"addvolume", L"C:"},
         {L"addvolume", L"D:"},
         {L"addexclusion", L"C:", L"\\Logs"},
         {L"addexclusion", L"C:", L"\\Temp"},
-        {L"enable"},
         {L"sim", L"restart"},
         {L"sim", L"cache", L"C:", L"\\a.txt", L"10", L"1"},
         {L"sim", L"cache", L"D:", L"\\b.txt", L"20"},
@@ -93,7 +93,7 @@ TEST_CASE("a listing longer than one batch of rows loses and repeats no row")
 {
     fbwfctltest::SimulatedMachine machine;
     for (const auto& words :
-         std::vector<std::vector<std::wstring>>{{L"addvolume", L"C:"}, {L"enable"}, {L"sim", L"restart"}})
+         std::vector<std::vector<std::wstring>>{{L"enable"}, {L"addvolume", L"C:"}, {L"sim", L"restart"}})
         REQUIRE(Run(words).exitCode == 0);
     // Rows go out in batches of 1000; 2001 files cross two boundaries. The
     // records are scripted: the machine's state file would make it slow.
@@ -134,7 +134,7 @@ TEST_CASE("displayconfig shows the exclusions the write filter lists for a volum
 {
     fbwfctltest::SimulatedMachine machine;
     for (const auto& words : std::vector<std::vector<std::wstring>>{
-             {L"addvolume", L"C:"}, {L"enable"}, {L"sim", L"restart"}, {L"removevolume", L"C:"}})
+             {L"enable"}, {L"addvolume", L"C:"}, {L"sim", L"restart"}, {L"removevolume", L"C:"}})
         REQUIRE(Run(words).exitCode == 0);
     // A write filter that lists kept exclusions whatever the volume.
     FbwfSim_ClearScripts();
@@ -164,7 +164,7 @@ TEST_CASE("at a console the listing runs beside a count of seconds, which it era
 {
     fbwfctltest::SimulatedMachine machine;
     for (const auto& words : std::vector<std::vector<std::wstring>>{
-             {L"addvolume", L"C:"}, {L"enable"}, {L"sim", L"restart"}, {L"sim", L"cache", L"C:", L"\\a.txt", L"10"}})
+             {L"enable"}, {L"addvolume", L"C:"}, {L"sim", L"restart"}, {L"sim", L"cache", L"C:", L"\\a.txt", L"10"}})
         REQUIRE(Run(words).exitCode == 0);
     const std::int32_t live = VaraTest_LiveHandles();
 

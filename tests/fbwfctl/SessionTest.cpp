@@ -48,12 +48,12 @@ TEST_CASE("a session: protect, enable, restart, cache, commit, restore, undo")
     SimulatedMachine machine;
 
     // Commands in any case and with a leading slash, as on Windows.
+    Ok({L"enable"});
     Ok({L"/AddVolume", L"C:"});
     Ok({L"addvolume", L"d:"});
     Ok({L"addexclusion", L"C:", L"\\Logs"});
     Ok({L"ADDEXCLUSION", L"C:", L"\\Data\\Keep"});
     Ok({L"addexclusion", L"d:", L"\\Temp"});
-    Ok({L"enable"});
     Ok({L"setthreshold", L"128"});
     Ok({L"setcompression", L"1"});
     Ok({L"setpreallocation", L"1"});
@@ -70,7 +70,7 @@ TEST_CASE("a session: protect, enable, restart, cache, commit, restore, undo")
     REQUIRE(next["volumes"].size() == 2);
     CHECK(next["volumes"][0]["volume"].get<std::string>() == "C:");
     CHECK(Strings(next["volumes"][0]["exclusions"]) == std::vector<std::string>{"\\Data\\Keep", "\\Logs"});
-    CHECK(next["volumes"][1]["volume"].get<std::string>() == "d:");
+    CHECK(next["volumes"][1]["volume"].get<std::string>() == "D:");
     CHECK(Strings(next["volumes"][1]["exclusions"]) == std::vector<std::string>{"\\Temp"});
 
     Ok({L"sim", L"restart"});
@@ -80,7 +80,7 @@ TEST_CASE("a session: protect, enable, restart, cache, commit, restore, undo")
     REQUIRE(after["current"]["volumes"].size() == 2);
     CHECK(Strings(after["current"]["volumes"][0]["exclusions"]) == std::vector<std::string>{"\\Data\\Keep", "\\Logs"});
 
-    Ok({L"sim", L"cache", L"d:", L"\\b.bin", L"4294967295", L"3"});
+    Ok({L"sim", L"cache", L"d:", L"\\b.bin", L"123456789", L"3"});
     Ok({L"sim", L"cache", L"C:", L"\\Data\\a.txt", L"4096", L"1"});
     Ok({L"sim", L"cache", L"C:", L"\\Data\\new.txt", L"100"});
     const JsonValue overlay = Ok({L"overlaydetail"});
@@ -95,8 +95,8 @@ TEST_CASE("a session: protect, enable, restart, cache, commit, restore, undo")
     CHECK(files[0]["openHandles"].get<std::int64_t>() == 1);
     CHECK(files[1]["path"].get<std::string>() == "\\Data\\new.txt");
     CHECK(files[1]["openHandles"].get<std::int64_t>() == 0);
-    CHECK(files[2]["volume"].get<std::string>() == "d:");
-    CHECK(files[2]["sizeBytes"].get<std::int64_t>() == 4294967295LL);
+    CHECK(files[2]["volume"].get<std::string>() == "D:");
+    CHECK(files[2]["sizeBytes"].get<std::int64_t>() == 123456789);
     CHECK(files[2]["openHandles"].get<std::int64_t>() == 3);
 
     Ok({L"commit", L"C:", L"\\Data\\a.txt"});
@@ -133,8 +133,8 @@ TEST_CASE("a session: protect, enable, restart, cache, commit, restore, undo")
 TEST_CASE("texts with quotes, tabs and accents come back intact in JSON")
 {
     SimulatedMachine machine;
-    Ok({L"addvolume", L"C:"});
     Ok({L"enable"});
+    Ok({L"addvolume", L"C:"});
     Ok({L"sim", L"restart"});
     const std::wstring path = L"\\Caf\u00e9 \"menu\"\tv2\\a\\b.txt";
     Ok({L"sim", L"cache", L"C:", path, L"10"});
@@ -146,8 +146,8 @@ TEST_CASE("texts with quotes, tabs and accents come back intact in JSON")
 TEST_CASE("the tables line their columns up")
 {
     SimulatedMachine machine;
-    Ok({L"addvolume", L"C:"});
     Ok({L"enable"});
+    Ok({L"addvolume", L"C:"});
     Ok({L"sim", L"restart"});
     Ok({L"sim", L"cache", L"C:", L"\\a", L"5", L"1"});
     Ok({L"sim", L"cache", L"C:", L"\\longer\\name.txt", L"123456", L"12"});
@@ -178,9 +178,9 @@ TEST_CASE("the tables line their columns up")
 TEST_CASE("displayconfig marks the exclusions the write filter does not list instead of hiding them")
 {
     SimulatedMachine machine;
+    Ok({L"enable"});
     Ok({L"addvolume", L"C:"});
     Ok({L"addexclusion", L"C:", L"\\Logs"});
-    Ok({L"enable"});
     Ok({L"sim", L"restart"});
     Ok({L"removevolume", L"C:"});
 
@@ -196,9 +196,9 @@ TEST_CASE("displayconfig marks the exclusions the write filter does not list ins
 TEST_CASE("overlaydetail: use against the threshold, rows by volume then path, one volume on request")
 {
     SimulatedMachine machine;
+    Ok({L"enable"});
     Ok({L"addvolume", L"D:"});
     Ok({L"addvolume", L"C:"});
-    Ok({L"enable"});
     Ok({L"setthreshold", L"16"});
     Ok({L"sim", L"restart"});
     Ok({L"sim", L"cache", L"D:", L"\\b.txt", L"100"});
@@ -284,9 +284,9 @@ TEST_CASE("overlaydetail orders files as CompareStringW orders their volumes, th
 TEST_CASE("sim cache --from puts every file of a list into the cache")
 {
     SimulatedMachine machine;
+    Ok({L"enable"});
     Ok({L"addvolume", L"C:"});
     Ok({L"addvolume", L"D:"});
-    Ok({L"enable"});
     Ok({L"sim", L"restart"});
     // A byte-order mark, Windows line ends, a blank line, an accent, a line
     // without its optional handles, no end of line after the last file.
@@ -294,7 +294,7 @@ TEST_CASE("sim cache --from puts every file of a list into the cache")
     testsupport::WriteFileBytes(list, "\xEF\xBB\xBF"
                                       "C:\t\\a.txt\t10\t1\r\n"
                                       "\r\n"
-                                      "D:\t\\Caf\xC3\xA9 menu.txt\t4294967295\r\n"
+                                      "D:\t\\Caf\xC3\xA9 menu.txt\t45678901\r\n"
                                       "c:\t\\b\\c.bin\t0\t2");
     Ok({L"sim", L"cache", L"--from", list});
 
@@ -308,6 +308,6 @@ TEST_CASE("sim cache --from puts every file of a list into the cache")
     CHECK(files[1]["openHandles"].get<std::int64_t>() == 2);
     CHECK(files[2]["volume"].get<std::string>() == "D:");
     CHECK(files[2]["path"].get<std::string>() == "\\Caf\xC3\xA9 menu.txt");
-    CHECK(files[2]["sizeBytes"].get<std::int64_t>() == 4294967295LL);
+    CHECK(files[2]["sizeBytes"].get<std::int64_t>() == 45678901);
     CHECK(files[2]["openHandles"].get<std::int64_t>() == 0);
 }

@@ -33,9 +33,9 @@ TEST_CASE_FIXTURE(FreshMachine, "a fresh machine has the filter off, nothing pro
 TEST_CASE_FIXTURE(FreshMachine, "a session: configure, restart, write files, list them, commit and restore")
 {
     // Configuration goes to the next session only.
+    REQUIRE(FbwfEnableFilter() == 0);
     REQUIRE(FbwfProtectVolume(L"C:") == 0);
     REQUIRE(FbwfProtectVolume(L"d:") == 0);
-    REQUIRE(FbwfEnableFilter() == 0);
     REQUIRE(FbwfAddExclusion(L"C:", L"\\Temp") == 0);
     REQUIRE(FbwfAddExclusion(L"C:", L"\\Logs\\App") == 0);
     REQUIRE(FbwfSetCacheThreshold(128) == 0);
@@ -45,7 +45,7 @@ TEST_CASE_FIXTURE(FreshMachine, "a session: configure, restart, write files, lis
     CHECK(ReadFlags(FbwfIsFilterEnabled) == Flags{0, 1});
     CHECK(ReadFlags(FbwfIsCompressionEnabled) == Flags{0, 1});
     CHECK(ReadFlags(FbwfIsCachePreAllocationEnabled) == Flags{0, 1});
-    CHECK(VolumeList(0) == Names{L"C:", L"d:"});
+    CHECK(VolumeList(0) == Answered({L"C:", L"D:"}));
     CHECK(VolumeList(1).empty());
     CHECK(ExclusionList(L"C:", 0) == Names{L"\\Temp", L"\\Logs\\App"});
     CHECK(MemoryUsage().currentCacheThreshold == 64 * kMegabyte);
@@ -58,7 +58,7 @@ TEST_CASE_FIXTURE(FreshMachine, "a session: configure, restart, write files, lis
 
     CHECK(ReadFlags(FbwfIsFilterEnabled) == Flags{1, 1});
     CHECK(ReadFlags(FbwfIsCompressionEnabled) == Flags{1, 1});
-    CHECK(VolumeList(1) == Names{L"C:", L"d:"});
+    CHECK(VolumeList(1) == Answered({L"C:", L"D:"}));
     CHECK(ExclusionList(L"c:", 1) == Names{L"\\Temp", L"\\Logs\\App"});
     CHECK(MemoryUsage().currentCacheThreshold == 128 * kMegabyte);
 
@@ -89,8 +89,8 @@ TEST_CASE_FIXTURE(FreshMachine, "a session: configure, restart, write files, lis
     // Changes for the next session leave the running one alone.
     REQUIRE(FbwfUnprotectVolume(L"D:", 0) == 0);
     REQUIRE(FbwfDisableFilter() == 0);
-    CHECK(VolumeList(1) == Names{L"C:", L"d:"});
-    CHECK(VolumeList(0) == Names{L"C:"});
+    CHECK(VolumeList(1) == Answered({L"C:", L"D:"}));
+    CHECK(VolumeList(0) == Answered({L"C:"}));
     CHECK(ReadFlags(FbwfIsFilterEnabled) == Flags{1, 0});
     CHECK(CachedRecords(L"D:") == Records{{70000, 1, L"\\db\\table.dat"}});
 
@@ -98,7 +98,7 @@ TEST_CASE_FIXTURE(FreshMachine, "a session: configure, restart, write files, lis
     REQUIRE(FbwfSim_Restart() == 0);
     CHECK(ReadFlags(FbwfIsFilterEnabled) == Flags{0, 0});
     CHECK(VolumeList(1).empty());
-    CHECK(VolumeList(0) == Names{L"C:"});
+    CHECK(VolumeList(0) == Answered({L"C:"}));
     CHECK(MemoryUsage().fileDataUsage == 0);
     CHECK(MemoryUsage().directoryStructureUsage == 0);
 }
@@ -134,6 +134,7 @@ TEST_CASE_FIXTURE(FreshMachine, "the cache threshold: 16 to 1024 megabytes, only
 
 TEST_CASE_FIXTURE(FreshMachine, "unprotecting a volume keeps its exclusions unless told to remove them")
 {
+    REQUIRE(FbwfEnableFilter() == 0);
     REQUIRE(FbwfProtectVolume(L"C:") == 0);
     REQUIRE(FbwfAddExclusion(L"C:", L"\\A") == 0);
     REQUIRE(FbwfAddExclusion(L"C:", L"\\B") == 0);
@@ -150,20 +151,25 @@ TEST_CASE_FIXTURE(FreshMachine, "unprotecting a volume keeps its exclusions unle
 
 TEST_CASE_FIXTURE(FreshMachine, "names compare without case; exclusion paths keep their spelling")
 {
+    REQUIRE(FbwfEnableFilter() == 0);
     REQUIRE(FbwfProtectVolume(L"c:") == 0);
     REQUIRE(FbwfProtectVolume(L"C:") == 0);
-    CHECK(VolumeList(0) == Names{L"c:"});
+    CHECK(VolumeList(0) == Answered({L"C:"}));
 
     REQUIRE(FbwfAddExclusion(L"C:", L"\\Program Files\\App") == 0);
     REQUIRE(FbwfAddExclusion(L"c:", L"\\PROGRAM FILES\\APP") == 0);
     CHECK(ExclusionList(L"C:", 0) == Names{L"\\Program Files\\App"});
+    REQUIRE(FbwfSim_Restart() == 0); // exclusions are removed with the filter on
     CHECK(FbwfRemoveExclusion(L"C:", L"\\program files\\app") == 0);
     CHECK(ExclusionList(L"C:", 0).empty());
 }
 
 TEST_CASE_FIXTURE(RunningMachine, "the find functions: size queries stay put, records are written exactly")
 {
-    REQUIRE(FbwfSim_CacheFile(L"C:", L"\\a.txt", 0xFFFFFFFF, 3) == 0);
+    // A file near the largest threshold, so that its size fills all four bytes.
+    REQUIRE(FbwfSetCacheThreshold(1024) == 0);
+    REQUIRE(FbwfSim_Restart() == 0);
+    REQUIRE(FbwfSim_CacheFile(L"C:", L"\\a.txt", 0x3ABBCCDD, 3) == 0);
     REQUIRE(FbwfSim_CacheFile(L"C:", L"\\dir\\b", 7, 0) == 0);
     const std::uint32_t firstSize = 12 + 2 * 6;
     const std::uint32_t secondSize = 12 + 2 * 6;
@@ -182,7 +188,7 @@ TEST_CASE_FIXTURE(RunningMachine, "the find functions: size queries stay put, re
     std::memset(buffer, 0xCD, sizeof buffer);
     REQUIRE(FbwfFindFirst(L"C:", reinterpret_cast<FilterCacheDetail*>(buffer), &size) == 0);
     CHECK(size == firstSize);
-    const std::uint8_t expected[] = {0xFF, 0xFF, 0xFF, 0xFF, 3,   0, 0,   0, 12,  0, 0,   0,
+    const std::uint8_t expected[] = {0xDD, 0xCC, 0xBB, 0x3A, 3,   0, 0,   0, 12,  0, 0,   0,
                                      '\\', 0,    'a',  0,    '.', 0, 't', 0, 'x', 0, 't', 0};
     CHECK(std::memcmp(buffer, expected, sizeof expected) == 0);
     CHECK(buffer[sizeof expected] == 0xCD); // no terminator after the name
@@ -264,20 +270,22 @@ TEST_CASE_FIXTURE(RunningMachine, "a batch with a file the filter refuses caches
 
 TEST_CASE_FIXTURE(RunningMachine, "lists: a short buffer gets 234 and the size needed")
 {
+    const Names volumes = Answered({L"C:", L"D:"});
+    const std::wstring expected = volumes[0] + L'\0' + volumes[1] + L'\0';
+    const std::uint32_t needed = static_cast<std::uint32_t>(expected.size() * 2);
     std::uint32_t size = 0;
     REQUIRE(FbwfGetVolumeList(1, nullptr, &size) == 234);
-    CHECK(size == 12); // "C:", NUL, "D:", NUL
-    wchar_t buffer[8];
-    std::memset(buffer, 0xAB, sizeof buffer);
-    size = 11;
-    CHECK(FbwfGetVolumeList(1, buffer, &size) == 234);
-    CHECK(size == 12);
+    CHECK(size == needed);
+    std::vector<wchar_t> buffer(expected.size() + 2, 0xABAB);
+    size = needed - 1;
+    CHECK(FbwfGetVolumeList(1, buffer.data(), &size) == 234);
+    CHECK(size == needed);
     CHECK(buffer[0] == 0xABAB); // nothing written
-    size = sizeof buffer;
-    REQUIRE(FbwfGetVolumeList(1, buffer, &size) == 0);
-    CHECK(size == 12);
-    CHECK(std::wstring(buffer, 6) == std::wstring(L"C:\0D:\0", 6));
-    CHECK(buffer[6] == 0xABAB);
+    size = static_cast<std::uint32_t>(buffer.size() * 2);
+    REQUIRE(FbwfGetVolumeList(1, buffer.data(), &size) == 0);
+    CHECK(size == needed);
+    CHECK(std::wstring(buffer.data(), expected.size()) == expected);
+    CHECK(buffer[expected.size()] == 0xABAB);
 }
 
 TEST_CASE_FIXTURE(RunningMachine, "an event is signalled when the free cache drops below its mark")
