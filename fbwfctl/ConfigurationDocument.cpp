@@ -36,6 +36,10 @@ std::wstring Text(const Value& value, const char* field)
     const std::optional<std::wstring> text = FromUtf8(value.string.data(), value.string.size());
     if (!text)
         Fail(value, Quoted(field) + L" is not UTF-8 text.");
+    // A NUL would end the name there, and another name would reach the
+    // write filter.
+    if (HoldsNul(*text))
+        Fail(value, Quoted(field) + L": \"" + Printable(*text) + L"\" holds a NUL character.");
     if (!IsAnsiRepresentable(*text))
         Fail(value, Quoted(field) + L": \"" + *text + L"\" holds characters that the system code page cannot carry.");
     return *text;
@@ -48,10 +52,16 @@ bool Flag(const Value& value, const char* field)
     return value.boolean;
 }
 
+// The write filter takes 16 to 1024 MB on 32-bit systems.
+constexpr std::int64_t kMinimumThreshold = 16;
+constexpr std::int64_t kMaximumThreshold = 1024;
+
 std::uint16_t Megabytes(const Value& value, const char* field)
 {
-    if (value.type != Value::Type::Number || !value.whole || value.number < 0 || value.number > 65535)
-        Fail(value, Quoted(field) + L" must be a whole number from 0 to 65535.");
+    if (value.type != Value::Type::Number || !value.whole || value.number < kMinimumThreshold ||
+        value.number > kMaximumThreshold)
+        Fail(value, Quoted(field) + L" must be a whole number from " + std::to_wstring(kMinimumThreshold) + L" to " +
+                        std::to_wstring(kMaximumThreshold) + L", the write filter's range.");
     return static_cast<std::uint16_t>(value.number);
 }
 
@@ -84,7 +94,7 @@ std::vector<std::wstring> Exclusions(const Value& list)
         if (path.empty() || !problem.empty())
             Fail(item, L"\"exclusions\": " + (path.empty() ? L"a path is empty." : problem));
         if (Holds(paths, path))
-            Fail(item, L"\"exclusions\": " + path + L" is listed twice.");
+            Fail(item, L"\"exclusions\": " + Printable(path) + L" is listed twice.");
         paths.push_back(std::move(path));
     }
     return paths;
@@ -100,11 +110,11 @@ std::vector<DesiredVolume> Volumes(const Value& list)
         CheckFields(item, {"volume", "exclusions"});
         if (!item.Has("volume"))
             Fail(item, L"\"volume\" is missing.");
-        DesiredVolume volume{Text(item["volume"], "volume"), std::nullopt};
+        DesiredVolume volume{Text(item["volume"], "volume"), std::nullopt, item["volume"].line};
         if (volume.name.empty())
             Fail(item["volume"], L"\"volume\" is empty.");
         if (Holds(names, volume.name))
-            Fail(item["volume"], L"\"volume\": " + volume.name + L" is listed twice.");
+            Fail(item["volume"], L"\"volume\": " + Printable(volume.name) + L" is listed twice.");
         if (item.Has("exclusions"))
             volume.exclusions = Exclusions(item["exclusions"]);
         names.push_back(volume.name);
@@ -167,7 +177,9 @@ std::wstring WriteDocument(const SessionConfig& session)
     for (const VolumeConfig& volume : session.volumes) {
         if (!volume.isProtected)
             continue;
-        json.BeginObject().Key(L"volume").String(volume.name);
+        // The drive letter where one maps: other machines have C: too, but
+        // not always the same device behind it.
+        json.BeginObject().Key(L"volume").String(volume.volume.Shown());
         json.Key(L"exclusions").Strings(volume.exclusions.value_or(std::vector<std::wstring>())).EndObject();
     }
     json.EndArray().EndObject();

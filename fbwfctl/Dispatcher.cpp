@@ -8,6 +8,7 @@
 #include "Commands.h"
 #include "FailureHint.h"
 #include "FailureReport.h"
+#include "FilterName.h"
 #include "ToolError.h"
 #include "ToolRuntime.h"
 
@@ -50,10 +51,15 @@ void CheckArguments(const CommandSpec& spec, const std::vector<std::wstring>& ar
     }
     // Host strings are ANSI text: a character the code page lacks would
     // silently become another one and name another file.
-    for (const std::wstring& argument : arguments)
+    // A NUL would end the text there, and another name would reach the
+    // write filter.
+    for (const std::wstring& argument : arguments) {
+        if (HoldsNul(argument))
+            throw UsageError(L"\"" + Printable(argument) + L"\" holds a NUL character.", UsageLine(spec));
         if (!IsAnsiRepresentable(argument))
             throw UsageError(L"\"" + argument + L"\" holds characters that the system code page cannot carry.",
                              UsageLine(spec));
+    }
 }
 
 // Returns the exit code of a run that succeeded.
@@ -97,7 +103,7 @@ int Run(const std::vector<std::wstring>& words, Output& output)
         return kExitUnavailable;
     } catch (const ApiFailure& failure) {
         ReportFailure(output, json, failure);
-        return IsMissingWriteFilter(failure) ? kExitUnavailable : kExitFailed;
+        return IsMissingWriteFilter(failure) ? kExitUnavailable : IsRefusedArgument(failure) ? kExitUsage : kExitFailed;
     } catch (const ToolError& failure) {
         ReportFailure(output, json, failure);
         return kExitFailed;

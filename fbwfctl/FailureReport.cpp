@@ -17,10 +17,33 @@ std::wstring Listed(const std::vector<std::wstring>& changes)
     return text;
 }
 
+// How apply put the machine back: the undos made, newest first, and those
+// refused, whose changes stay.
+std::wstring UndoText(const UndoReport& undo)
+{
+    std::wstring text;
+    if (!undo.undone.empty())
+        text += L"It undid the changes it had made, newest first:\n" + Listed(undo.undone);
+    if (undo.failed.empty())
+        return text + L"The next session is as apply found it.\n";
+    text += L"These undos were refused too, so their changes stay:\n";
+    for (const FailedUndo& failed : undo.failed)
+        text += L"  " + failed.undo + L": " + failed.failure + L"\n";
+    return text;
+}
+
 std::wstring StoppedText(const ApplyStopped& stopped)
 {
     return L"fbwfctl: apply stopped at \"" + stopped.Refused() + L"\", which the write filter refused.\n" +
-           L"Made before it:\n" + Listed(stopped.Applied()) + L"Not made:\n" + Listed(stopped.NotApplied());
+           UndoText(stopped.Undo());
+}
+
+std::wstring PlanRefusedText(const PlanRefused& refused)
+{
+    const UndoReport& undo = refused.Undo();
+    if (undo.undone.empty() && undo.failed.empty())
+        return Wrapped(L"fbwfctl: apply changes nothing: " + refused.Message());
+    return Wrapped(L"fbwfctl: apply stopped: " + refused.Message()) + UndoText(undo);
 }
 
 std::wstring TextReport(const ToolError& failure)
@@ -36,7 +59,20 @@ std::wstring TextReport(const ToolError& failure)
     }
     if (dynamic_cast<const SimulatorFailure*>(&failure))
         return failure.Message() + L"\n";
+    if (const auto* refused = dynamic_cast<const PlanRefused*>(&failure))
+        return PlanRefusedText(*refused);
     return L"fbwfctl: " + failure.Message() + L"\n";
+}
+
+void WriteUndo(JsonWriter& json, const UndoReport& undo)
+{
+    json.Key(L"undone").Strings(undo.undone);
+    json.Key(L"undoFailed").BeginArray();
+    for (const FailedUndo& failed : undo.failed)
+        json.BeginObject().Key(L"undo").String(failed.undo).Key(L"failure").String(failed.failure).EndObject();
+    json.EndArray();
+    // Whether the next session is as apply found it.
+    json.Key(L"unchanged").Bool(undo.failed.empty());
 }
 
 void WriteStopped(JsonWriter& json, const ApplyStopped& stopped)
@@ -44,6 +80,7 @@ void WriteStopped(JsonWriter& json, const ApplyStopped& stopped)
     json.Key(L"applied").Strings(stopped.Applied());
     json.Key(L"refused").String(stopped.Refused());
     json.Key(L"notApplied").Strings(stopped.NotApplied());
+    WriteUndo(json, stopped.Undo());
 }
 
 std::wstring JsonReport(const ToolError& failure)
@@ -70,6 +107,8 @@ std::wstring JsonReport(const ToolError& failure)
     } else if (const auto* simulator = dynamic_cast<const SimulatorFailure*>(&failure)) {
         json.Key(L"kind").String(L"simulator").Key(L"function").String(simulator->Control());
         json.Key(L"result").Number(static_cast<std::uint64_t>(simulator->Result()));
+    } else if (dynamic_cast<const PlanRefused*>(&failure)) {
+        json.Key(L"kind").String(L"plan");
     } else if (dynamic_cast<const Unavailable*>(&failure)) {
         json.Key(L"kind").String(L"unavailable");
     } else {
@@ -78,6 +117,8 @@ std::wstring JsonReport(const ToolError& failure)
     json.Key(L"message").String(failure.Message()).EndObject();
     if (const auto* stopped = dynamic_cast<const ApplyStopped*>(&failure))
         WriteStopped(json, *stopped);
+    if (const auto* refused = dynamic_cast<const PlanRefused*>(&failure))
+        WriteUndo(json, refused->Undo());
     json.EndObject();
     return json.Text();
 }

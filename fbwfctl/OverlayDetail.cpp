@@ -1,6 +1,7 @@
 // overlaydetail: the overlay cache's memory use against its threshold, and
 // every file it holds, by volume and path.
 #include <algorithm>
+#include <map>
 
 #include "Arguments.h"
 #include "CacheUse.h"
@@ -9,6 +10,7 @@
 #include "JsonWriter.h"
 #include "Progress.h"
 #include "Table.h"
+#include "VolumeArgument.h"
 
 namespace fbwfctl {
 
@@ -23,22 +25,63 @@ std::wstring Count(std::size_t done, std::size_t total)
     return L"Writing file " + GroupedNumber(done) + L" of " + GroupedNumber(total) + L"...";
 }
 
-bool ListedBefore(const CachedFile& a, const CachedFile& b)
+// A cached file and its volume, an index into the listing's volumes.
+struct ListedFile {
+    std::size_t volume;
+    const CachedFile* file;
+};
+
+struct Listing {
+    std::vector<Volume> volumes; // each once, in order
+    std::vector<ListedFile> files;
+};
+
+// The volume --volume names; a name that maps to no volume is a mistake, not
+// a volume without cached files.
+std::optional<Volume> ChosenVolume(const CommandContext& context, const VolumeMap& map)
 {
-    if (!SameName(a.volume, b.volume))
-        return NameBefore(a.volume, b.volume);
-    return NameBefore(a.path, b.path);
+    const std::wstring* name = OptionValue(context, L"--volume");
+    if (!name)
+        return std::nullopt;
+    return VolumeArgument(context, map, *name);
+}
+
+// The volumes of the files, each once and in order. The write filter gives
+// every file its volume's name, in its own form: each name is mapped once.
+std::map<std::wstring, std::size_t> OrderVolumes(const std::vector<CachedFile>& files, const VolumeMap& map,
+                                                 std::vector<Volume>& volumes)
+{
+    std::map<std::wstring, Volume> named;
+    for (const CachedFile& file : files)
+        if (named.find(file.volume) == named.end())
+            named.emplace(file.volume, map.Identify(file.volume));
+    for (const auto& entry : named)
+        if (!HoldsVolume(volumes, entry.second))
+            volumes.push_back(entry.second);
+    std::stable_sort(volumes.begin(), volumes.end(), VolumeBefore);
+    std::map<std::wstring, std::size_t> index;
+    for (const auto& entry : named)
+        for (std::size_t i = 0; i < volumes.size(); ++i)
+            if (SameVolume(volumes[i], entry.second))
+                index.emplace(entry.first, i);
+    return index;
 }
 
 // By volume then path; only those of one volume when --volume names it.
-std::vector<CachedFile> Listed(const CommandContext& context, std::vector<CachedFile> files)
+Listing Listed(const std::vector<CachedFile>& files, const VolumeMap& map, const std::optional<Volume>& chosen)
 {
-    if (const std::wstring* volume = OptionValue(context, L"--volume"))
-        files.erase(std::remove_if(files.begin(), files.end(),
-                                   [&](const CachedFile& file) { return !SameName(file.volume, *volume); }),
-                    files.end());
-    std::stable_sort(files.begin(), files.end(), ListedBefore);
-    return files;
+    Listing listing;
+    const std::map<std::wstring, std::size_t> index = OrderVolumes(files, map, listing.volumes);
+    listing.files.reserve(files.size());
+    for (const CachedFile& file : files) {
+        const std::size_t volume = index.at(file.volume);
+        if (!chosen || SameVolume(listing.volumes[volume], *chosen))
+            listing.files.push_back({volume, &file});
+    }
+    std::stable_sort(listing.files.begin(), listing.files.end(), [](const ListedFile& a, const ListedFile& b) {
+        return a.volume != b.volume ? a.volume < b.volume : NameBefore(a.file->path, b.file->path);
+    });
+    return listing;
 }
 
 std::wstring MemoryText(const CacheUse& use)
@@ -56,20 +99,22 @@ std::wstring MemoryText(const CacheUse& use)
                   L"4,096 bytes.\n\n";
 }
 
-void WriteText(CommandContext& context, const CacheUse& use, const std::vector<CachedFile>& files, Progress& progress)
+void WriteText(CommandContext& context, const CacheUse& use, const Listing& listing,
+               const std::optional<Volume>& chosen, Progress& progress)
 {
+    const std::vector<ListedFile>& files = listing.files;
     TextSink& out = context.output.out;
     out.Write(MemoryText(use));
     if (files.empty()) {
-        const std::wstring* volume = OptionValue(context, L"--volume");
-        out.Write(volume ? L"The overlay cache holds no files on " + *volume + L".\n"
+        out.Write(chosen ? L"The overlay cache holds no files on " + chosen->Shown() + L".\n"
                          : L"The overlay cache holds no files.\n");
         return;
     }
     Table table({{L"Volume"}, {L"File"}, {L"Size (bytes)", Align::Right}, {L"Open handles", Align::Right}});
     std::uint64_t total = 0;
-    for (const CachedFile& file : files) {
-        table.AddRow({file.volume, file.path, GroupedNumber(file.size), GroupedNumber(file.openHandles)});
+    for (const ListedFile& listed : files) {
+        const CachedFile& file = *listed.file;
+        table.AddRow({listing.volumes[listed.volume].Shown(), file.path, GroupedNumber(file.size), GroupedNumber(file.openHandles)});
         total += file.size;
     }
     std::wstring batch = table.RenderHeader();
@@ -87,8 +132,9 @@ void WriteText(CommandContext& context, const CacheUse& use, const std::vector<C
               GroupedNumber(total) + L" bytes in all.\n");
 }
 
-void WriteJson(CommandContext& context, const CacheUse& use, const std::vector<CachedFile>& files, Progress& progress)
+void WriteJson(CommandContext& context, const CacheUse& use, const Listing& listing, Progress& progress)
 {
+    const std::vector<ListedFile>& files = listing.files;
     JsonWriter json;
     json.BeginObject().Key(L"ok").Bool(true);
     json.Key(L"memoryUsage").BeginObject();
@@ -97,8 +143,9 @@ void WriteJson(CommandContext& context, const CacheUse& use, const std::vector<C
     json.Key(L"fileCount").Number(static_cast<std::uint64_t>(files.size()));
     json.Key(L"files").BeginArray();
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const CachedFile& file = files[i];
-        json.BeginObject().Key(L"volume").String(file.volume).Key(L"path").String(file.path);
+        const CachedFile& file = *files[i].file;
+        json.BeginObject().Key(L"volume").String(listing.volumes[files[i].volume].Shown()).Key(L"filterName").String(file.volume);
+        json.Key(L"path").String(file.path);
         json.Key(L"size").Number(file.size).Key(L"openHandles").Number(file.openHandles).EndObject();
         if ((i + 1) % kRowsPerBatch == 0) {
             context.output.out.Write(json.TakeText());
@@ -115,6 +162,8 @@ void WriteJson(CommandContext& context, const CacheUse& use, const std::vector<C
 void RunOverlayDetail(CommandContext& context)
 {
     TextSink& err = context.output.err;
+    const VolumeMap map;
+    const std::optional<Volume> chosen = ChosenVolume(context, map);
     CacheUse use;
     std::vector<CachedFile> files;
     {
@@ -126,13 +175,13 @@ void RunOverlayDetail(CommandContext& context)
             files = context.api->GetCachedFiles();
         });
     }
-    files = Listed(context, std::move(files));
+    const Listing listed = Listed(files, map, chosen);
     // Counting rows only helps when the rows themselves are not on screen.
     Progress writing(err, err.IsConsole() && !context.output.out.IsConsole());
     if (context.json)
-        WriteJson(context, use, files, writing);
+        WriteJson(context, use, listed, writing);
     else
-        WriteText(context, use, files, writing);
+        WriteText(context, use, listed, chosen, writing);
 }
 
 } // namespace fbwfctl

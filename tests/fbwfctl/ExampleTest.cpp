@@ -26,11 +26,14 @@ std::string Unix(std::string text)
 TEST_CASE("the example program shows both sessions, and a failure with its status and description")
 {
     SimulatedMachine machine;
-    for (const std::vector<std::wstring>& words : {std::vector<std::wstring>{L"addvolume", L"C:"},
-                                                   {L"addvolume", L"D:"},
-                                                   {L"enable"},
+    for (const std::vector<std::wstring>& words : {std::vector<std::wstring>{L"enable"},
+                                                   {L"addvolume", L"C:"},
+                                                   {L"addvolume", L"Z:"},
                                                    {L"setthreshold", L"128"}})
         REQUIRE(RunFbwfctl(words).exitCode == 0);
+    // The example prints the volumes as the write filter names them.
+    const json::Value volumes = RunFbwfctl({L"displayconfig", L"--json"}).Json()["next"]["volumes"];
+    REQUIRE(volumes.Size() == 2);
 
     const ToolRun run = RunProgram(L"fbwf_status.exe", {});
     CHECK(run.exitCode == 0);
@@ -38,7 +41,8 @@ TEST_CASE("the example program shows both sessions, and a failure with its statu
           "current session: filter disabled, cache threshold 64 MB, compression off, pre-allocation off\n"
           "  protected volumes: none\n"
           "next session: filter enabled, cache threshold 128 MB, compression off, pre-allocation off\n"
-          "  protected volumes: C: D:\n");
+          "  protected volumes: " +
+              volumes[0]["filterName"].string + " " + volumes[1]["filterName"].string + "\n");
 
     // Without fbwflib.dll every call fails with a description.
     const testsupport::ProgramFolder folder{L"fbwf_status.exe", L"kxfbwfapi.dll", L"vara.dll"};

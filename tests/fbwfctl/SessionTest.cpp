@@ -2,6 +2,7 @@
 #include <doctest/doctest.h>
 
 #include "fbwfctl/ToolRunner.h"
+#include "fbwfctl/VolumeNames.h"
 
 using fbwfctltest::RunFbwfctl;
 using fbwfctltest::SimulatedMachine;
@@ -30,13 +31,14 @@ TEST_CASE("a session: protect, enable, restart, cache, commit, restore, undo")
 {
     SimulatedMachine machine;
 
-    // Commands in any case and with a leading slash, as on Windows.
+    // Commands in any case and with a leading slash, as on Windows. The
+    // write filter changes volumes only while it is on for the next session.
+    Ok({L"enable"});
     Ok({L"/AddVolume", L"C:"});
-    Ok({L"addvolume", L"d:"});
+    Ok({L"addvolume", L"z:"});
     Ok({L"addexclusion", L"C:", L"\\Logs"});
     Ok({L"ADDEXCLUSION", L"C:", L"\\Data\\Keep"});
-    Ok({L"addexclusion", L"d:", L"\\Temp"});
-    Ok({L"enable"});
+    Ok({L"addexclusion", L"z:", L"\\Temp"});
     Ok({L"setthreshold", L"128"});
     Ok({L"setcompression", L"1"});
     Ok({L"setpreallocation", L"1"});
@@ -53,7 +55,8 @@ TEST_CASE("a session: protect, enable, restart, cache, commit, restore, undo")
     REQUIRE(next["volumes"].Size() == 2);
     CHECK(next["volumes"][0]["volume"].string == "C:");
     CHECK(Strings(next["volumes"][0]["exclusions"]) == std::vector<std::string>{"\\Data\\Keep", "\\Logs"});
-    CHECK(next["volumes"][1]["volume"].string == "d:");
+    // A volume shows as its drive letter in upper case, however named.
+    CHECK(next["volumes"][1]["volume"].string == "Z:");
     CHECK(Strings(next["volumes"][1]["exclusions"]) == std::vector<std::string>{"\\Temp"});
 
     Ok({L"sim", L"restart"});
@@ -63,7 +66,7 @@ TEST_CASE("a session: protect, enable, restart, cache, commit, restore, undo")
     REQUIRE(after["current"]["volumes"].Size() == 2);
     CHECK(Strings(after["current"]["volumes"][0]["exclusions"]) == std::vector<std::string>{"\\Data\\Keep", "\\Logs"});
 
-    Ok({L"sim", L"cache", L"d:", L"\\b.bin", L"4294967295", L"3"});
+    Ok({L"sim", L"cache", L"z:", L"\\b.bin", L"4294967295", L"3"});
     Ok({L"sim", L"cache", L"C:", L"\\Data\\a.txt", L"4096", L"1"});
     Ok({L"sim", L"cache", L"C:", L"\\Data\\new.txt", L"100"});
     const json::Value overlay = Ok({L"overlaydetail"});
@@ -78,20 +81,20 @@ TEST_CASE("a session: protect, enable, restart, cache, commit, restore, undo")
     CHECK(files[0]["openHandles"].number == 1);
     CHECK(files[1]["path"].string == "\\Data\\new.txt");
     CHECK(files[1]["openHandles"].number == 0);
-    CHECK(files[2]["volume"].string == "d:");
+    CHECK(files[2]["volume"].string == "Z:");
     CHECK(files[2]["size"].number == 4294967295LL);
     CHECK(files[2]["openHandles"].number == 3);
 
     Ok({L"commit", L"C:", L"\\Data\\a.txt"});
     Ok({L"restore", L"C:", L"\\Data\\new.txt"});
-    Ok({L"restore", L"d:", L"\\b.bin"});
+    Ok({L"restore", L"z:", L"\\b.bin"});
     const json::Value emptied = Ok({L"overlaydetail"});
     CHECK(emptied["fileCount"].number == 0);
     CHECK(emptied["files"].Size() == 0);
 
     // Undo everything for the next session; the current one keeps its state.
     Ok({L"removeexclusion", L"C:", L"\\Logs"});
-    Ok({L"removevolume", L"d:"});
+    Ok({L"removevolume", L"z:"});
     Ok({L"removevolume", L"C:", L"1"});
     Ok({L"setcompression", L"0"});
     Ok({L"setpreallocation", L"0"});
@@ -103,10 +106,10 @@ TEST_CASE("a session: protect, enable, restart, cache, commit, restore, undo")
     CHECK(undone["next"]["volumes"].Size() == 0);
     CHECK(undone["current"]["volumes"].Size() == 2);
 
-    // Protected again, d: still has its exclusion; C:, removed with 1, not.
+    // Protected again, Z: still has its exclusion; C:, removed with 1, not.
     Ok({L"enable"});
     Ok({L"addvolume", L"C:"});
-    Ok({L"addvolume", L"d:"});
+    Ok({L"addvolume", L"z:"});
     const json::Value again = Ok({L"displayconfig"});
     REQUIRE(again["next"]["volumes"].Size() == 2);
     CHECK(again["next"]["volumes"][0]["exclusions"].Size() == 0);
@@ -116,8 +119,8 @@ TEST_CASE("a session: protect, enable, restart, cache, commit, restore, undo")
 TEST_CASE("texts with quotes, tabs and accents come back intact in JSON")
 {
     SimulatedMachine machine;
-    Ok({L"addvolume", L"C:"});
     Ok({L"enable"});
+    Ok({L"addvolume", L"C:"});
     Ok({L"sim", L"restart"});
     const std::wstring path = L"\\Caf\u00e9 \"menu\"\tv2\\a\\b.txt";
     Ok({L"sim", L"cache", L"C:", path, L"10"});
@@ -129,8 +132,8 @@ TEST_CASE("texts with quotes, tabs and accents come back intact in JSON")
 TEST_CASE("the tables line their columns up")
 {
     SimulatedMachine machine;
-    Ok({L"addvolume", L"C:"});
     Ok({L"enable"});
+    Ok({L"addvolume", L"C:"});
     Ok({L"sim", L"restart"});
     Ok({L"sim", L"cache", L"C:", L"\\a", L"5", L"1"});
     Ok({L"sim", L"cache", L"C:", L"\\longer\\name.txt", L"123456", L"12"});
@@ -161,9 +164,9 @@ TEST_CASE("the tables line their columns up")
 TEST_CASE("displayconfig marks the exclusions the write filter does not list instead of hiding them")
 {
     SimulatedMachine machine;
+    Ok({L"enable"});
     Ok({L"addvolume", L"C:"});
     Ok({L"addexclusion", L"C:", L"\\Logs"});
-    Ok({L"enable"});
     Ok({L"sim", L"restart"});
     Ok({L"removevolume", L"C:"});
 
@@ -179,12 +182,12 @@ TEST_CASE("displayconfig marks the exclusions the write filter does not list ins
 TEST_CASE("overlaydetail: use against the threshold, rows by volume then path, one volume on request")
 {
     SimulatedMachine machine;
-    Ok({L"addvolume", L"D:"});
-    Ok({L"addvolume", L"C:"});
     Ok({L"enable"});
+    Ok({L"addvolume", L"Z:"});
+    Ok({L"addvolume", L"C:"});
     Ok({L"setthreshold", L"16"});
     Ok({L"sim", L"restart"});
-    Ok({L"sim", L"cache", L"D:", L"\\b.txt", L"100"});
+    Ok({L"sim", L"cache", L"Z:", L"\\b.txt", L"100"});
     Ok({L"sim", L"cache", L"C:", L"\\Z.txt", L"5000"});
     Ok({L"sim", L"cache", L"C:", L"\\a.txt", L"4096"});
 
@@ -198,12 +201,20 @@ TEST_CASE("overlaydetail: use against the threshold, rows by volume then path, o
     REQUIRE(all["files"].Size() == 3);
     CHECK(all["files"][0]["path"].string == "\\a.txt");
     CHECK(all["files"][1]["path"].string == "\\Z.txt");
-    CHECK(all["files"][2]["volume"].string == "D:");
+    CHECK(all["files"][2]["volume"].string == "Z:");
 
-    const json::Value one = Ok({L"overlaydetail", L"--volume", L"d:"});
-    CHECK(one["fileCount"].number == 1);
-    CHECK(one["files"][0]["path"].string == "\\b.txt");
-    CHECK(Ok({L"overlaydetail", L"--volume=E:"})["fileCount"].number == 0);
+    // --volume in any of the volume's names; one that names no volume is a
+    // mistake, not a volume without cached files.
+    for (const std::wstring& name : fbwfctltest::VolumeNames(L"Z:")) {
+        CAPTURE(fbwfctltest::Utf8(name));
+        const json::Value one = Ok({L"overlaydetail", L"--volume", name});
+        REQUIRE(one["fileCount"].number == 1);
+        CHECK(one["files"][0]["path"].string == "\\b.txt");
+        CHECK(one["files"][0]["volume"].string == "Z:");
+    }
+    const ToolRun unknown = RunFbwfctl({L"overlaydetail", L"--volume=Q:"});
+    CHECK(unknown.exitCode == 2);
+    CHECK(fbwfctltest::Contains(unknown.err, "\"Q:\" names no volume of this machine"));
 
     const ToolRun text = RunFbwfctl({L"overlaydetail", L"--volume", L"C:"});
     REQUIRE(text.exitCode == 0);
@@ -221,9 +232,9 @@ TEST_CASE("overlaydetail: use against the threshold, rows by volume then path, o
 TEST_CASE("sim cache --from puts every file of a list into the cache")
 {
     SimulatedMachine machine;
-    Ok({L"addvolume", L"C:"});
-    Ok({L"addvolume", L"D:"});
     Ok({L"enable"});
+    Ok({L"addvolume", L"C:"});
+    Ok({L"addvolume", L"Z:"});
     Ok({L"sim", L"restart"});
     // A byte-order mark, Windows line ends, a blank line, an accent, no end
     // of line after the last file.
@@ -231,7 +242,7 @@ TEST_CASE("sim cache --from puts every file of a list into the cache")
     testsupport::WriteFileBytes(list, "\xEF\xBB\xBF"
                                       "C:\t\\a.txt\t10\t1\r\n"
                                       "\r\n"
-                                      "D:\t\\Caf\xC3\xA9 menu.txt\t4294967295\t0\r\n"
+                                      "Z:\t\\Caf\xC3\xA9 menu.txt\t4294967295\t0\r\n"
                                       "c:\t\\b\\c.bin\t0\t2");
     Ok({L"sim", L"cache", L"--from", list});
 
@@ -243,7 +254,7 @@ TEST_CASE("sim cache --from puts every file of a list into the cache")
     CHECK(files[1]["volume"].string == "C:");
     CHECK(files[1]["path"].string == "\\b\\c.bin");
     CHECK(files[1]["openHandles"].number == 2);
-    CHECK(files[2]["volume"].string == "D:");
+    CHECK(files[2]["volume"].string == "Z:");
     CHECK(files[2]["path"].string == "\\Caf\xC3\xA9 menu.txt");
     CHECK(files[2]["size"].number == 4294967295LL);
 }

@@ -2,6 +2,7 @@
 
 #include <doctest/doctest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "kx/orka/osdep/UniqueHandle.h"
@@ -111,6 +112,12 @@ std::vector<std::string> Strings(const json::Value& array)
     for (const json::Value& value : array.array)
         strings.push_back(value.string);
     return strings;
+}
+
+std::string Unwrapped(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
 }
 
 ToolRun Succeeds(const std::vector<std::wstring>& words)

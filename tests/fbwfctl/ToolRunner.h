@@ -51,6 +51,8 @@ private:
 
 std::string Utf8(const std::wstring& text);
 bool Contains(const std::string& text, const std::string& part);
+// The tool wraps long messages for the console; compared as one line.
+std::string Unwrapped(std::string text);
 // The strings of a JSON array.
 std::vector<std::string> Strings(const json::Value& array);
 
