@@ -67,11 +67,15 @@ std::vector<std::wstring> Descriptions(const std::vector<Step>& steps)
     return descriptions;
 }
 
-// Exclusions that the write filter kept for a volume while it was
-// unprotected, and did not list then, show once it is protected again: they
-// are changed too, or everything is undone.
-void MakeSurfacedChanges(FbwfApi& api, const VolumeMap& map, const Target& target, ApplyTransaction& transaction)
+// The exclusions that the write filter kept for a volume while it was
+// unprotected, and did not list then, show once it is protected again. So the
+// volumes are protected first, and the rest of the plan made from what the
+// write filter lists then; when the rest cannot be made, the protection is
+// undone, which the write filter always takes.
+void MakeInTwoParts(FbwfApi& api, const VolumeMap& map, const Target& target, const std::vector<Step>& first,
+                    ApplyTransaction& transaction)
 {
+    transaction.Make(first);
     StartState now;
     try {
         now = ReadStartState(api, map, target);
@@ -81,13 +85,13 @@ void MakeSurfacedChanges(FbwfApi& api, const VolumeMap& map, const Target& targe
         throw ApplyStopped(failure, std::move(applied), L"read the next session's configuration again", {},
                            std::move(undo));
     }
-    const std::vector<Step> more = PlanSteps(now, target);
+    const std::vector<Step> rest = PlanSteps(now, target);
     try {
-        CheckPlan(now, more);
+        CheckPlan(now, rest);
     } catch (const PlanRefused& refusal) {
         throw PlanRefused(refusal.Message(), transaction.UndoAll());
     }
-    transaction.Make(more);
+    transaction.Make(rest);
 }
 
 void Report(CommandContext& context, const std::wstring& path, const std::vector<std::wstring>& changes, bool dryRun)
@@ -138,9 +142,11 @@ void RunApply(CommandContext& context)
         if (!context.json)
             out.Write(L"  " + change + L"\n");
     });
-    transaction.Make(steps);
-    if (Protects(steps))
-        MakeSurfacedChanges(api, map, target, transaction);
+    const std::vector<Step> first = ProtectionSteps(steps);
+    if (first.empty())
+        transaction.Make(steps);
+    else
+        MakeInTwoParts(api, map, target, first, transaction);
     Report(context, path, transaction.Made(), false);
 }
 

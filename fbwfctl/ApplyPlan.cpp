@@ -199,12 +199,16 @@ std::vector<Step> PlanSteps(const StartState& start, const Target& target)
     return steps;
 }
 
-bool Protects(const std::vector<Step>& steps)
+std::vector<Step> ProtectionSteps(const std::vector<Step>& steps)
 {
+    std::vector<Step> first;
     for (const Step& step : steps)
+        if (step.kind == StepKind::Enable || step.kind == StepKind::CacheSetting || step.kind == StepKind::Protect)
+            first.push_back(step);
+    for (const Step& step : first)
         if (step.kind == StepKind::Protect)
-            return true;
-    return false;
+            return first;
+    return {};
 }
 
 void CheckPlan(const StartState& start, const std::vector<Step>& steps)

@@ -50,7 +50,11 @@ struct StartState {
 
 StartState ReadStartState(FbwfApi& api, const VolumeMap& map, const Target& target);
 std::vector<Step> PlanSteps(const StartState& start, const Target& target);
-bool Protects(const std::vector<Step>& steps);
+// The steps up to and with the last protection: the filter, the cache and
+// the volumes to protect, which the write filter can always undo. Once a
+// volume is protected again, the exclusions it kept show, and the rest of the
+// plan is made anew.
+std::vector<Step> ProtectionSteps(const std::vector<Step>& steps);
 // Throws PlanRefused for the first step that the machine's state forbids.
 void CheckPlan(const StartState& start, const std::vector<Step>& steps);
 

@@ -274,3 +274,45 @@ TEST_CASE("apply compares names as the write filter does: equal only when they d
     CHECK(Strings(next["volumes"][0]["exclusions"]).size() == 4);
     CHECK(Succeeds({L"apply", file.Path(), L"--json"}).Json()["changes"].Size() == 0);
 }
+
+TEST_CASE("exclusions kept unlisted for an unprotected volume are set too once apply protects it again")
+{
+    // C:'s exclusion \Kept stays with it while unprotected, unlisted.
+    auto setUp = [](bool restart) {
+        Succeeds({L"sim", L"reset"});
+        Succeeds({L"enable"});
+        Succeeds({L"addvolume", L"C:"});
+        Succeeds({L"addexclusion", L"C:", L"\\Kept"});
+        if (restart)
+            Succeeds({L"sim", L"restart"});
+        Succeeds({L"removevolume", L"C:", L"0"});
+    };
+    SimulatedMachine machine;
+    const DocumentFile file(R"({"configurationFormat": 1, "volumes": [{"volume": "C:", "exclusions": ["\\New"]}]})");
+
+    setUp(true);
+    const json::Value result = Succeeds({L"apply", file.Path(), L"--json"}).Json();
+    CHECK(Strings(result["changes"]) ==
+          std::vector<std::string>{"protect C:", "stop excluding \\Kept on C:", "exclude \\New on C:"});
+    const json::Value next = Succeeds({L"displayconfig", L"--json"}).Json()["next"];
+    REQUIRE(next["volumes"].Size() == 1);
+    CHECK(Strings(next["volumes"][0]["exclusions"]) == std::vector<std::string>{"\\New"});
+
+    // With the filter off now, \Kept cannot be removed: apply protects C:,
+    // sees it, and unprotects C: again, keeping its exclusion as it was.
+    setUp(false);
+    const std::string before = State();
+    const ToolRun refused = RunFbwfctl({L"apply", file.Path()});
+    CHECK(refused.exitCode == 1);
+    const std::string said = fbwfctltest::Unwrapped(refused.err);
+    CHECK(Contains(said, "apply stopped: \"stop excluding \\Kept on C:\" needs the write filter on in the current "
+                         "session"));
+    CHECK(Contains(refused.err, "It undid the changes it had made, newest first:\n"
+                                "  unprotect C:, keeping its exclusions\n"
+                                "The next session is as apply found it.\n"));
+    CHECK(State() == before);
+    Succeeds({L"enable"});
+    Succeeds({L"addvolume", L"C:"});
+    CHECK(Strings(Succeeds({L"displayconfig", L"--json"}).Json()["next"]["volumes"][0]["exclusions"]) ==
+          std::vector<std::string>{"\\Kept"});
+}
