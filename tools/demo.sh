@@ -57,11 +57,13 @@ TEXT
 say "Where the simulated machine keeps its state (a scratch file for this demo)."
 fbwfctl sim state
 
-say "Protect C: and let writes below C:\\Logs through to the disk, then switch the" \
-    "filter on. Like every setting, these apply from the next session on."
+say "Switch the filter on, protect C: and let writes below C:\\Logs through to the" \
+    "disk. Like every setting, these apply from the next session on; the filter" \
+    "takes volumes and exclusions only while it is on for that session. It names" \
+    "volumes by device (\\Device\\HarddiskVolume1); the tool shows drive letters."
+fbwfctl enable
 fbwfctl addvolume C:
 fbwfctl addexclusion C: '\Logs'
-fbwfctl enable
 fbwfctl displayconfig
 
 say "Restart the machine: the next-session settings become current."
