@@ -13,6 +13,7 @@ export FBWFSIM_STATE="Z:${scratch//\//\\}\\state.txt"
 
 run() { "$root/tools/wine-run.sh" "$tool" "$@"; }
 
+run enable >/dev/null
 run addvolume C: >/dev/null
 run addexclusion C: '\Café\Crème' >/dev/null
 # The exclusion comes back as the one JSON string "\\Café\\Crème".
