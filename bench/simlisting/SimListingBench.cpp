@@ -101,7 +101,7 @@ Figures Measure(int files, const std::wstring& output)
 {
     const std::wstring list = TempFile(L"files.txt");
     WriteText(list, CacheList(files));
-    for (const wchar_t* step : {L"sim reset", L"addvolume C:", L"enable", L"sim restart"})
+    for (const wchar_t* step : {L"sim reset", L"enable", L"addvolume C:", L"sim restart"})
         RunTool(step, output);
     const double build = RunTool(L"sim cache --from \"" + list + L"\"", output);
     const double listing = RunTool(L"overlaydetail --json", output);
