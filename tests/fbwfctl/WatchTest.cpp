@@ -15,8 +15,8 @@ using fbwfctltest::ToolRun;
 TEST_CASE("watch --once: exit codes 0, 4 and 5 for the normal, warning and critical levels")
 {
     SimulatedMachine machine;
-    Succeeds({L"addvolume", L"C:"});
     Succeeds({L"enable"});
+    Succeeds({L"addvolume", L"C:"});
     Succeeds({L"setthreshold", L"16"});
     Succeeds({L"sim", L"restart"});
     struct Case {
@@ -62,8 +62,8 @@ TEST_CASE("watch --once: exit codes 0, 4 and 5 for the normal, warning and criti
 TEST_CASE("watch writes one line per interval, as text or as JSON lines")
 {
     SimulatedMachine machine;
-    Succeeds({L"addvolume", L"C:"});
     Succeeds({L"enable"});
+    Succeeds({L"addvolume", L"C:"});
     Succeeds({L"sim", L"restart"});
 
     const ToolRun text = RunFbwfctl({L"watch", L"--interval", L"1", L"--count", L"2"});
