@@ -63,7 +63,9 @@ const std::vector<CommandSpec>& AllCommands()
          L"All or nothing: a mistake in the document (exit code 2, naming its line), a volume of no such name, or "
          L"a change the machine's state forbids (removing an exclusion needs the filter on in the current "
          L"session; exit code 1) changes nothing. A refusal of the write filter midway stops apply, which undoes "
-         L"the changes it made, newest first, and says so (exit code 1).",
+         L"the changes it made, newest first, and says so (exit code 1). Exclusions that the write filter keeps, "
+         L"unlisted, for a volume it does not protect show only once apply has protected the volume again: a dry "
+         L"run cannot list changes to them.",
          {L"--dry-run"}},
         {L"sim state", L"", L"Where the simulated machine keeps its state.", G::Simulator, 0, 0, true,
          RunSimState},
