@@ -71,6 +71,11 @@ const std::vector<CommandSpec>& AllCommands()
          RunSimState},
         {L"sim reset", L"", L"A fresh machine: filter off, nothing protected.", G::Simulator, 0, 0,
          true, RunSimReset},
+        {L"sim names", L"device|letter", L"Name volumes in answers by device name or drive letter.",
+         G::Simulator, 1, 1, true, RunSimNames,
+         L"A real write filter lists its volumes by device name (\\Device\\HarddiskVolume1), and so does the "
+         L"simulator unless told otherwise: by this command, or for a fresh machine by FBWFSIM_VOLUME_NAMES "
+         L"(device or letter). Commands take either form, whatever the setting."},
         {L"sim restart", L"", L"Restart: next-session settings become current.", G::Simulator,
          0, 0, true, RunSimRestart},
         {L"sim cache", L"VOLUME PATH SIZE [HANDLES]",

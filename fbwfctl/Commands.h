@@ -71,6 +71,7 @@ void RunWatch(CommandContext& context);
 void RunExport(CommandContext& context);
 void RunApply(CommandContext& context);
 void RunSimState(CommandContext& context);
+void RunSimNames(CommandContext& context);
 void RunSimReset(CommandContext& context);
 void RunSimRestart(CommandContext& context);
 void RunSimCache(CommandContext& context);

@@ -43,7 +43,10 @@ Simulator::Simulator()
     cacheFile = reinterpret_cast<decltype(cacheFile)>(find("FbwfSim_CacheFile"));
     cacheFiles = reinterpret_cast<decltype(cacheFiles)>(find("FbwfSim_CacheFiles"));
     setReadOnly = reinterpret_cast<decltype(setReadOnly)>(find("FbwfSim_SetReadOnly"));
-    if (!getStatePath || !resetMachine || !restart || !cacheFile || !cacheFiles || !setReadOnly)
+    getVolumeNameForm = reinterpret_cast<decltype(getVolumeNameForm)>(find("FbwfSim_GetVolumeNameForm"));
+    setVolumeNameForm = reinterpret_cast<decltype(setVolumeNameForm)>(find("FbwfSim_SetVolumeNameForm"));
+    if (!getStatePath || !resetMachine || !restart || !cacheFile || !cacheFiles || !setReadOnly || !getVolumeNameForm ||
+        !setVolumeNameForm)
         reason = L"the loaded fbwflib.dll is a real write filter, not the simulator.";
 }
 
@@ -104,6 +107,20 @@ void Simulator::SetReadOnly(const std::wstring& volume, const std::wstring& path
 {
     RequireAvailable();
     Check(L"FbwfSim_SetReadOnly", setReadOnly(volume.c_str(), path.c_str(), readOnly ? 1u : 0u));
+}
+
+bool Simulator::AnswersLetters()
+{
+    RequireAvailable();
+    std::uint32_t form = FBWFSIM_NAMES_DEVICE;
+    Check(L"FbwfSim_GetVolumeNameForm", getVolumeNameForm(&form));
+    return form == FBWFSIM_NAMES_LETTER;
+}
+
+void Simulator::SetAnswersLetters(bool letters)
+{
+    RequireAvailable();
+    Check(L"FbwfSim_SetVolumeNameForm", setVolumeNameForm(letters ? FBWFSIM_NAMES_LETTER : FBWFSIM_NAMES_DEVICE));
 }
 
 } // namespace fbwfctl

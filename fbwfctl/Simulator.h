@@ -36,6 +36,10 @@ public:
     // names the line of the file refused.
     void CacheFiles(const std::vector<FileToCache>& files);
     void SetReadOnly(const std::wstring& volume, const std::wstring& path, bool readOnly);
+    // Whether the machine names volumes by drive letter in its answers,
+    // rather than by device name as a real write filter does.
+    bool AnswersLetters();
+    void SetAnswersLetters(bool letters);
 
     // The file that holds the simulated machine: FBWFSIM_STATE when set,
     // else the simulator's default under the common application-data folder.
@@ -50,6 +54,8 @@ private:
     decltype(&FbwfSim_CacheFile) cacheFile = nullptr;
     decltype(&FbwfSim_CacheFiles) cacheFiles = nullptr;
     decltype(&FbwfSim_SetReadOnly) setReadOnly = nullptr;
+    decltype(&FbwfSim_GetVolumeNameForm) getVolumeNameForm = nullptr;
+    decltype(&FbwfSim_SetVolumeNameForm) setVolumeNameForm = nullptr;
 };
 
 } // namespace fbwfctl

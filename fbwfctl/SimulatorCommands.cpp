@@ -1,5 +1,7 @@
 // The sim group: controls of the stand-in write filter, for trying the tool
 // and the library on a machine without the real one.
+#include <cwchar>
+
 #include "Arguments.h"
 #include "CacheList.h"
 #include "Commands.h"
@@ -8,17 +10,43 @@
 
 namespace fbwfctl {
 
+namespace {
+
+const wchar_t* NameFormWord(bool letters)
+{
+    return letters ? L"letter" : L"device";
+}
+
+} // namespace
+
 void RunSimState(CommandContext& context)
 {
     const std::wstring path = context.simulator->StatePath();
+    const bool letters = context.simulator->AnswersLetters();
     if (context.json) {
         JsonWriter json;
-        json.BeginObject().Key(L"ok").Bool(true).Key(L"statePath").String(path).EndObject();
+        json.BeginObject().Key(L"ok").Bool(true).Key(L"statePath").String(path);
+        json.Key(L"volumeNames").String(NameFormWord(letters)).EndObject();
         context.output.out.Write(json.Text());
         return;
     }
     context.output.out.Write(L"The simulated machine keeps its state in " + path +
-                             L"\nSet FBWFSIM_STATE to the path of a file to keep another machine there.\n");
+                             L"\nSet FBWFSIM_STATE to the path of a file to keep another machine there.\n" +
+                             L"It names volumes in its answers by " +
+                             (letters ? L"drive letter (C:)" : L"device name (\\Device\\HarddiskVolume1)") +
+                             L"; sim names letter|device changes that.\n");
+}
+
+void RunSimNames(CommandContext& context)
+{
+    const std::wstring& form = context.arguments[0];
+    const bool letters = _wcsicmp(form.c_str(), L"letter") == 0;
+    if (!letters && _wcsicmp(form.c_str(), L"device") != 0)
+        ThrowUsage(context, L"the form must be device or letter, not \"" + form + L"\".");
+    context.simulator->SetAnswersLetters(letters);
+    ReportDone(context, letters ? L"The simulated machine names volumes by drive letter (C:) now."
+                                : L"The simulated machine names volumes by device name (\\Device\\HarddiskVolume1) "
+                                  L"now, as a real write filter does.");
 }
 
 void RunSimReset(CommandContext& context)

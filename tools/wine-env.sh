@@ -35,9 +35,25 @@ wine_use_locale() {
   export LANG="$1" LC_ALL="$1"
 }
 
+# The volumes the tests and the demo name: C:, and D: and E:, two folders of
+# the prefix. Wine's mount manager makes a volume (\Device\HarddiskVolumeN)
+# of each drive it finds when its server starts, so they are given while no
+# server runs for the prefix.
+wine_prefix_drives="d e"
+
+wine_add_drives() {
+  local letter
+  for letter in $wine_prefix_drives; do
+    mkdir -p "$WINEPREFIX/drive_$letter"
+    ln -sfn "../drive_$letter" "$WINEPREFIX/dosdevices/$letter:"
+  done
+}
+
 # Creates the prefix once, serialised so that parallel runs do not race on it.
+# A prefix made before it had the drives gets them, and its server ends so
+# that the next one sees them.
 wine_create_prefix() (
-  [ -f "$WINEPREFIX/.kx-ready" ] && exit 0
+  [ -f "$WINEPREFIX/.kx-ready" ] && [ -f "$WINEPREFIX/.kx-drives" ] && exit 0
   mkdir -p "$WINEPREFIX"
   exec 9>"$WINEPREFIX.lock"
   flock 9
@@ -47,6 +63,12 @@ wine_create_prefix() (
     wineboot -i >/dev/null 2>&1
     wineserver -w
     touch "$WINEPREFIX/.kx-ready"
+  fi
+  if [ ! -f "$WINEPREFIX/.kx-drives" ]; then
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w
+    wine_add_drives
+    touch "$WINEPREFIX/.kx-drives"
   fi
 )
 wine_create_prefix

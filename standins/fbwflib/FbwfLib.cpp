@@ -210,14 +210,14 @@ std::uint32_t __stdcall FbwfIsVolumeProtected(const wchar_t* volume, std::uint32
                                               std::uint32_t* nextSession)
 {
     return Serve("FbwfIsVolumeProtected", Volume(volume), [&]() -> std::uint32_t {
-        const std::wstring name = NameArgument(volume);
-        if (!currentSession || !nextSession || name.empty())
+        if (!currentSession || !nextSession)
             return result::kInvalidParameter;
-        if (!IsDriveVolume(name))
-            return result::kInvalidVolume;
-        const MachineState machine = LoadMachine();
-        *currentSession = IsProtected(machine, Session::Current, name) ? 1 : 0;
-        *nextSession = IsProtected(machine, Session::Next, name) ? 1 : 0;
+        bool current = false;
+        bool next = false;
+        if (const std::uint32_t found = VolumeProtection(LoadMachine(), NameArgument(volume), current, next))
+            return found;
+        *currentSession = current ? 1 : 0;
+        *nextSession = next ? 1 : 0;
         return result::kSuccess;
     });
 }

@@ -75,6 +75,19 @@ FBWFSIM_API uint32_t __cdecl FbwfSim_CacheFiles(const FbwfSimCachedFile* files, 
 /* Marks a cached file read-only (restore then gives 6009). */
 FBWFSIM_API uint32_t __cdecl FbwfSim_SetReadOnly(const wchar_t* volume, const wchar_t* path, uint32_t readOnly);
 
+/* The form in which the machine names volumes in its answers
+ * (FbwfGetVolumeList): device names such as \Device\HarddiskVolume1, as
+ * the filter on a real device does, or drive letters such as C:. Requests
+ * take either form, and \\?\Volume{GUID}\, whatever the setting. A fresh
+ * or reset machine answers in the form the environment variable
+ * FBWFSIM_VOLUME_NAMES gives ("device" or "letter"), by default device.
+ * 87 for another value, 0 done. */
+#define FBWFSIM_NAMES_DEVICE 0
+#define FBWFSIM_NAMES_LETTER 1
+FBWFSIM_API uint32_t __cdecl FbwfSim_SetVolumeNameForm(uint32_t form);
+/* The form the machine answers in now, into `*form`; 87 for null. */
+FBWFSIM_API uint32_t __cdecl FbwfSim_GetVolumeNameForm(uint32_t* form);
+
 /* ---- Scripts and call records (this process only) ---- */
 
 /* Forgets every script and every call record. */

@@ -10,6 +10,7 @@ namespace fbwfsim {
 constexpr std::uint32_t kDefaultThresholdMegabytes = 64;
 constexpr std::uint32_t kMegabyte = 1024 * 1024;
 
+// Volumes are held by their device names (\Device\HarddiskVolume1).
 struct VolumeExclusions {
     std::wstring volume;
     std::vector<std::wstring> paths; // as given, in the order added
@@ -50,14 +51,20 @@ struct CachedFile {
     }
 };
 
+// The form in which the machine answers with volume names: the device name
+// (\Device\HarddiskVolume1), as a real device's filter does, or the drive
+// letter (C:). Either form is taken in every request.
+enum class VolumeNameForm { Device, Letter };
+
 struct MachineState {
+    VolumeNameForm names = VolumeNameForm::Device;
     SessionSettings current;
     SessionSettings next;
     std::vector<CachedFile> cache; // in the order first written
 
     bool operator==(const MachineState& other) const
     {
-        return current == other.current && next == other.next && cache == other.cache;
+        return names == other.names && current == other.current && next == other.next && cache == other.cache;
     }
     bool operator!=(const MachineState& other) const { return !(*this == other); }
 };

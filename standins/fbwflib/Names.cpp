@@ -25,14 +25,6 @@ bool SameName(const std::wstring& left, const std::wstring& right)
     return left.size() == right.size() && NameKey(left) == NameKey(right);
 }
 
-bool IsDriveVolume(const std::wstring& volume)
-{
-    if (volume.size() != 2 || volume[1] != L':')
-        return false;
-    const wchar_t letter = volume[0];
-    return (letter >= L'A' && letter <= L'Z') || (letter >= L'a' && letter <= L'z');
-}
-
 bool IsWithin(const std::wstring& path, const std::wstring& directory)
 {
     if (directory.empty() || path.size() < directory.size())

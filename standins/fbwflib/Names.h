@@ -13,9 +13,6 @@ bool SameName(const std::wstring& left, const std::wstring& right);
 // when their keys are equal.
 std::wstring NameKey(const std::wstring& name);
 
-// A volume the filter knows: a drive letter and a colon, such as "C:" or "d:".
-bool IsDriveVolume(const std::wstring& volume);
-
 // Whether `path` is `directory` itself or lies below it.
 bool IsWithin(const std::wstring& path, const std::wstring& directory);
 

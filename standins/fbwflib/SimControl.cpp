@@ -142,6 +142,28 @@ uint32_t __cdecl FbwfSim_SetReadOnly(const wchar_t* volume, const wchar_t* path,
     });
 }
 
+uint32_t __cdecl FbwfSim_SetVolumeNameForm(uint32_t form)
+{
+    return Guarded([&] {
+        if (form != FBWFSIM_NAMES_DEVICE && form != FBWFSIM_NAMES_LETTER)
+            return result::kInvalidParameter;
+        return ChangeMachine([&](MachineState& machine) {
+            return SetVolumeNameForm(machine,
+                                     form == FBWFSIM_NAMES_LETTER ? VolumeNameForm::Letter : VolumeNameForm::Device);
+        });
+    });
+}
+
+uint32_t __cdecl FbwfSim_GetVolumeNameForm(uint32_t* form)
+{
+    return Guarded([&] {
+        if (!form)
+            return result::kInvalidParameter;
+        *form = LoadMachine().names == VolumeNameForm::Letter ? FBWFSIM_NAMES_LETTER : FBWFSIM_NAMES_DEVICE;
+        return result::kSuccess;
+    });
+}
+
 void __cdecl FbwfSim_ClearScripts(void)
 {
     Quietly([] {

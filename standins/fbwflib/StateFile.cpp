@@ -160,7 +160,9 @@ MachineState ReadMachine(const std::wstring& path)
     const std::optional<MachineState> machine = ParseState(FromUtf8(*bytes));
     if (!machine)
         throw SimFailure(result::kFileCorrupt);
-    return *machine;
+    MachineState known = *machine;
+    KnowVolumesByDevice(known);
+    return known;
 }
 
 constexpr DWORD kReplacePatienceMs = 2000;

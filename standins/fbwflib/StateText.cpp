@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Names.h"
+#include "Volumes.h"
 
 namespace fbwfsim {
 
@@ -153,8 +154,10 @@ public:
 
     std::optional<std::wstring> Volume()
     {
+        // A device name; a drive letter in a state written before volumes
+        // were kept by device name.
         std::optional<std::wstring> word = Word();
-        if (!word || !IsDriveVolume(*word))
+        if (!word || !(IsDriveLetter(*word) || (*word)[0] == L'\\'))
             return std::nullopt;
         return word;
     }
@@ -228,6 +231,15 @@ bool ReadCachedFile(LineReader& reader, std::vector<CachedFile>& cache)
     return true;
 }
 
+bool ReadNameForm(LineReader& reader, VolumeNameForm& form)
+{
+    const std::optional<bool> letter = reader.Switch(L"letter", L"device");
+    if (!letter)
+        return false;
+    form = *letter ? VolumeNameForm::Letter : VolumeNameForm::Device;
+    return reader.AtEnd();
+}
+
 std::vector<std::wstring> Lines(const std::wstring& text)
 {
     std::vector<std::wstring> lines;
@@ -251,6 +263,8 @@ std::wstring FormatState(const MachineState& machine)
 {
     std::wstring text = std::wstring(kVersionLine) + L"\r\n";
     text += L"# Simulated write filter. The next session's settings become current at a restart.\r\n";
+    text += L"# Volumes answered by device name or by drive letter:\r\n";
+    text += std::wstring(L"names ") + (machine.names == VolumeNameForm::Letter ? L"letter" : L"device") + L"\r\n";
     AppendSession(text, L"current", machine.current);
     AppendSession(text, L"next", machine.next);
     text += L"# cache <volume> <bytes> <open handles> <rw|ro> <path>\r\n";
@@ -290,6 +304,8 @@ std::optional<MachineState> ParseState(const std::wstring& text)
             read = ReadSetting(reader, machine.next);
         else if (kind == L"cache")
             read = ReadCachedFile(reader, machine.cache);
+        else if (kind == L"names")
+            read = ReadNameForm(reader, machine.names);
         if (!read)
             return std::nullopt;
     }

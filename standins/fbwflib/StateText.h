@@ -2,19 +2,22 @@
 // one cached file a line, and an end line that shows the file is complete.
 //
 //   version 1
+//   names device
 //   current filter on
 //   current threshold 64
 //   current compression off
 //   current preallocation off
-//   current volume C:
-//   current exclusion C: \Windows\Temp
+//   current volume \Device\HarddiskVolume1
+//   current exclusion \Device\HarddiskVolume1 \Windows\Temp
 //   next ...
-//   cache C: 4096 1 rw \Data\report.txt
+//   cache \Device\HarddiskVolume1 4096 1 rw \Data\report.txt
 //   end
 //
-// A cache line holds the volume, the size in bytes, the open handles, rw or
-// ro (read-only), then the path. Paths run to the end of the line; control
-// characters, '%' and broken UTF-16 in them are written as %uXXXX.
+// The names line says how the machine names volumes in its answers (device
+// or letter); volumes are written by device name. A cache line holds the
+// volume, the size in bytes, the open handles, rw or ro (read-only), then the
+// path. Paths run to the end of the line; control characters, '%' and broken
+// UTF-16 in them are written as %uXXXX.
 #pragma once
 #include <optional>
 #include <string>

@@ -1,11 +1,14 @@
 #include "WriteFilter.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <map>
 #include <utility>
 
 #include "Names.h"
+#include "Volumes.h"
 
 namespace fbwfsim {
 
@@ -39,40 +42,60 @@ auto FindCached(MachineState& machine, const std::wstring& volume, const std::ws
                   [&](const CachedFile& file) { return SameName(file.volume, volume) && SameName(file.path, path); });
 }
 
-// Checks shared by every request that names a volume: an empty name is a bad
-// parameter, anything but a drive is not a volume.
-std::uint32_t CheckVolumeName(const std::wstring& volume)
-{
-    if (volume.empty())
-        return result::kInvalidParameter;
-    return IsDriveVolume(volume) ? result::kSuccess : result::kInvalidVolume;
-}
-
-std::uint32_t CheckVolumeAndPath(const std::wstring& volume, const std::wstring& path)
+// A request naming a volume and a path on it: empty names are bad
+// parameters; the volume is taken in any form and given by its device name.
+std::uint32_t CheckVolumeAndPath(const std::wstring& volume, const std::wstring& path, std::wstring& device)
 {
     if (volume.empty() || path.empty())
         return result::kInvalidParameter;
-    return IsDriveVolume(volume) ? result::kSuccess : result::kInvalidVolume;
+    return VolumeDevice(volume, device);
+}
+
+bool IsProtectedDevice(const MachineState& machine, Session session, const std::wstring& device)
+{
+    const SessionSettings& settings = Settings(machine, session);
+    if (session == Session::Current && !settings.filterEnabled)
+        return false;
+    return std::any_of(settings.volumes.begin(), settings.volumes.end(),
+                       [&](const std::wstring& known) { return SameName(known, device); });
+}
+
+// A volume in the form the machine answers in; a device without a letter
+// keeps its device name.
+std::wstring AnsweredName(const MachineState& machine, const std::wstring& device)
+{
+    if (machine.names == VolumeNameForm::Device)
+        return device;
+    const std::wstring letter = DriveLetterOf(device);
+    return letter.empty() ? device : letter;
+}
+
+VolumeNameForm FormNamedByEnvironment()
+{
+    wchar_t value[16];
+    const DWORD length = GetEnvironmentVariableW(L"FBWFSIM_VOLUME_NAMES", value, 16);
+    return length > 0 && length < 16 && SameName(value, L"letter") ? VolumeNameForm::Letter : VolumeNameForm::Device;
 }
 
 // A request on the running session's cache: the filter must be on now and
 // the volume protected now.
-std::uint32_t CheckCacheRequest(const MachineState& machine, const std::wstring& volume, const std::wstring& path)
+std::uint32_t CheckCacheRequest(const MachineState& machine, const std::wstring& volume, const std::wstring& path,
+                                std::wstring& device)
 {
-    if (const std::uint32_t checked = CheckVolumeAndPath(volume, path))
+    if (const std::uint32_t checked = CheckVolumeAndPath(volume, path, device))
         return checked;
     if (!machine.current.filterEnabled)
         return result::kNotActive;
-    return IsProtected(machine, Session::Current, volume) ? result::kSuccess : result::kInvalidVolume;
+    return IsProtectedDevice(machine, Session::Current, device) ? result::kSuccess : result::kInvalidVolume;
 }
 
 // A write the filter accepts goes into the cache, or past it to the volume
 // when it lies below an exclusion of the running session.
-std::uint32_t CheckWrite(const MachineState& machine, const FileWrite& write, bool& excluded)
+std::uint32_t CheckWrite(const MachineState& machine, const FileWrite& write, std::wstring& device, bool& excluded)
 {
-    if (const std::uint32_t checked = CheckCacheRequest(machine, write.volume, write.path))
+    if (const std::uint32_t checked = CheckCacheRequest(machine, write.volume, write.path, device))
         return checked;
-    const auto exclusions = FindExclusions(machine.current, write.volume);
+    const auto exclusions = FindExclusions(machine.current, device);
     excluded = exclusions != machine.current.exclusions.end() &&
                std::any_of(exclusions->paths.begin(), exclusions->paths.end(),
                            [&](const std::wstring& directory) { return IsWithin(write.path, directory); });
@@ -122,7 +145,9 @@ std::uint32_t SetCacheSetting(MachineState& machine, bool SessionSettings::*sett
 
 MachineState FreshMachine()
 {
-    return MachineState();
+    MachineState machine;
+    machine.names = FormNamedByEnvironment();
+    return machine;
 }
 
 void Restart(MachineState& machine)
@@ -139,23 +164,25 @@ std::uint32_t SetFilter(MachineState& machine, bool enabled)
 
 std::uint32_t ProtectVolume(MachineState& machine, const std::wstring& volume)
 {
-    if (const std::uint32_t checked = CheckVolumeName(volume))
+    std::wstring device;
+    if (const std::uint32_t checked = VolumeDevice(volume, device))
         return checked;
-    if (FindVolume(machine.next.volumes, volume) == machine.next.volumes.end())
-        machine.next.volumes.push_back(volume);
+    if (FindVolume(machine.next.volumes, device) == machine.next.volumes.end())
+        machine.next.volumes.push_back(device);
     return result::kSuccess;
 }
 
 std::uint32_t UnprotectVolume(MachineState& machine, const std::wstring& volume, bool removeExclusions)
 {
-    if (const std::uint32_t checked = CheckVolumeName(volume))
+    std::wstring device;
+    if (const std::uint32_t checked = VolumeDevice(volume, device))
         return checked;
-    const auto found = FindVolume(machine.next.volumes, volume);
+    const auto found = FindVolume(machine.next.volumes, device);
     if (found == machine.next.volumes.end())
         return result::kInvalidVolume;
     machine.next.volumes.erase(found);
     if (removeExclusions) {
-        const auto exclusions = FindExclusions(machine.next, volume);
+        const auto exclusions = FindExclusions(machine.next, device);
         if (exclusions != machine.next.exclusions.end())
             machine.next.exclusions.erase(exclusions);
     }
@@ -184,13 +211,14 @@ std::uint32_t SetPreAllocation(MachineState& machine, bool enabled)
 
 std::uint32_t AddExclusion(MachineState& machine, const std::wstring& volume, const std::wstring& path)
 {
-    if (const std::uint32_t checked = CheckVolumeAndPath(volume, path))
+    std::wstring device;
+    if (const std::uint32_t checked = CheckVolumeAndPath(volume, path, device))
         return checked;
-    if (!IsProtected(machine, Session::Next, volume))
+    if (!IsProtectedDevice(machine, Session::Next, device))
         return result::kInvalidVolume;
-    auto exclusions = FindExclusions(machine.next, volume);
+    auto exclusions = FindExclusions(machine.next, device);
     if (exclusions == machine.next.exclusions.end()) {
-        machine.next.exclusions.push_back({volume, {}});
+        machine.next.exclusions.push_back({device, {}});
         exclusions = machine.next.exclusions.end() - 1;
     }
     std::vector<std::wstring>& paths = exclusions->paths;
@@ -201,11 +229,12 @@ std::uint32_t AddExclusion(MachineState& machine, const std::wstring& volume, co
 
 std::uint32_t RemoveExclusion(MachineState& machine, const std::wstring& volume, const std::wstring& path)
 {
-    if (const std::uint32_t checked = CheckVolumeAndPath(volume, path))
+    std::wstring device;
+    if (const std::uint32_t checked = CheckVolumeAndPath(volume, path, device))
         return checked;
-    if (!IsProtected(machine, Session::Next, volume))
+    if (!IsProtectedDevice(machine, Session::Next, device))
         return result::kInvalidVolume;
-    const auto exclusions = FindExclusions(machine.next, volume);
+    const auto exclusions = FindExclusions(machine.next, device);
     if (exclusions == machine.next.exclusions.end())
         return result::kNotFound;
     std::vector<std::wstring>& paths = exclusions->paths;
@@ -220,9 +249,10 @@ std::uint32_t RemoveExclusion(MachineState& machine, const std::wstring& volume,
 
 std::uint32_t CommitFile(MachineState& machine, const std::wstring& volume, const std::wstring& path)
 {
-    if (const std::uint32_t checked = CheckCacheRequest(machine, volume, path))
+    std::wstring device;
+    if (const std::uint32_t checked = CheckCacheRequest(machine, volume, path, device))
         return checked;
-    const auto found = FindCached(machine, volume, path);
+    const auto found = FindCached(machine, device, path);
     if (found == machine.cache.end())
         return result::kNotFound;
     // Written through to the volume, the file no longer needs the cache.
@@ -232,9 +262,10 @@ std::uint32_t CommitFile(MachineState& machine, const std::wstring& volume, cons
 
 std::uint32_t RestoreFile(MachineState& machine, const std::wstring& volume, const std::wstring& path)
 {
-    if (const std::uint32_t checked = CheckCacheRequest(machine, volume, path))
+    std::wstring device;
+    if (const std::uint32_t checked = CheckCacheRequest(machine, volume, path, device))
         return checked;
-    const auto found = FindCached(machine, volume, path);
+    const auto found = FindCached(machine, device, path);
     if (found == machine.cache.end())
         return result::kNotInCache;
     if (found->readOnly)
@@ -254,10 +285,11 @@ std::uint32_t CacheFiles(MachineState& machine, const std::vector<FileWrite>& wr
 {
     // Every write is checked before any is made: the settings they depend on
     // do not change while files are written.
+    std::vector<std::wstring> devices(writes.size());
     std::vector<bool> excluded(writes.size());
     for (std::size_t i = 0; i < writes.size(); ++i) {
         bool below = false;
-        if (const std::uint32_t checked = CheckWrite(machine, writes[i], below)) {
+        if (const std::uint32_t checked = CheckWrite(machine, writes[i], devices[i], below)) {
             refused = i;
             return checked;
         }
@@ -268,13 +300,13 @@ std::uint32_t CacheFiles(MachineState& machine, const std::vector<FileWrite>& wr
         if (excluded[i])
             continue;
         const FileWrite& write = writes[i];
-        const std::size_t found = index.Find(write.volume, write.path);
+        const std::size_t found = index.Find(devices[i], write.path);
         if (found < machine.cache.size()) {
             machine.cache[found].size = write.size;
             machine.cache[found].openHandles = write.openHandles;
         } else {
-            index.Add(write.volume, write.path, machine.cache.size());
-            machine.cache.push_back({write.volume, write.path, write.size, write.openHandles, false});
+            index.Add(devices[i], write.path, machine.cache.size());
+            machine.cache.push_back({devices[i], write.path, write.size, write.openHandles, false});
         }
     }
     return result::kSuccess;
@@ -282,22 +314,30 @@ std::uint32_t CacheFiles(MachineState& machine, const std::vector<FileWrite>& wr
 
 std::uint32_t SetReadOnly(MachineState& machine, const std::wstring& volume, const std::wstring& path, bool readOnly)
 {
-    if (const std::uint32_t checked = CheckCacheRequest(machine, volume, path))
+    std::wstring device;
+    if (const std::uint32_t checked = CheckCacheRequest(machine, volume, path, device))
         return checked;
-    const auto found = FindCached(machine, volume, path);
+    const auto found = FindCached(machine, device, path);
     if (found == machine.cache.end())
         return result::kNotFound;
     found->readOnly = readOnly;
     return result::kSuccess;
 }
 
-bool IsProtected(const MachineState& machine, Session session, const std::wstring& volume)
+std::uint32_t SetVolumeNameForm(MachineState& machine, VolumeNameForm form)
 {
-    const SessionSettings& settings = Settings(machine, session);
-    if (session == Session::Current && !settings.filterEnabled)
-        return false;
-    return std::any_of(settings.volumes.begin(), settings.volumes.end(),
-                       [&](const std::wstring& known) { return SameName(known, volume); });
+    machine.names = form;
+    return result::kSuccess;
+}
+
+std::uint32_t VolumeProtection(const MachineState& machine, const std::wstring& volume, bool& current, bool& next)
+{
+    std::wstring device;
+    if (const std::uint32_t checked = VolumeDevice(volume, device))
+        return checked;
+    current = IsProtectedDevice(machine, Session::Current, device);
+    next = IsProtectedDevice(machine, Session::Next, device);
+    return result::kSuccess;
 }
 
 std::vector<std::wstring> ProtectedVolumes(const MachineState& machine, Session session)
@@ -305,35 +345,57 @@ std::vector<std::wstring> ProtectedVolumes(const MachineState& machine, Session 
     const SessionSettings& settings = Settings(machine, session);
     if (session == Session::Current && !settings.filterEnabled)
         return {};
-    return settings.volumes;
+    std::vector<std::wstring> names;
+    for (const std::wstring& device : settings.volumes)
+        names.push_back(AnsweredName(machine, device));
+    return names;
 }
 
 std::uint32_t Exclusions(const MachineState& machine, Session session, const std::wstring& volume,
                          std::vector<std::wstring>& paths)
 {
-    if (const std::uint32_t checked = CheckVolumeName(volume))
+    std::wstring device;
+    if (const std::uint32_t checked = VolumeDevice(volume, device))
         return checked;
-    if (!IsProtected(machine, session, volume))
+    if (!IsProtectedDevice(machine, session, device))
         return result::kInvalidVolume;
     const SessionSettings& settings = Settings(machine, session);
-    const auto found = FindExclusions(settings, volume);
+    const auto found = FindExclusions(settings, device);
     paths = found == settings.exclusions.end() ? std::vector<std::wstring>() : found->paths;
     return result::kSuccess;
 }
 
 std::uint32_t CachedFilesOf(const MachineState& machine, const std::wstring& volume, std::vector<CachedFile>& files)
 {
-    if (const std::uint32_t checked = CheckVolumeName(volume))
+    std::wstring device;
+    if (const std::uint32_t checked = VolumeDevice(volume, device))
         return checked;
     if (!machine.current.filterEnabled)
         return result::kNotActive;
-    if (!IsProtected(machine, Session::Current, volume))
+    if (!IsProtectedDevice(machine, Session::Current, device))
         return result::kInvalidVolume;
     files.clear();
     for (const CachedFile& file : machine.cache)
-        if (SameName(file.volume, volume))
+        if (SameName(file.volume, device))
             files.push_back(file);
     return result::kSuccess;
+}
+
+void KnowVolumesByDevice(MachineState& machine)
+{
+    const auto byDevice = [](std::wstring& volume) {
+        std::wstring device;
+        if (IsDriveLetter(volume) && VolumeDevice(volume, device) == result::kSuccess)
+            volume = device;
+    };
+    for (SessionSettings* settings : {&machine.current, &machine.next}) {
+        for (std::wstring& volume : settings->volumes)
+            byDevice(volume);
+        for (VolumeExclusions& exclusions : settings->exclusions)
+            byDevice(exclusions.volume);
+    }
+    for (CachedFile& file : machine.cache)
+        byDevice(file.volume);
 }
 
 } // namespace fbwfsim

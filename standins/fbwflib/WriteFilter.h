@@ -36,6 +36,8 @@ constexpr std::uint32_t kMaxThresholdMegabytes = 1024;
 
 enum class Session { Current, Next };
 
+// A machine never configured; it answers with volume names in the form
+// FBWFSIM_VOLUME_NAMES gives ("letter" or, by default, "device").
 MachineState FreshMachine();
 void Restart(MachineState& machine);
 
@@ -69,12 +71,21 @@ struct FileWrite {
 std::uint32_t CacheFiles(MachineState& machine, const std::vector<FileWrite>& writes, std::size_t& refused);
 std::uint32_t SetReadOnly(MachineState& machine, const std::wstring& volume, const std::wstring& path, bool readOnly);
 
-bool IsProtected(const MachineState& machine, Session session, const std::wstring& volume);
+// The form in which the machine names volumes in its answers.
+std::uint32_t SetVolumeNameForm(MachineState& machine, VolumeNameForm form);
+
+// Whether a volume, named in any form, is protected in each session.
+std::uint32_t VolumeProtection(const MachineState& machine, const std::wstring& volume, bool& current, bool& next);
+// The protected volumes, named in the form the machine answers in.
 std::vector<std::wstring> ProtectedVolumes(const MachineState& machine, Session session);
 std::uint32_t Exclusions(const MachineState& machine, Session session, const std::wstring& volume,
                          std::vector<std::wstring>& paths);
 // The cached files of a volume for the find functions; an empty list means
 // the volume has none.
 std::uint32_t CachedFilesOf(const MachineState& machine, const std::wstring& volume, std::vector<CachedFile>& files);
+
+// A state written with drive letters holds the volumes by their device
+// names from now on; a letter that maps to no volume stays as it is.
+void KnowVolumesByDevice(MachineState& machine);
 
 } // namespace fbwfsim

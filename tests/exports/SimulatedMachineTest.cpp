@@ -1,6 +1,8 @@
 // The exports driving the simulated write filter with no scripts: a machine
 // set up, restarted, written to, listed, committed and restored, and the
 // mistakes a user can make on the way.
+#include <windows.h>
+
 #include <doctest/doctest.h>
 
 #include <ostream>
@@ -19,6 +21,23 @@ using Numbers = std::vector<std::uint64_t>;
 constexpr std::uint8_t kCurrent = 1;
 constexpr std::uint8_t kNext = 0;
 constexpr std::uint64_t kMegabyte = 1024 * 1024;
+
+// Volumes given by drive letter, named as the simulated machine answers: by
+// the device name Windows maps the letter to, unless FBWFSIM_VOLUME_NAMES
+// asks for letters.
+Texts Answered(std::initializer_list<const char*> letters)
+{
+    char form[16] = "";
+    const DWORD length = GetEnvironmentVariableA("FBWFSIM_VOLUME_NAMES", form, sizeof form);
+    const bool asLetters = length > 0 && length < sizeof form && lstrcmpiA(form, "letter") == 0;
+    Texts names;
+    for (const char* letter : letters) {
+        char device[MAX_PATH] = "";
+        REQUIRE(QueryDosDeviceA(letter, device, MAX_PATH) > 0);
+        names.push_back(asLetters ? letter : device);
+    }
+    return names;
+}
 
 // Runs one export with a fresh error handle and keeps what came back.
 struct Outcome {
@@ -133,19 +152,19 @@ TEST_CASE("settings made through the exports wait for the next session")
     CHECK(Global(kCurrent) == Settings{0, 0, 0, 64 * kMegabyte});
     CHECK(Global(kNext) == Settings{1, 1, 0, 128 * kMegabyte});
     CHECK(ProtectedVolumes(kCurrent) == Texts{});
-    CHECK(ProtectedVolumes(kNext) == Texts{"c:", "D:"});
+    CHECK(ProtectedVolumes(kNext) == Answered({"C:", "D:"}));
     CHECK(ExclusionsOf(kNext, "C:") == Texts{"\\Logs", "\\Temp"});
 
     REQUIRE(Sim().Restart() == 0);
     CHECK(Global(kCurrent) == Settings{1, 1, 0, 128 * kMegabyte});
-    CHECK(ProtectedVolumes(kCurrent) == Texts{"c:", "D:"});
+    CHECK(ProtectedVolumes(kCurrent) == Answered({"C:", "D:"}));
     CHECK(ExclusionsOf(kCurrent, "C:") == Texts{"\\Logs", "\\Temp"});
 
     // Unprotecting with its exclusions, and switching off, again only next time.
     CHECK(RemoveVolume("C:", 1) == Succeeded());
     CHECK(Run([](KxHostString e) { return Api().disable(e); }) == Succeeded());
-    CHECK(ProtectedVolumes(kNext) == Texts{"D:"});
-    CHECK(ProtectedVolumes(kCurrent) == Texts{"c:", "D:"});
+    CHECK(ProtectedVolumes(kNext) == Answered({"D:"}));
+    CHECK(ProtectedVolumes(kCurrent) == Answered({"C:", "D:"}));
     REQUIRE(Sim().Restart() == 0);
     CHECK(Global(kCurrent).filterEnabled == 0);
     CHECK(ProtectedVolumes(kCurrent) == Texts{});
@@ -164,7 +183,7 @@ TEST_CASE("files written on protected volumes are listed, committed and restored
         CacheListing listing;
         CHECK(listing.Run() == 0);
         CHECK(listing.count == 3);
-        CHECK(listing.volumes.Texts() == Texts{"C:", "C:", "D:"});
+        CHECK(listing.volumes.Texts() == Answered({"C:", "C:", "D:"}));
         CHECK(listing.fileNames.Texts() == Texts{"\\Data\\report.doc", "\\config.ini", "\\notes.txt"});
         CHECK(listing.cacheSizes.Values() == Numbers{5000, 300, 10});
         CHECK(listing.openHandles.Values() == Numbers{1, 2, 0});

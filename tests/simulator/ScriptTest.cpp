@@ -35,7 +35,7 @@ TEST_CASE_FIXTURE(FreshMachine, "a scripted result is returned and the machine i
 
     FbwfSim_ClearScripts();
     CHECK(FbwfProtectVolume(L"C:") == 0);
-    CHECK(VolumeList(0) == std::vector<std::wstring>{L"C:"});
+    CHECK(VolumeList(0) == Answered({L"C:"}));
 }
 
 TEST_CASE_FIXTURE(FreshMachine, "an nth-call script changes that call only, counted from the last clear")

@@ -45,7 +45,7 @@ TEST_CASE_FIXTURE(FreshMachine, "a session: configure, restart, write files, lis
     CHECK(ReadFlags(FbwfIsFilterEnabled) == Flags{0, 1});
     CHECK(ReadFlags(FbwfIsCompressionEnabled) == Flags{0, 1});
     CHECK(ReadFlags(FbwfIsCachePreAllocationEnabled) == Flags{0, 1});
-    CHECK(VolumeList(0) == Names{L"C:", L"d:"});
+    CHECK(VolumeList(0) == Answered({L"C:", L"D:"}));
     CHECK(VolumeList(1).empty());
     CHECK(ExclusionList(L"C:", 0) == Names{L"\\Temp", L"\\Logs\\App"});
     CHECK(MemoryUsage().currentCacheThreshold == 64 * kMegabyte);
@@ -58,7 +58,7 @@ TEST_CASE_FIXTURE(FreshMachine, "a session: configure, restart, write files, lis
 
     CHECK(ReadFlags(FbwfIsFilterEnabled) == Flags{1, 1});
     CHECK(ReadFlags(FbwfIsCompressionEnabled) == Flags{1, 1});
-    CHECK(VolumeList(1) == Names{L"C:", L"d:"});
+    CHECK(VolumeList(1) == Answered({L"C:", L"D:"}));
     CHECK(ExclusionList(L"c:", 1) == Names{L"\\Temp", L"\\Logs\\App"});
     CHECK(MemoryUsage().currentCacheThreshold == 128 * kMegabyte);
 
@@ -89,8 +89,8 @@ TEST_CASE_FIXTURE(FreshMachine, "a session: configure, restart, write files, lis
     // Changes for the next session leave the running one alone.
     REQUIRE(FbwfUnprotectVolume(L"D:", 0) == 0);
     REQUIRE(FbwfDisableFilter() == 0);
-    CHECK(VolumeList(1) == Names{L"C:", L"d:"});
-    CHECK(VolumeList(0) == Names{L"C:"});
+    CHECK(VolumeList(1) == Answered({L"C:", L"D:"}));
+    CHECK(VolumeList(0) == Answered({L"C:"}));
     CHECK(ReadFlags(FbwfIsFilterEnabled) == Flags{1, 0});
     CHECK(CachedRecords(L"D:") == Records{{70000, 1, L"\\db\\table.dat"}});
 
@@ -98,7 +98,7 @@ TEST_CASE_FIXTURE(FreshMachine, "a session: configure, restart, write files, lis
     REQUIRE(FbwfSim_Restart() == 0);
     CHECK(ReadFlags(FbwfIsFilterEnabled) == Flags{0, 0});
     CHECK(VolumeList(1).empty());
-    CHECK(VolumeList(0) == Names{L"C:"});
+    CHECK(VolumeList(0) == Answered({L"C:"}));
     CHECK(MemoryUsage().fileDataUsage == 0);
     CHECK(MemoryUsage().directoryStructureUsage == 0);
 }
@@ -152,7 +152,7 @@ TEST_CASE_FIXTURE(FreshMachine, "names compare without case; exclusion paths kee
 {
     REQUIRE(FbwfProtectVolume(L"c:") == 0);
     REQUIRE(FbwfProtectVolume(L"C:") == 0);
-    CHECK(VolumeList(0) == Names{L"c:"});
+    CHECK(VolumeList(0) == Answered({L"C:"}));
 
     REQUIRE(FbwfAddExclusion(L"C:", L"\\Program Files\\App") == 0);
     REQUIRE(FbwfAddExclusion(L"c:", L"\\PROGRAM FILES\\APP") == 0);
@@ -264,20 +264,22 @@ TEST_CASE_FIXTURE(RunningMachine, "a batch with a file the filter refuses caches
 
 TEST_CASE_FIXTURE(RunningMachine, "lists: a short buffer gets 234 and the size needed")
 {
+    const Names volumes = Answered({L"C:", L"D:"});
+    const std::wstring expected = volumes[0] + L'\0' + volumes[1] + L'\0';
+    const std::uint32_t needed = static_cast<std::uint32_t>(expected.size() * 2);
     std::uint32_t size = 0;
     REQUIRE(FbwfGetVolumeList(1, nullptr, &size) == 234);
-    CHECK(size == 12); // "C:", NUL, "D:", NUL
-    wchar_t buffer[8];
-    std::memset(buffer, 0xAB, sizeof buffer);
-    size = 11;
-    CHECK(FbwfGetVolumeList(1, buffer, &size) == 234);
-    CHECK(size == 12);
+    CHECK(size == needed);
+    std::vector<wchar_t> buffer(expected.size() + 2, 0xABAB);
+    size = needed - 1;
+    CHECK(FbwfGetVolumeList(1, buffer.data(), &size) == 234);
+    CHECK(size == needed);
     CHECK(buffer[0] == 0xABAB); // nothing written
-    size = sizeof buffer;
-    REQUIRE(FbwfGetVolumeList(1, buffer, &size) == 0);
-    CHECK(size == 12);
-    CHECK(std::wstring(buffer, 6) == std::wstring(L"C:\0D:\0", 6));
-    CHECK(buffer[6] == 0xABAB);
+    size = static_cast<std::uint32_t>(buffer.size() * 2);
+    REQUIRE(FbwfGetVolumeList(1, buffer.data(), &size) == 0);
+    CHECK(size == needed);
+    CHECK(std::wstring(buffer.data(), expected.size()) == expected);
+    CHECK(buffer[expected.size()] == 0xABAB);
 }
 
 TEST_CASE_FIXTURE(RunningMachine, "an event is signalled when the free cache drops below its mark")

@@ -17,6 +17,32 @@ namespace simtest {
 
 constexpr std::uint32_t kMegabyte = 1024 * 1024;
 
+// The device name Windows maps a drive letter ("C:") to.
+inline std::wstring DeviceOf(const wchar_t* letter)
+{
+    wchar_t target[MAX_PATH];
+    REQUIRE(QueryDosDeviceW(letter, target, MAX_PATH) > 0);
+    return target;
+}
+
+// Whether the machines of this run answer with drive letters rather than
+// device names (FBWFSIM_VOLUME_NAMES=letter when they were made).
+inline bool AnswersLetters()
+{
+    wchar_t form[16] = L"";
+    const DWORD length = GetEnvironmentVariableW(L"FBWFSIM_VOLUME_NAMES", form, 16);
+    return length > 0 && length < 16 && lstrcmpiW(form, L"letter") == 0;
+}
+
+// Volumes given by their drive letters, named as the machine answers.
+inline std::vector<std::wstring> Answered(std::initializer_list<const wchar_t*> letters)
+{
+    std::vector<std::wstring> names;
+    for (const wchar_t* letter : letters)
+        names.push_back(AnswersLetters() ? std::wstring(letter) : DeviceOf(letter));
+    return names;
+}
+
 // Each test starts on a fresh machine, with no scripts and no call records.
 struct FreshMachine {
     FreshMachine()

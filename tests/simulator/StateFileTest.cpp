@@ -49,11 +49,11 @@ public:
 
 TEST_CASE_FIXTURE(RunningMachine, "separate processes see one machine")
 {
-    CHECK(RunPeer(L"protect F:") == 0);
+    CHECK(RunPeer(L"protect E:") == 0);
     CHECK(RunPeer(L"cache C: \"\\From Peer.txt\" 321 2") == 0);
     CHECK(RunPeer(L"cache E: \\x 1 0") == 15);
 
-    CHECK(VolumeList(0) == Names{L"C:", L"D:", L"F:"});
+    CHECK(VolumeList(0) == Answered({L"C:", L"D:", L"E:"}));
     CHECK(CachedRecords(L"C:") == std::vector<Record>{{321, 2, L"\\From Peer.txt"}});
 }
 
@@ -187,7 +187,7 @@ TEST_CASE_FIXTURE(FreshMachine, "a write that cannot replace the state leaves th
 
     CHECK(ReadFileBytes(path) == before);
     CHECK_FALSE(FileExists(path + L".new"));
-    CHECK(VolumeList(0) == Names{L"C:"});
+    CHECK(VolumeList(0) == Answered({L"C:"}));
     CHECK(FbwfProtectVolume(L"D:") == 0);
 }
 
@@ -197,10 +197,10 @@ TEST_CASE_FIXTURE(FreshMachine, "a new state left half written by a crash is ign
     const std::wstring path = StatePath();
     WriteFileBytes(path + L".new", "version 1\r\nnext vol");
 
-    CHECK(VolumeList(0) == Names{L"C:"});
+    CHECK(VolumeList(0) == Answered({L"C:"}));
     REQUIRE(FbwfProtectVolume(L"D:") == 0);
     CHECK_FALSE(FileExists(path + L".new"));
-    CHECK(VolumeList(0) == Names{L"C:", L"D:"});
+    CHECK(VolumeList(0) == Answered({L"C:", L"D:"}));
 }
 
 TEST_CASE("where the state lives: the path set, else FBWFSIM_STATE read at each call, else the shared folder")
@@ -218,7 +218,7 @@ TEST_CASE("where the state lives: the path set, else FBWFSIM_STATE read at each 
     }
     CHECK(StatePath() == fromEnvironment);
     REQUIRE(FbwfProtectVolume(L"D:") == 0);
-    CHECK(VolumeList(0) == std::vector<std::wstring>{L"D:"});
+    CHECK(VolumeList(0) == Answered({L"D:"}));
 
     SetEnvironmentVariableW(L"FBWFSIM_STATE", nullptr);
     wchar_t shared[MAX_PATH];
@@ -230,6 +230,6 @@ TEST_CASE("where the state lives: the path set, else FBWFSIM_STATE read at each 
     CHECK(StatePath() == defaultPath);
     REQUIRE(FbwfProtectVolume(L"E:") == 0);
     CHECK(FileExists(defaultPath));
-    CHECK(VolumeList(0) == std::vector<std::wstring>{L"E:"});
+    CHECK(VolumeList(0) == Answered({L"E:"}));
     DeleteFileW(defaultPath.c_str());
 }
