@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "AnsiText.h"
 #include "Dispatcher.h"
 #include "FbwfSimControl.h"
 #include "VaraControl.h"
@@ -98,6 +99,11 @@ TEST_CASE("a listing longer than one batch of rows loses and repeats no row")
         REQUIRE(Run(words).exitCode == 0);
     // Rows go out in batches of 1000; 2001 files cross two boundaries. The
     // records are scripted: the machine's state file would make it slow.
+    // They are asked for under the write filter's own name of C:.
+    const Result config = Run({L"displayconfig", L"--json"});
+    REQUIRE(config.exitCode == 0);
+    const std::string filterName = json::Parse(fbwfctltest::Utf8(config.out))["current"]["volumes"][0]["filterName"].string;
+    const std::wstring volume = fbwfctl::FromUtf8(filterName.data(), filterName.size()).value();
     constexpr int kFiles = 2001;
     FbwfSim_ClearScripts();
     for (int i = 0; i < kFiles; ++i) {
@@ -109,7 +115,7 @@ TEST_CASE("a listing longer than one batch of rows loses and repeats no row")
         std::memcpy(record.data(), header, 12);
         std::memcpy(record.data() + 12, name, nameBytes);
         const std::uint32_t size = static_cast<std::uint32_t>(record.size());
-        FbwfSim_ScriptCacheRecord(L"C:", record.data(), size, size);
+        FbwfSim_ScriptCacheRecord(volume.c_str(), record.data(), size, size);
     }
 
     const Result json = Run({L"overlaydetail", L"--json"});
