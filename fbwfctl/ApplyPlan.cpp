@@ -57,7 +57,8 @@ Action ProtectAction(const Volume& volume)
 Action UnprotectAction(const Volume& volume, bool dropExclusions)
 {
     const std::wstring name = volume.Argument();
-    return {L"unprotect " + volume.Shown() + (dropExclusions ? L" and drop its exclusions" : L", keeping its exclusions"),
+    return {L"unprotect " + volume.Shown() +
+                (dropExclusions ? L" and drop its exclusions" : L", keeping its exclusions"),
             [=](FbwfApi& api) { api.RemoveVolume(name, dropExclusions); }};
 }
 
@@ -78,13 +79,15 @@ std::vector<Step> CacheSteps(const GlobalSettings& now, const DesiredConfig& des
 {
     std::vector<Step> steps;
     if (desired.thresholdMegabytes && *desired.thresholdMegabytes * kMegabyte != now.cacheThreshold)
-        steps.push_back({StepKind::CacheSetting, ThresholdAction(*desired.thresholdMegabytes * kMegabyte),
+        steps.push_back({StepKind::CacheSetting,
+                         ThresholdAction(*desired.thresholdMegabytes * kMegabyte),
                          {ThresholdAction(now.cacheThreshold)}});
     if (desired.compression && *desired.compression != now.compression)
-        steps.push_back({StepKind::CacheSetting, CompressionAction(*desired.compression),
-                         {CompressionAction(now.compression)}});
+        steps.push_back(
+            {StepKind::CacheSetting, CompressionAction(*desired.compression), {CompressionAction(now.compression)}});
     if (desired.preallocation && *desired.preallocation != now.preallocation)
-        steps.push_back({StepKind::CacheSetting, PreallocationAction(*desired.preallocation),
+        steps.push_back({StepKind::CacheSetting,
+                         PreallocationAction(*desired.preallocation),
                          {PreallocationAction(now.preallocation)}});
     return steps;
 }

@@ -38,7 +38,7 @@ struct TargetVolume {
 
 // The document as apply carries it out.
 struct Target {
-    DesiredConfig settings; // the filter and the cache; volumes as below
+    DesiredConfig settings;                           // the filter and the cache; volumes as below
     std::optional<std::vector<TargetVolume>> volumes; // present: exactly these are protected
 };
 

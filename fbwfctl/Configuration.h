@@ -26,8 +26,7 @@ struct SessionConfig {
 
 // The settings and protected volumes of a session, and the exclusions of
 // those volumes and of `alsoAsk`, volumes the session may not protect.
-SessionConfig ReadSession(FbwfApi& api, const VolumeMap& map, Session session,
-                          const std::vector<Volume>& alsoAsk = {});
+SessionConfig ReadSession(FbwfApi& api, const VolumeMap& map, Session session, const std::vector<Volume>& alsoAsk = {});
 // The volume of the session under any of its names; null when none.
 const VolumeConfig* FindVolume(const SessionConfig& session, const Volume& volume);
 

@@ -114,7 +114,8 @@ void WriteText(CommandContext& context, const CacheUse& use, const Listing& list
     std::uint64_t total = 0;
     for (const ListedFile& listed : files) {
         const CachedFile& file = *listed.file;
-        table.AddRow({listing.volumes[listed.volume].Shown(), file.path, GroupedNumber(file.size), GroupedNumber(file.openHandles)});
+        table.AddRow({listing.volumes[listed.volume].Shown(), file.path, GroupedNumber(file.size),
+                      GroupedNumber(file.openHandles)});
         total += file.size;
     }
     std::wstring batch = table.RenderHeader();
@@ -144,7 +145,11 @@ void WriteJson(CommandContext& context, const CacheUse& use, const Listing& list
     json.Key(L"files").BeginArray();
     for (std::size_t i = 0; i < files.size(); ++i) {
         const CachedFile& file = *files[i].file;
-        json.BeginObject().Key(L"volume").String(listing.volumes[files[i].volume].Shown()).Key(L"filterName").String(file.volume);
+        json.BeginObject()
+            .Key(L"volume")
+            .String(listing.volumes[files[i].volume].Shown())
+            .Key(L"filterName")
+            .String(file.volume);
         json.Key(L"path").String(file.path);
         json.Key(L"size").Number(file.size).Key(L"openHandles").Number(file.openHandles).EndObject();
         if ((i + 1) % kRowsPerBatch == 0) {

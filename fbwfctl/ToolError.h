@@ -93,7 +93,8 @@ private:
 // or undoes what it changed before it found it.
 class PlanRefused : public ToolError {
 public:
-    explicit PlanRefused(std::wstring message, UndoReport undo = {}) : ToolError(std::move(message)), undo(std::move(undo))
+    explicit PlanRefused(std::wstring message, UndoReport undo = {})
+        : ToolError(std::move(message)), undo(std::move(undo))
     {
     }
     const UndoReport& Undo() const { return undo; }

@@ -72,9 +72,10 @@ void SetUpMachine(bool restart = true)
     Succeeds({L"setthreshold", L"32"});
 }
 
-std::string JsonText(const std::wstring& text)
+// A JSON string of the text.
+std::string Quoted(const std::wstring& text)
 {
-    return fbwfctltest::Utf8(text);
+    return fbwfctltest::Utf8(fbwfctl::JsonEscaped(text));
 }
 
 } // namespace
@@ -116,9 +117,12 @@ TEST_CASE("a document names a volume in any form Windows gives it, and each is t
     const std::vector<std::wstring> c = fbwfctltest::VolumeNames(L"C:");
     const std::vector<std::wstring> z = fbwfctltest::VolumeNames(L"Z:");
     for (std::size_t form = 0; form < c.size(); ++form) {
-        const std::string document = R"({"configurationFormat": 1, "filterEnabled": true, "volumes": [
-            {"volume": )" + JsonText(fbwfctl::JsonEscaped(c[form])) + R"(, "exclusions": ["\\logs", "\\DATA\\keep"]},
-            {"volume": )" + JsonText(fbwfctl::JsonEscaped(z[(form + 1) % z.size()])) + R"(}]})";
+        const std::string document = "{\"configurationFormat\": 1, \"filterEnabled\": true, \"volumes\": [\n"
+                                     "  {\"volume\": " +
+                                     Quoted(c[form]) +
+                                     ", \"exclusions\": [\"\\\\logs\", \"\\\\DATA\\\\keep\"]},\n"
+                                     "  {\"volume\": " +
+                                     Quoted(z[(form + 1) % z.size()]) + "}]}";
         INFO(document);
         const DocumentFile named(document);
         const json::Value result = Succeeds({L"apply", named.Path(), L"--json"}).Json();
@@ -133,8 +137,9 @@ TEST_CASE("a document names a volume in any form Windows gives it, and each is t
     CHECK(volumes[1]["volume"].string == "Z:");
 
     // One volume twice under two names is a mistake of the document.
-    const DocumentFile twice(R"({"configurationFormat": 1, "volumes": [{"volume": "c:"},
-        {"volume": )" + JsonText(fbwfctl::JsonEscaped(c[2])) + R"(}]})");
+    const DocumentFile twice("{\"configurationFormat\": 1, \"volumes\": [{\"volume\": \"c:\"},\n"
+                             "  {\"volume\": " +
+                             Quoted(c[2]) + "}]}");
     const ToolRun run = RunFbwfctl({L"apply", twice.Path()});
     CHECK(run.exitCode == 2);
     CHECK(Contains(run.err, "line 2: \"volume\": " + fbwfctltest::Utf8(c[2]) + " is C:, listed twice."));
@@ -263,12 +268,12 @@ TEST_CASE("apply compares names as the write filter does: equal only when they d
     SetUpMachine();
     // A soft hyphen is a character of its own; ß is not ss.
     const DocumentFile file("{\"configurationFormat\": 1, \"volumes\": [{\"volume\": \"C:\", \"exclusions\": "
-                            "[\"\\\\old\", \"\\\\Lo\xC2\xADgs\", \"\\\\stra\xC3\x9F" "e\", \"\\\\strasse\"]},"
+                            "[\"\\\\old\", \"\\\\Lo\u00ADgs\", \"\\\\stra\u00DFe\", \"\\\\strasse\"]},"
                             " {\"volume\": \"Z:\"}]}");
     const json::Value dry = Succeeds({L"apply", file.Path(), L"--dry-run", L"--json"}).Json();
     CHECK(Strings(dry["changes"]) ==
-          std::vector<std::string>{"stop excluding \\Logs on C:", "exclude \\Lo\xC2\xADgs on C:",
-                                   "exclude \\stra\xC3\x9F" "e on C:", "exclude \\strasse on C:"});
+          std::vector<std::string>{"stop excluding \\Logs on C:", "exclude \\Lo\u00ADgs on C:",
+                                   "exclude \\stra\u00DFe on C:", "exclude \\strasse on C:"});
     Succeeds({L"apply", file.Path()});
     const json::Value next = Succeeds({L"displayconfig", L"--json"}).Json()["next"];
     CHECK(Strings(next["volumes"][0]["exclusions"]).size() == 4);

@@ -25,7 +25,6 @@ void ProtectC()
     Succeeds({L"sim", L"restart"});
 }
 
-
 } // namespace
 
 TEST_CASE("a refusal of the write filter shows the export's status and description")
@@ -35,9 +34,9 @@ TEST_CASE("a refusal of the write filter shows the export's status and descripti
         std::int32_t status;
         const char* description;
         const char* function;
-        const char* name;   // of the status in the header
-        DWORD exitCode;     // 2 for an argument the library refuses, as for the tool's own usage errors
-        const char* hint;   // null: none
+        const char* name; // of the status in the header
+        DWORD exitCode;   // 2 for an argument the library refuses, as for the tool's own usage errors
+        const char* hint; // null: none
     };
     // clang-format off
     const Case cases[] = {
@@ -142,11 +141,15 @@ TEST_CASE("a wrong command line explains itself and changes nothing")
         {{L"addvolume", L"C"}, "usage: fbwfctl addvolume VOLUME\n", "\"C\" names no volume of this machine"},
         {{L"addvolume", L"Q:"}, "usage: fbwfctl addvolume VOLUME\n", "\"Q:\" names no volume"},
         {{L"removevolume", L"C:\\Data"}, "usage: fbwfctl removevolume VOLUME [1|0]\n", "names no volume"},
-        {{L"addexclusion", L"\\Device\\HarddiskVolume99", L"\\x"}, "usage: fbwfctl addexclusion VOLUME PATH\n",
+        {{L"addexclusion", L"\\Device\\HarddiskVolume99", L"\\x"},
+         "usage: fbwfctl addexclusion VOLUME PATH\n",
          "names no volume"},
         {{L"commit", L"\\\\?\\Volume{00000000-0000-0000-0000-0000000000ff}\\", L"\\x"},
-         "usage: fbwfctl commit VOLUME PATH\n", "names no volume"},
-        {{L"restore", L"CC:", L"\\x"}, "usage: fbwfctl restore VOLUME PATH\n", "its device name (\\Device\\HarddiskVolume1)"},
+         "usage: fbwfctl commit VOLUME PATH\n",
+         "names no volume"},
+        {{L"restore", L"CC:", L"\\x"},
+         "usage: fbwfctl restore VOLUME PATH\n",
+         "its device name (\\Device\\HarddiskVolume1)"},
         {{L"removevolume", L"C:", L"yes"}, "usage: fbwfctl removevolume VOLUME [1|0]\n", "must be 1 or 0"},
         {{L"setcompression", L"2"}, "usage: fbwfctl setcompression 1|0\n", "must be 1 or 0"},
         {{L"setthreshold", L"12MB"}, "usage: fbwfctl setthreshold MB\n", "from 0 to 65535"},

@@ -102,7 +102,8 @@ TEST_CASE("a listing longer than one batch of rows loses and repeats no row")
     // They are asked for under the write filter's own name of C:.
     const Result config = Run({L"displayconfig", L"--json"});
     REQUIRE(config.exitCode == 0);
-    const std::string filterName = json::Parse(fbwfctltest::Utf8(config.out))["current"]["volumes"][0]["filterName"].string;
+    const std::string filterName =
+        json::Parse(fbwfctltest::Utf8(config.out))["current"]["volumes"][0]["filterName"].string;
     const std::wstring volume = fbwfctl::FromUtf8(filterName.data(), filterName.size()).value();
     constexpr int kFiles = 2001;
     FbwfSim_ClearScripts();
@@ -228,14 +229,17 @@ TEST_CASE("a refusal midway makes apply undo what it made, newest first, back to
     // The filter is off for the next session; the document wants it on, the
     // cache tuned, Z: protected and the exclusions changed.
     const std::vector<std::string> allUndone = {
-        "stop excluding \\Logs on C:", "exclude \\Old on C:", "unprotect Z:, keeping its exclusions",
-        "turn pre-allocation off", "turn compression off", "set the cache threshold to 64 MB",
+        "stop excluding \\Logs on C:", "exclude \\Old on C:",  "unprotect Z:, keeping its exclusions",
+        "turn pre-allocation off",     "turn compression off", "set the cache threshold to 64 MB",
         "disable the write filter"};
     const Case cases[] = {
         {"FbwfEnableFilter", 1, 5, "enable the write filter", {}},
         // Once the threshold was refused, the filter stayed switched on.
         {"FbwfSetCacheThreshold", 1, 1, "set the cache threshold to 256 MB", {"disable the write filter"}},
-        {"FbwfProtectVolume", 1, 1, "protect Z:",
+        {"FbwfProtectVolume",
+         1,
+         1,
+         "protect Z:",
          {"turn pre-allocation off", "turn compression off", "set the cache threshold to 64 MB",
           "disable the write filter"}},
         {"FbwfAddExclusion", 2, 5, "exclude \\Temp on C:", allUndone},
@@ -243,7 +247,10 @@ TEST_CASE("a refusal midway makes apply undo what it made, newest first, back to
     for (const Case& c : cases) {
         CAPTURE(c.refused);
         fbwfctltest::SimulatedMachine machine;
-        RunAll({{L"enable"}, {L"addvolume", L"C:"}, {L"addexclusion", L"C:", L"\\Old"}, {L"sim", L"restart"},
+        RunAll({{L"enable"},
+                {L"addvolume", L"C:"},
+                {L"addexclusion", L"C:", L"\\Old"},
+                {L"sim", L"restart"},
                 {L"disable"}});
         const std::wstring document = machine.Folder().File(L"device.json");
         testsupport::WriteFileBytes(document, R"({"configurationFormat": 1, "filterEnabled": true,
@@ -279,8 +286,8 @@ TEST_CASE("apply says what it undid, and names an undo the write filter refused 
     const Result text = Run({L"apply", document});
     FbwfSim_ClearScripts();
     CHECK(text.exitCode == 1);
-    CHECK(text.out == L"Changes to the next session from " + document +
-                          L":\n  turn compression on\n  exclude \\Logs on C:\n");
+    CHECK(text.out ==
+          L"Changes to the next session from " + document + L":\n  turn compression on\n  exclude \\Logs on C:\n");
     std::wstring said = text.err;
     std::replace(said.begin(), said.end(), L'\n', L' ');
     CHECK(said.find(L"hint: Windows refused the write filter access (error 5): run fbwfctl as an administrator.") !=
@@ -328,7 +335,10 @@ TEST_CASE("a refusal's hint names its real cause")
         {{L"addvolume", L"C:"}, "FbwfProtectVolume", 1, 1, L"off for the next session"},
         {{L"removevolume", L"C:"}, "FbwfUnprotectVolume", 1, 1, L"off for the next session"},
         {{L"addexclusion", L"C:", L"\\x"}, "FbwfAddExclusion", 1, 1, L"run \"fbwfctl enable\" first"},
-        {{L"removeexclusion", L"C:", L"\\x"}, "FbwfRemoveExclusion", 1, 1,
+        {{L"removeexclusion", L"C:", L"\\x"},
+         "FbwfRemoveExclusion",
+         1,
+         1,
          L"off in the current session, and removes an exclusion only while it is on in it: run \"fbwfctl enable\", "
          L"restart the machine"},
         {{L"enable"}, "FbwfEnableFilter", 5, 1, L"Windows refused the write filter access (error 5)"},
