@@ -67,7 +67,7 @@ const std::vector<CommandSpec>& AllCommands()
          L"unlisted, for a volume it does not protect show only once apply has protected the volume again: a dry "
          L"run cannot list changes to them.",
          {L"--dry-run"}},
-        {L"sim state", L"", L"Where the simulated machine keeps its state.", G::Simulator, 0, 0, true,
+        {L"sim state", L"", L"Where the simulated machine keeps its state; how it names volumes.", G::Simulator, 0, 0, true,
          RunSimState},
         {L"sim reset", L"", L"A fresh machine: filter off, nothing protected.", G::Simulator, 0, 0,
          true, RunSimReset},

@@ -17,6 +17,10 @@ std::wstring Meaning(std::uint32_t result)
     case ERROR_FILE_NOT_FOUND: return L"the file is not in the overlay cache";
     case ERROR_INVALID_DRIVE: return L"the volume is not protected in the current session";
     case ERROR_INVALID_PARAMETER: return L"empty volume name or path";
+    case ERROR_DISK_FULL:
+        return L"the write would take the overlay cache past its threshold, so the program's write is refused and "
+               L"nothing is cached";
+    case ERROR_WRITE_PROTECT: return L"the volume is read-only";
     }
     return SystemErrorText(result);
 }
@@ -40,12 +44,12 @@ Simulator::Simulator()
     getStatePath = reinterpret_cast<decltype(getStatePath)>(find("FbwfSim_GetStatePath"));
     resetMachine = reinterpret_cast<decltype(resetMachine)>(find("FbwfSim_ResetMachine"));
     restart = reinterpret_cast<decltype(restart)>(find("FbwfSim_Restart"));
-    cacheFile = reinterpret_cast<decltype(cacheFile)>(find("FbwfSim_CacheFile"));
+    writeFile = reinterpret_cast<decltype(writeFile)>(find("FbwfSim_WriteFile"));
     cacheFiles = reinterpret_cast<decltype(cacheFiles)>(find("FbwfSim_CacheFiles"));
     setReadOnly = reinterpret_cast<decltype(setReadOnly)>(find("FbwfSim_SetReadOnly"));
     getVolumeNameForm = reinterpret_cast<decltype(getVolumeNameForm)>(find("FbwfSim_GetVolumeNameForm"));
     setVolumeNameForm = reinterpret_cast<decltype(setVolumeNameForm)>(find("FbwfSim_SetVolumeNameForm"));
-    if (!getStatePath || !resetMachine || !restart || !cacheFile || !cacheFiles || !setReadOnly || !getVolumeNameForm ||
+    if (!getStatePath || !resetMachine || !restart || !writeFile || !cacheFiles || !setReadOnly || !getVolumeNameForm ||
         !setVolumeNameForm)
         reason = L"the loaded fbwflib.dll is a real write filter, not the simulator.";
 }
@@ -81,11 +85,13 @@ void Simulator::Restart()
     Check(L"FbwfSim_Restart", restart());
 }
 
-void Simulator::CacheFile(const std::wstring& volume, const std::wstring& path, std::uint32_t size,
+bool Simulator::WriteFile(const std::wstring& volume, const std::wstring& path, std::uint32_t size,
                           std::uint32_t openHandles)
 {
     RequireAvailable();
-    Check(L"FbwfSim_CacheFile", cacheFile(volume.c_str(), path.c_str(), size, openHandles));
+    std::uint32_t where = FBWFSIM_WRITTEN_TO_CACHE;
+    Check(L"FbwfSim_WriteFile", writeFile(volume.c_str(), path.c_str(), size, openHandles, &where));
+    return where == FBWFSIM_WRITTEN_THROUGH;
 }
 
 void Simulator::CacheFiles(const std::vector<FileToCache>& files)

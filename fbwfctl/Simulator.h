@@ -31,7 +31,9 @@ public:
 
     void ResetMachine();
     void Restart();
-    void CacheFile(const std::wstring& volume, const std::wstring& path, std::uint32_t size, std::uint32_t openHandles);
+    // A program writes a file: true when it went through to the volume,
+    // below an exclusion, rather than into the cache.
+    bool WriteFile(const std::wstring& volume, const std::wstring& path, std::uint32_t size, std::uint32_t openHandles);
     // All files with one update of the simulated machine, or none: a refusal
     // names the line of the file refused.
     void CacheFiles(const std::vector<FileToCache>& files);
@@ -51,7 +53,7 @@ private:
     decltype(&FbwfSim_GetStatePath) getStatePath = nullptr;
     decltype(&FbwfSim_ResetMachine) resetMachine = nullptr;
     decltype(&FbwfSim_Restart) restart = nullptr;
-    decltype(&FbwfSim_CacheFile) cacheFile = nullptr;
+    decltype(&FbwfSim_WriteFile) writeFile = nullptr;
     decltype(&FbwfSim_CacheFiles) cacheFiles = nullptr;
     decltype(&FbwfSim_SetReadOnly) setReadOnly = nullptr;
     decltype(&FbwfSim_GetVolumeNameForm) getVolumeNameForm = nullptr;

@@ -30,11 +30,13 @@ void RunSimState(CommandContext& context)
         context.output.out.Write(json.Text());
         return;
     }
-    context.output.out.Write(L"The simulated machine keeps its state in " + path +
-                             L"\nSet FBWFSIM_STATE to the path of a file to keep another machine there.\n" +
-                             L"It names volumes in its answers by " +
-                             (letters ? L"drive letter (C:)" : L"device name (\\Device\\HarddiskVolume1)") +
-                             L"; sim names letter|device changes that.\n");
+    context.output.out.Write(
+        L"The simulated machine keeps its state in " + path +
+        L"\nSet FBWFSIM_STATE to the path of a file to keep another machine there.\n" +
+        (letters ? L"It names volumes by drive letter (C:); \"fbwfctl sim names device\" makes it\n"
+                   L"name them by device name, as a real write filter does.\n"
+                 : L"It names volumes by device name (\\Device\\HarddiskVolume1), as a real write\n"
+                   L"filter does; \"fbwfctl sim names letter\" makes it name them by drive letter.\n"));
 }
 
 void RunSimNames(CommandContext& context)
@@ -68,7 +70,11 @@ void RunSimCache(CommandContext& context)
     const std::uint32_t size = NumberArgument(context, 2, L"SIZE", 0xFFFFFFFFu);
     const std::uint32_t handles =
         context.arguments.size() > 3 ? NumberArgument(context, 3, L"HANDLES", 0xFFFFFFFFu) : 0;
-    context.simulator->CacheFile(volume, path, size, handles);
+    if (context.simulator->WriteFile(volume, path, size, handles)) {
+        ReportDone(context, L"Written through to " + volume + L", not cached: " + path +
+                                L" lies below an exclusion of the current session.");
+        return;
+    }
     ReportDone(context, L"Cached " + path + L" on " + volume + L" (" + GroupedNumber(size) + L" bytes, " +
                             GroupedNumber(handles) + (handles == 1 ? L" open handle)." : L" open handles)."));
 }

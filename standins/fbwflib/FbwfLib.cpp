@@ -150,6 +150,9 @@ std::uint32_t FindEnumerable(const std::wstring& volume, CachedFiles& files)
         return listed;
     if (found->empty())
         return result::kNotFound;
+    // With files to walk through, the enumeration needs its buffers.
+    if (EnumerationMemoryShort())
+        return result::kNoMemory;
     files = std::move(found);
     return result::kSuccess;
 }
@@ -234,8 +237,8 @@ std::uint32_t __stdcall FbwfGetMemoryUsage(FilterMemoryUsage* usage)
         const MachineState machine = LoadMachine();
         const CacheUsage cache = UsageOf(machine);
         // Set in megabytes, reported in bytes.
-        usage->currentCacheThreshold = machine.current.thresholdMegabytes * kMegabyte;
-        usage->nextCacheThreshold = machine.next.thresholdMegabytes * kMegabyte;
+        usage->currentCacheThreshold = ThresholdMegabytes(machine, machine.current) * kMegabyte;
+        usage->nextCacheThreshold = ThresholdMegabytes(machine, machine.next) * kMegabyte;
         usage->directoryStructureUsage = cache.directoryStructure;
         usage->fileDataUsage = cache.fileData;
         return result::kSuccess;
@@ -245,6 +248,8 @@ std::uint32_t __stdcall FbwfGetMemoryUsage(FilterMemoryUsage* usage)
 std::uint32_t __stdcall FbwfFindClose()
 {
     return Serve("FbwfFindClose", {}, [] {
+        if (!OpenedEnumeration())
+            return result::kNotActive;
         CloseEnumeration();
         return result::kSuccess;
     });

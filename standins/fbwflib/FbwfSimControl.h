@@ -26,19 +26,35 @@ extern "C" {
 
 /* ---- The simulated machine ----
  *
- * It answers as the filter on an embedded machine does. Every setting
+ * It answers as Microsoft documents the filter on an embedded machine
+ * (docs/write-filter.md has the rules, function by function). Every setting
  * (filter, volumes, exclusions, threshold, compression, pre-allocation)
  * changes the next session only; a restart makes it current and empties the
- * cache. The threshold (16 to 1024 MB, else 87), compression and
- * pre-allocation can be set only while the filter is enabled for the next
- * session (else 1). A volume is protected in the current session only while
- * the filter is on in it. Commit, restore and the find functions work on the
+ * cache. Volumes, exclusions and the cache settings can be changed only
+ * while the filter is enabled for the next session (else 1); an exclusion
+ * can be removed only while the filter is on in the current session (else
+ * 1), and 2 when the next session does not list it. The threshold is 16 to
+ * 1024 MB (else 87); until set it is the platform's default, 64 MB (XP
+ * Embedded) or 128 MB (Standard 7).
+ *
+ * Volumes: the machine's volumes are the computer's drives. Requests take a
+ * drive letter (C:), the device name Windows maps it to (QueryDosDeviceW:
+ * \Device\HarddiskVolume1) or its \\?\Volume{GUID}\ name, compared by
+ * the volume they give; a name that gives none is 15. Answers name volumes
+ * by device name, or by drive letter when the machine is set so.
+ *
+ * The cache: a volume is protected in the current session only while the
+ * filter is on in it. Commit, restore and the find functions work on the
  * current session's cache (1 while the filter is off in it). FbwfFindFirst
- * takes the volume's cached files as they stand; FbwfFindNext walks that
- * list, so files written or dropped meanwhile show at the next FbwfFindFirst.
- * A file written below an exclusion of the current session goes to the
- * volume, not the cache. A corrupt state file makes every call answer 1392
- * until FbwfSim_ResetMachine. */
+ * takes the volume's cached files as they stand (2 when there are none);
+ * FbwfFindNext walks that list, so files written or dropped meanwhile show
+ * at the next FbwfFindFirst. A size answer (234) leaves the enumeration
+ * where it stands. FbwfFindClose without an open enumeration is 1. A file
+ * written below an exclusion of the current session goes to the volume, not
+ * the cache; a write that would take the cache past the current threshold is
+ * refused (112) and caches nothing. Committing to a read-only volume is 19.
+ * A corrupt state file makes every call answer 1392 until
+ * FbwfSim_ResetMachine. */
 
 /* Where the state file is; set before the first call of the process.
  * Default: the environment variable FBWFSIM_STATE, else
@@ -52,11 +68,18 @@ FBWFSIM_API uint32_t __cdecl FbwfSim_GetStatePath(wchar_t* buffer, uint32_t* cha
 FBWFSIM_API uint32_t __cdecl FbwfSim_ResetMachine(void);
 /* A restart: the next-session settings become current, the overlay empties. */
 FBWFSIM_API uint32_t __cdecl FbwfSim_Restart(void);
-/* Puts a file into the overlay cache of a volume protected in the current
- * session, as if a program had written it (size in bytes, open handles).
- * Writing a cached file again replaces its size and handle count.
- * Results as the filter's own: 1 filter off, 15 volume not protected,
- * 87 empty name, 0 done. */
+/* A program writes a file on a volume protected in the current session
+ * (size in bytes, open handles): it goes into the overlay cache or, below an
+ * exclusion of the current session, through to the volume; `*where` (when
+ * not null) tells which. Writing a cached file again replaces its size and
+ * handle count. Results: 1 filter off, 15 volume not protected, 87 empty
+ * name, 112 (ERROR_DISK_FULL) the cache would pass its threshold: nothing
+ * is cached, 19 a write through to a read-only volume, 0 done. */
+#define FBWFSIM_WRITTEN_TO_CACHE 0
+#define FBWFSIM_WRITTEN_THROUGH 1
+FBWFSIM_API uint32_t __cdecl FbwfSim_WriteFile(const wchar_t* volume, const wchar_t* path, uint32_t size,
+                                               uint32_t openHandles, uint32_t* where);
+/* FbwfSim_WriteFile without telling where the file went. */
 FBWFSIM_API uint32_t __cdecl FbwfSim_CacheFile(const wchar_t* volume, const wchar_t* path, uint32_t size,
                                                uint32_t openHandles);
 /* One file for FbwfSim_CacheFiles. */
@@ -75,6 +98,17 @@ FBWFSIM_API uint32_t __cdecl FbwfSim_CacheFiles(const FbwfSimCachedFile* files, 
 /* Marks a cached file read-only (restore then gives 6009). */
 FBWFSIM_API uint32_t __cdecl FbwfSim_SetReadOnly(const wchar_t* volume, const wchar_t* path, uint32_t readOnly);
 
+/* Marks a volume's media read-only (1) or writable (0): committing a file
+ * to it is 19 (ERROR_WRITE_PROTECT). Any volume of the computer, protected
+ * or not: 87 empty name, 15 no such volume, 0 done. */
+FBWFSIM_API uint32_t __cdecl FbwfSim_SetVolumeReadOnly(const wchar_t* volume, uint32_t readOnly);
+/* The platform the machine stands for, which gives a cache threshold never
+ * set its default: XP Embedded 64 MB (a fresh machine), 32-bit Standard 7
+ * 128 MB. 87 for another value, 0 done. */
+#define FBWFSIM_PLATFORM_XPE 0
+#define FBWFSIM_PLATFORM_STANDARD7 1
+FBWFSIM_API uint32_t __cdecl FbwfSim_SetPlatform(uint32_t platform);
+
 /* The form in which the machine names volumes in its answers
  * (FbwfGetVolumeList): device names such as \Device\HarddiskVolume1, as
  * the filter on a real device does, or drive letters such as C:. Requests
@@ -89,6 +123,11 @@ FBWFSIM_API uint32_t __cdecl FbwfSim_SetVolumeNameForm(uint32_t form);
 FBWFSIM_API uint32_t __cdecl FbwfSim_GetVolumeNameForm(uint32_t* form);
 
 /* ---- Scripts and call records (this process only) ---- */
+
+/* While on (1), FbwfFindFirst finds no memory for an enumeration's buffers
+ * and answers 8 (ERROR_NOT_ENOUGH_MEMORY) for a volume with cached files.
+ * This process only; FbwfSim_ClearScripts turns it off. */
+FBWFSIM_API void __cdecl FbwfSim_SetFindMemoryShort(uint32_t isShort);
 
 /* Forgets every script and every call record. */
 FBWFSIM_API void __cdecl FbwfSim_ClearScripts(void);

@@ -11,6 +11,7 @@ using kx::orka::osdep::ScopedLock;
 
 CriticalSection section;
 std::optional<Enumeration> enumeration;
+bool memoryShort = false;
 
 } // namespace
 
@@ -38,6 +39,18 @@ void AdvanceEnumeration(const Enumeration& fetched)
     if (enumeration && enumeration->volume == fetched.volume && enumeration->position == fetched.position &&
         enumeration->files == fetched.files)
         enumeration->position = fetched.position + 1;
+}
+
+void SetEnumerationMemoryShort(bool isShort)
+{
+    ScopedLock lock(section);
+    memoryShort = isShort;
+}
+
+bool EnumerationMemoryShort()
+{
+    ScopedLock lock(section);
+    return memoryShort;
 }
 
 } // namespace fbwfsim

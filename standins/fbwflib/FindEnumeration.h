@@ -29,4 +29,9 @@ std::optional<Enumeration> OpenedEnumeration();
 // Moves on after a fetch, if the enumeration is still the one fetched from.
 void AdvanceEnumeration(const Enumeration& fetched);
 
+// A switch of this process: while it is on, an enumeration finds no memory
+// for its buffers.
+void SetEnumerationMemoryShort(bool isShort);
+bool EnumerationMemoryShort();
+
 } // namespace fbwfsim

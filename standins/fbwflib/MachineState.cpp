@@ -18,6 +18,19 @@ std::uint32_t Saturated(std::uint64_t value)
 
 } // namespace
 
+std::uint64_t CachedBytes(const std::wstring& path, std::uint32_t size)
+{
+    return kDirectoryEntryBytes + 2 * static_cast<std::uint64_t>(path.size()) +
+           (size + kPageBytes - 1) / kPageBytes * kPageBytes;
+}
+
+std::uint32_t ThresholdMegabytes(const MachineState& machine, const SessionSettings& session)
+{
+    if (session.thresholdMegabytes != kPlatformDefaultThreshold)
+        return session.thresholdMegabytes;
+    return machine.platform == Platform::Standard7 ? 128 : 64;
+}
+
 CacheUsage UsageOf(const MachineState& machine)
 {
     std::uint64_t directory = 0;
@@ -33,7 +46,7 @@ std::uint64_t FreeCacheBytes(const MachineState& machine)
 {
     const CacheUsage usage = UsageOf(machine);
     const std::uint64_t used = std::uint64_t(usage.directoryStructure) + usage.fileData;
-    const std::uint64_t threshold = std::uint64_t(machine.current.thresholdMegabytes) * kMegabyte;
+    const std::uint64_t threshold = std::uint64_t(ThresholdMegabytes(machine, machine.current)) * kMegabyte;
     return used >= threshold ? 0 : threshold - used;
 }
 

@@ -7,8 +7,9 @@
 
 namespace fbwfsim {
 
-constexpr std::uint32_t kDefaultThresholdMegabytes = 64;
 constexpr std::uint32_t kMegabyte = 1024 * 1024;
+// A session's threshold while none has been set: the platform's default.
+constexpr std::uint32_t kPlatformDefaultThreshold = 0;
 
 // Volumes are held by their device names (\Device\HarddiskVolume1).
 struct VolumeExclusions {
@@ -20,7 +21,7 @@ struct VolumeExclusions {
 
 struct SessionSettings {
     bool filterEnabled = false;
-    std::uint32_t thresholdMegabytes = kDefaultThresholdMegabytes;
+    std::uint32_t thresholdMegabytes = kPlatformDefaultThreshold;
     bool compression = false;
     bool preAllocation = false;
     std::vector<std::wstring> volumes; // protected, in the order protected
@@ -56,15 +57,23 @@ struct CachedFile {
 // letter (C:). Either form is taken in every request.
 enum class VolumeNameForm { Device, Letter };
 
+// The system the filter runs on, for its default cache threshold: 64 MB on
+// XP Embedded, 128 MB on 32-bit Standard 7.
+enum class Platform { XpEmbedded, Standard7 };
+
 struct MachineState {
     VolumeNameForm names = VolumeNameForm::Device;
+    Platform platform = Platform::XpEmbedded;
+    // Volumes whose media cannot be written: commits to them fail.
+    std::vector<std::wstring> readOnlyVolumes;
     SessionSettings current;
     SessionSettings next;
     std::vector<CachedFile> cache; // in the order first written
 
     bool operator==(const MachineState& other) const
     {
-        return names == other.names && current == other.current && next == other.next && cache == other.cache;
+        return names == other.names && platform == other.platform && readOnlyVolumes == other.readOnlyVolumes &&
+               current == other.current && next == other.next && cache == other.cache;
     }
     bool operator!=(const MachineState& other) const { return !(*this == other); }
 };
@@ -76,6 +85,13 @@ struct CacheUsage {
 };
 
 CacheUsage UsageOf(const MachineState& machine);
+
+// The bytes one cached file takes: its directory entry and its data pages.
+std::uint64_t CachedBytes(const std::wstring& path, std::uint32_t size);
+
+// A session's cache threshold in megabytes, the platform's default unless
+// one was set.
+std::uint32_t ThresholdMegabytes(const MachineState& machine, const SessionSettings& session);
 
 // Bytes of the cache still free under the current session's threshold.
 std::uint64_t FreeCacheBytes(const MachineState& machine);

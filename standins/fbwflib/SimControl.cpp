@@ -45,13 +45,14 @@ void ForgetSessionTies()
 
 // Programs write files, in one change of the machine; a drop of the free
 // cache below the mark set for this process signals its event.
-std::uint32_t CacheWrites(const std::vector<FileWrite>& writes, std::size_t& refused)
+std::uint32_t CacheWrites(const std::vector<FileWrite>& writes, std::size_t& refused,
+                          std::vector<bool>* writtenThrough = nullptr)
 {
     std::uint64_t freeBefore = 0;
     std::uint64_t freeAfter = 0;
     const std::uint32_t cached = ChangeMachine([&](MachineState& machine) {
         freeBefore = FreeCacheBytes(machine);
-        const std::uint32_t written = CacheFiles(machine, writes, refused);
+        const std::uint32_t written = CacheFiles(machine, writes, refused, writtenThrough);
         freeAfter = FreeCacheBytes(machine);
         return written;
     });
@@ -115,6 +116,20 @@ uint32_t __cdecl FbwfSim_CacheFile(const wchar_t* volume, const wchar_t* path, u
     });
 }
 
+uint32_t __cdecl FbwfSim_WriteFile(const wchar_t* volume, const wchar_t* path, uint32_t size, uint32_t openHandles,
+                                   uint32_t* where)
+{
+    return Guarded([&] {
+        std::size_t refused = 0;
+        std::vector<bool> through;
+        const std::uint32_t written =
+            CacheWrites({{NameArgument(volume), NameArgument(path), size, openHandles}}, refused, &through);
+        if (written == result::kSuccess && where)
+            *where = through[0] ? FBWFSIM_WRITTEN_THROUGH : FBWFSIM_WRITTEN_TO_CACHE;
+        return written;
+    });
+}
+
 uint32_t __cdecl FbwfSim_CacheFiles(const FbwfSimCachedFile* files, uint32_t count, uint32_t* refused)
 {
     return Guarded([&] {
@@ -140,6 +155,31 @@ uint32_t __cdecl FbwfSim_SetReadOnly(const wchar_t* volume, const wchar_t* path,
             return SetReadOnly(machine, NameArgument(volume), NameArgument(path), readOnly != 0);
         });
     });
+}
+
+uint32_t __cdecl FbwfSim_SetVolumeReadOnly(const wchar_t* volume, uint32_t readOnly)
+{
+    return Guarded([&] {
+        return ChangeMachine(
+            [&](MachineState& machine) { return SetVolumeReadOnly(machine, NameArgument(volume), readOnly != 0); });
+    });
+}
+
+uint32_t __cdecl FbwfSim_SetPlatform(uint32_t platform)
+{
+    return Guarded([&] {
+        if (platform != FBWFSIM_PLATFORM_XPE && platform != FBWFSIM_PLATFORM_STANDARD7)
+            return result::kInvalidParameter;
+        return ChangeMachine([&](MachineState& machine) {
+            return SetPlatform(machine,
+                               platform == FBWFSIM_PLATFORM_STANDARD7 ? Platform::Standard7 : Platform::XpEmbedded);
+        });
+    });
+}
+
+void __cdecl FbwfSim_SetFindMemoryShort(uint32_t isShort)
+{
+    Quietly([&] { SetEnumerationMemoryShort(isShort != 0); });
 }
 
 uint32_t __cdecl FbwfSim_SetVolumeNameForm(uint32_t form)
@@ -169,6 +209,7 @@ void __cdecl FbwfSim_ClearScripts(void)
     Quietly([] {
         ClearScripts();
         CloseEnumeration();
+        SetEnumerationMemoryShort(false);
     });
 }
 

@@ -88,7 +88,10 @@ void AppendSession(std::wstring& text, const wchar_t* name, const SessionSetting
 {
     const std::wstring prefix = std::wstring(name) + L" ";
     text += prefix + L"filter " + OnOff(settings.filterEnabled) + L"\r\n";
-    text += prefix + L"threshold " + std::to_wstring(settings.thresholdMegabytes) + L"\r\n";
+    text += prefix + L"threshold " +
+            (settings.thresholdMegabytes == kPlatformDefaultThreshold ? std::wstring(L"default")
+                                                                      : std::to_wstring(settings.thresholdMegabytes)) +
+            L"\r\n";
     text += prefix + L"compression " + OnOff(settings.compression) + L"\r\n";
     text += prefix + L"preallocation " + OnOff(settings.preAllocation) + L"\r\n";
     for (const std::wstring& volume : settings.volumes)
@@ -142,6 +145,19 @@ public:
         return static_cast<std::uint32_t>(value);
     }
 
+    // Megabytes, or "default" for the platform's default.
+    std::optional<std::uint32_t> Threshold()
+    {
+        const std::size_t start = position;
+        if (Word() == std::optional<std::wstring>(L"default"))
+            return kPlatformDefaultThreshold;
+        position = start;
+        const std::optional<std::uint32_t> megabytes = Number();
+        if (megabytes == kPlatformDefaultThreshold)
+            return std::nullopt;
+        return megabytes;
+    }
+
     std::optional<bool> Switch(const wchar_t* on, const wchar_t* off)
     {
         const std::optional<std::wstring> word = Word();
@@ -185,7 +201,7 @@ bool ReadSetting(LineReader& reader, SessionSettings& settings)
         return reader.AtEnd();
     }
     if (*setting == L"threshold") {
-        const std::optional<std::uint32_t> megabytes = reader.Number();
+        const std::optional<std::uint32_t> megabytes = reader.Threshold();
         if (!megabytes)
             return false;
         settings.thresholdMegabytes = *megabytes;
@@ -240,6 +256,24 @@ bool ReadNameForm(LineReader& reader, VolumeNameForm& form)
     return reader.AtEnd();
 }
 
+bool ReadPlatform(LineReader& reader, Platform& platform)
+{
+    const std::optional<bool> standard7 = reader.Switch(L"standard7", L"xpe");
+    if (!standard7)
+        return false;
+    platform = *standard7 ? Platform::Standard7 : Platform::XpEmbedded;
+    return reader.AtEnd();
+}
+
+bool ReadReadOnlyVolume(LineReader& reader, std::vector<std::wstring>& volumes)
+{
+    const std::optional<std::wstring> volume = reader.Volume();
+    if (!volume)
+        return false;
+    volumes.push_back(*volume);
+    return reader.AtEnd();
+}
+
 std::vector<std::wstring> Lines(const std::wstring& text)
 {
     std::vector<std::wstring> lines;
@@ -265,6 +299,10 @@ std::wstring FormatState(const MachineState& machine)
     text += L"# Simulated write filter. The next session's settings become current at a restart.\r\n";
     text += L"# Volumes answered by device name or by drive letter:\r\n";
     text += std::wstring(L"names ") + (machine.names == VolumeNameForm::Letter ? L"letter" : L"device") + L"\r\n";
+    text += L"# The system, for the default cache threshold: xpe (64 MB) or standard7 (128 MB):\r\n";
+    text += std::wstring(L"platform ") + (machine.platform == Platform::Standard7 ? L"standard7" : L"xpe") + L"\r\n";
+    for (const std::wstring& volume : machine.readOnlyVolumes)
+        text += L"readonly " + volume + L"\r\n";
     AppendSession(text, L"current", machine.current);
     AppendSession(text, L"next", machine.next);
     text += L"# cache <volume> <bytes> <open handles> <rw|ro> <path>\r\n";
@@ -306,6 +344,10 @@ std::optional<MachineState> ParseState(const std::wstring& text)
             read = ReadCachedFile(reader, machine.cache);
         else if (kind == L"names")
             read = ReadNameForm(reader, machine.names);
+        else if (kind == L"platform")
+            read = ReadPlatform(reader, machine.platform);
+        else if (kind == L"readonly")
+            read = ReadReadOnlyVolume(reader, machine.readOnlyVolumes);
         if (!read)
             return std::nullopt;
     }

@@ -3,8 +3,10 @@
 //
 //   version 1
 //   names device
+//   platform xpe
+//   readonly \Device\HarddiskVolume3
 //   current filter on
-//   current threshold 64
+//   current threshold default
 //   current compression off
 //   current preallocation off
 //   current volume \Device\HarddiskVolume1
@@ -14,7 +16,9 @@
 //   end
 //
 // The names line says how the machine names volumes in its answers (device
-// or letter); volumes are written by device name. A cache line holds the
+// or letter), the platform line gives the default threshold (xpe 64 MB,
+// standard7 128 MB), each readonly line a volume that cannot be written; a
+// threshold is "default" until set. Volumes are written by device name. A cache line holds the
 // volume, the size in bytes, the open handles, rw or ro (read-only), then the
 // path. Paths run to the end of the line; control characters, '%' and broken
 // UTF-16 in them are written as %uXXXX.

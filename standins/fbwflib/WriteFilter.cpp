@@ -77,6 +77,22 @@ VolumeNameForm FormNamedByEnvironment()
     return length > 0 && length < 16 && SameName(value, L"letter") ? VolumeNameForm::Letter : VolumeNameForm::Device;
 }
 
+// Whether a path lies below an exclusion of the running session, where
+// writes go to the volume rather than the cache.
+bool IsExcluded(const MachineState& machine, const std::wstring& device, const std::wstring& path)
+{
+    const auto exclusions = FindExclusions(machine.current, device);
+    return exclusions != machine.current.exclusions.end() &&
+           std::any_of(exclusions->paths.begin(), exclusions->paths.end(),
+                       [&](const std::wstring& directory) { return IsWithin(path, directory); });
+}
+
+bool IsReadOnlyVolume(const MachineState& machine, const std::wstring& device)
+{
+    return std::any_of(machine.readOnlyVolumes.begin(), machine.readOnlyVolumes.end(),
+                       [&](const std::wstring& known) { return SameName(known, device); });
+}
+
 // A request on the running session's cache: the filter must be on now and
 // the volume protected now.
 std::uint32_t CheckCacheRequest(const MachineState& machine, const std::wstring& volume, const std::wstring& path,
@@ -95,11 +111,8 @@ std::uint32_t CheckWrite(const MachineState& machine, const FileWrite& write, st
 {
     if (const std::uint32_t checked = CheckCacheRequest(machine, write.volume, write.path, device))
         return checked;
-    const auto exclusions = FindExclusions(machine.current, device);
-    excluded = exclusions != machine.current.exclusions.end() &&
-               std::any_of(exclusions->paths.begin(), exclusions->paths.end(),
-                           [&](const std::wstring& directory) { return IsWithin(write.path, directory); });
-    return result::kSuccess;
+    excluded = IsExcluded(machine, device, write.path);
+    return excluded && IsReadOnlyVolume(machine, device) ? result::kWriteProtected : result::kSuccess;
 }
 
 // The cached files by volume and path, so that each of many writes finds
@@ -167,6 +180,8 @@ std::uint32_t ProtectVolume(MachineState& machine, const std::wstring& volume)
     std::wstring device;
     if (const std::uint32_t checked = VolumeDevice(volume, device))
         return checked;
+    if (!machine.next.filterEnabled)
+        return result::kNotActive;
     if (FindVolume(machine.next.volumes, device) == machine.next.volumes.end())
         machine.next.volumes.push_back(device);
     return result::kSuccess;
@@ -177,6 +192,8 @@ std::uint32_t UnprotectVolume(MachineState& machine, const std::wstring& volume,
     std::wstring device;
     if (const std::uint32_t checked = VolumeDevice(volume, device))
         return checked;
+    if (!machine.next.filterEnabled)
+        return result::kNotActive;
     const auto found = FindVolume(machine.next.volumes, device);
     if (found == machine.next.volumes.end())
         return result::kInvalidVolume;
@@ -214,6 +231,8 @@ std::uint32_t AddExclusion(MachineState& machine, const std::wstring& volume, co
     std::wstring device;
     if (const std::uint32_t checked = CheckVolumeAndPath(volume, path, device))
         return checked;
+    if (!machine.next.filterEnabled)
+        return result::kNotActive;
     if (!IsProtectedDevice(machine, Session::Next, device))
         return result::kInvalidVolume;
     auto exclusions = FindExclusions(machine.next, device);
@@ -232,6 +251,9 @@ std::uint32_t RemoveExclusion(MachineState& machine, const std::wstring& volume,
     std::wstring device;
     if (const std::uint32_t checked = CheckVolumeAndPath(volume, path, device))
         return checked;
+    // Unlike the other settings, this one asks for the filter on now.
+    if (!machine.current.filterEnabled)
+        return result::kNotActive;
     if (!IsProtectedDevice(machine, Session::Next, device))
         return result::kInvalidVolume;
     const auto exclusions = FindExclusions(machine.next, device);
@@ -252,9 +274,13 @@ std::uint32_t CommitFile(MachineState& machine, const std::wstring& volume, cons
     std::wstring device;
     if (const std::uint32_t checked = CheckCacheRequest(machine, volume, path, device))
         return checked;
+    if (IsExcluded(machine, device, path))
+        return result::kNotActive; // written through already, never cached
     const auto found = FindCached(machine, device, path);
     if (found == machine.cache.end())
         return result::kNotFound;
+    if (IsReadOnlyVolume(machine, device))
+        return result::kWriteProtected;
     // Written through to the volume, the file no longer needs the cache.
     machine.cache.erase(found);
     return result::kSuccess;
@@ -274,14 +300,8 @@ std::uint32_t RestoreFile(MachineState& machine, const std::wstring& volume, con
     return result::kSuccess;
 }
 
-std::uint32_t CacheFile(MachineState& machine, const std::wstring& volume, const std::wstring& path, std::uint32_t size,
-                        std::uint32_t openHandles)
-{
-    std::size_t refused = 0;
-    return CacheFiles(machine, {{volume, path, size, openHandles}}, refused);
-}
-
-std::uint32_t CacheFiles(MachineState& machine, const std::vector<FileWrite>& writes, std::size_t& refused)
+std::uint32_t CacheFiles(MachineState& machine, const std::vector<FileWrite>& writes, std::size_t& refused,
+                         std::vector<bool>* writtenThrough)
 {
     // Every write is checked before any is made: the settings they depend on
     // do not change while files are written.
@@ -295,6 +315,12 @@ std::uint32_t CacheFiles(MachineState& machine, const std::vector<FileWrite>& wr
         }
         excluded[i] = below;
     }
+    // The cache as it was, for a write that would overfill it: then no file
+    // of the batch is written.
+    const std::vector<CachedFile> before = machine.cache;
+    const std::uint64_t threshold = std::uint64_t(ThresholdMegabytes(machine, machine.current)) * kMegabyte;
+    const CacheUsage usage = UsageOf(machine);
+    std::uint64_t used = std::uint64_t(usage.directoryStructure) + usage.fileData;
     CacheIndex index(machine.cache);
     for (std::size_t i = 0; i < writes.size(); ++i) {
         if (excluded[i])
@@ -302,13 +328,23 @@ std::uint32_t CacheFiles(MachineState& machine, const std::vector<FileWrite>& wr
         const FileWrite& write = writes[i];
         const std::size_t found = index.Find(devices[i], write.path);
         if (found < machine.cache.size()) {
-            machine.cache[found].size = write.size;
-            machine.cache[found].openHandles = write.openHandles;
+            CachedFile& file = machine.cache[found];
+            used = used - CachedBytes(file.path, file.size) + CachedBytes(file.path, write.size);
+            file.size = write.size;
+            file.openHandles = write.openHandles;
         } else {
+            used += CachedBytes(write.path, write.size);
             index.Add(devices[i], write.path, machine.cache.size());
             machine.cache.push_back({devices[i], write.path, write.size, write.openHandles, false});
         }
+        if (used > threshold) {
+            machine.cache = before;
+            refused = i;
+            return result::kDiskFull;
+        }
     }
+    if (writtenThrough)
+        *writtenThrough = excluded;
     return result::kSuccess;
 }
 
@@ -324,9 +360,29 @@ std::uint32_t SetReadOnly(MachineState& machine, const std::wstring& volume, con
     return result::kSuccess;
 }
 
+std::uint32_t SetVolumeReadOnly(MachineState& machine, const std::wstring& volume, bool readOnly)
+{
+    std::wstring device;
+    if (const std::uint32_t checked = VolumeDevice(volume, device))
+        return checked;
+    std::vector<std::wstring>& volumes = machine.readOnlyVolumes;
+    volumes.erase(std::remove_if(volumes.begin(), volumes.end(),
+                                 [&](const std::wstring& known) { return SameName(known, device); }),
+                  volumes.end());
+    if (readOnly)
+        volumes.push_back(device);
+    return result::kSuccess;
+}
+
 std::uint32_t SetVolumeNameForm(MachineState& machine, VolumeNameForm form)
 {
     machine.names = form;
+    return result::kSuccess;
+}
+
+std::uint32_t SetPlatform(MachineState& machine, Platform platform)
+{
+    machine.platform = platform;
     return result::kSuccess;
 }
 
@@ -396,6 +452,8 @@ void KnowVolumesByDevice(MachineState& machine)
     }
     for (CachedFile& file : machine.cache)
         byDevice(file.volume);
+    for (std::wstring& volume : machine.readOnlyVolumes)
+        byDevice(volume);
 }
 
 } // namespace fbwfsim

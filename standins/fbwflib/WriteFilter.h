@@ -6,9 +6,11 @@
 // enabling and disabling, protecting and unprotecting, exclusions, the cache
 // threshold, compression and pre-allocation change the next session's
 // settings only. Commit and restore act on the running session's cache.
-// The cache settings (threshold, compression, pre-allocation) can only be
-// changed while the filter is enabled for the next session. A volume counts
-// as protected in the running session only while the filter is on in it.
+// Volumes, exclusions and the cache settings (threshold, compression,
+// pre-allocation) can only be changed while the filter is enabled for the
+// next session; an exclusion can only be removed while it is on in the
+// running one. A volume counts as protected in the running session only
+// while the filter is on in it.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -22,9 +24,12 @@ namespace result {
 constexpr std::uint32_t kSuccess = 0;
 constexpr std::uint32_t kNotActive = 1;         // ERROR_INVALID_FUNCTION
 constexpr std::uint32_t kNotFound = 2;          // ERROR_FILE_NOT_FOUND
+constexpr std::uint32_t kNoMemory = 8;          // ERROR_NOT_ENOUGH_MEMORY
 constexpr std::uint32_t kNotInCache = 5;        // ERROR_ACCESS_DENIED
 constexpr std::uint32_t kInvalidVolume = 15;    // ERROR_INVALID_DRIVE
 constexpr std::uint32_t kNoMoreEntries = 18;    // ERROR_NO_MORE_FILES
+constexpr std::uint32_t kWriteProtected = 19;   // ERROR_WRITE_PROTECT
+constexpr std::uint32_t kDiskFull = 112;        // ERROR_DISK_FULL
 constexpr std::uint32_t kInvalidParameter = 87; // ERROR_INVALID_PARAMETER
 constexpr std::uint32_t kMoreData = 234;        // ERROR_MORE_DATA
 constexpr std::uint32_t kFileCorrupt = 1392;    // ERROR_FILE_CORRUPT
@@ -52,12 +57,6 @@ std::uint32_t RemoveExclusion(MachineState& machine, const std::wstring& volume,
 std::uint32_t CommitFile(MachineState& machine, const std::wstring& volume, const std::wstring& path);
 std::uint32_t RestoreFile(MachineState& machine, const std::wstring& volume, const std::wstring& path);
 
-// A program writes a file: it enters the cache unless an exclusion of the
-// running session lets the write through to the volume. Writing a cached
-// file again replaces its size and handle count.
-std::uint32_t CacheFile(MachineState& machine, const std::wstring& volume, const std::wstring& path, std::uint32_t size,
-                        std::uint32_t openHandles);
-
 struct FileWrite {
     std::wstring volume;
     std::wstring path;
@@ -65,14 +64,25 @@ struct FileWrite {
     std::uint32_t openHandles = 0;
 };
 
-// Programs write many files, as CacheFile one after another would. When the
-// filter refuses one, no file is written: its result is returned and its
+// Programs write files, one after another. A file enters the cache unless
+// an exclusion of the running session lets the write through to the volume
+// (`writtenThrough`, when given, tells which did). Writing a cached file
+// again replaces its size and handle count. A write that would take the
+// cache past the running session's threshold is refused with 112
+// (ERROR_DISK_FULL), one through to a read-only volume with 19. When the
+// filter refuses a file, no file is written: its result is returned and its
 // index stored in `refused`.
-std::uint32_t CacheFiles(MachineState& machine, const std::vector<FileWrite>& writes, std::size_t& refused);
+std::uint32_t CacheFiles(MachineState& machine, const std::vector<FileWrite>& writes, std::size_t& refused,
+                         std::vector<bool>* writtenThrough = nullptr);
 std::uint32_t SetReadOnly(MachineState& machine, const std::wstring& volume, const std::wstring& path, bool readOnly);
 
+// Marks a volume's media read-only, or writable again; any volume of the
+// computer, protected or not.
+std::uint32_t SetVolumeReadOnly(MachineState& machine, const std::wstring& volume, bool readOnly);
 // The form in which the machine names volumes in its answers.
 std::uint32_t SetVolumeNameForm(MachineState& machine, VolumeNameForm form);
+// The platform, which gives a threshold never set its default.
+std::uint32_t SetPlatform(MachineState& machine, Platform platform);
 
 // Whether a volume, named in any form, is protected in each session.
 std::uint32_t VolumeProtection(const MachineState& machine, const std::wstring& volume, bool& current, bool& next);

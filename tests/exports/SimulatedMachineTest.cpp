@@ -168,6 +168,10 @@ TEST_CASE("settings made through the exports wait for the next session")
     REQUIRE(Sim().Restart() == 0);
     CHECK(Global(kCurrent).filterEnabled == 0);
     CHECK(ProtectedVolumes(kCurrent) == Texts{});
+    // With the filter off, no volume can be protected; once it is on again,
+    // C: comes back without its exclusions.
+    CHECK(AddVolume("C:").status == KX_FBWF_NOT_ENABLED);
+    CHECK(Run([](KxHostString e) { return Api().enable(e); }) == Succeeded());
     CHECK(AddVolume("C:") == Succeeded());
     CHECK(ExclusionsOf(kNext, "C:") == Texts{});
 }

@@ -80,12 +80,13 @@ int RunHeaderSessionFromC(void)
     EXPECT(enabled == 1 && compression == 1 && preallocation == 0);
     EXPECT(threshold == 100u * 1024u * 1024u);
 
-    /* Sizes of two entries: the second sits at offset 4 + 8 of the block. */
-    EXPECT(FbwfSim_CacheFile(L"C:", L"\\a.txt", 4294967295u, 7) == 0);
+    /* Sizes of two entries: the second sits at offset 4 + 8 of the block.
+     * The first is as large as the 100 MB cache takes. */
+    EXPECT(FbwfSim_CacheFile(L"C:", L"\\a.txt", 100000000u, 7) == 0);
     EXPECT(FbwfSim_CacheFile(L"C:", L"\\b.txt", 12, 0) == 0);
     EXPECT(kx_fbwf_getEntriesInCache(&count, volumes, names, sizes, handles, error) == KX_FBWF_OK);
     EXPECT(count == 2 && (*sizes)->count == 2 && (*names)->count == 2);
-    EXPECT((*sizes)->elements[0] == 4294967295u && (*sizes)->elements[1] == 12);
+    EXPECT((*sizes)->elements[0] == 100000000u && (*sizes)->elements[1] == 12);
     EXPECT((*handles)->elements[0] == 7 && (*handles)->elements[1] == 0);
     EXPECT(HasText((*names)->elements[1], "\\b.txt") && NamesC((*volumes)->elements[0]));
 

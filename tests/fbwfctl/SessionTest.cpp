@@ -66,7 +66,7 @@ TEST_CASE("a session: protect, enable, restart, cache, commit, restore, undo")
     REQUIRE(after["current"]["volumes"].Size() == 2);
     CHECK(Strings(after["current"]["volumes"][0]["exclusions"]) == std::vector<std::string>{"\\Data\\Keep", "\\Logs"});
 
-    Ok({L"sim", L"cache", L"z:", L"\\b.bin", L"4294967295", L"3"});
+    Ok({L"sim", L"cache", L"z:", L"\\b.bin", L"123456789", L"3"});
     Ok({L"sim", L"cache", L"C:", L"\\Data\\a.txt", L"4096", L"1"});
     Ok({L"sim", L"cache", L"C:", L"\\Data\\new.txt", L"100"});
     const json::Value overlay = Ok({L"overlaydetail"});
@@ -82,7 +82,7 @@ TEST_CASE("a session: protect, enable, restart, cache, commit, restore, undo")
     CHECK(files[1]["path"].string == "\\Data\\new.txt");
     CHECK(files[1]["openHandles"].number == 0);
     CHECK(files[2]["volume"].string == "Z:");
-    CHECK(files[2]["size"].number == 4294967295LL);
+    CHECK(files[2]["size"].number == 123456789);
     CHECK(files[2]["openHandles"].number == 3);
 
     Ok({L"commit", L"C:", L"\\Data\\a.txt"});
@@ -242,7 +242,7 @@ TEST_CASE("sim cache --from puts every file of a list into the cache")
     testsupport::WriteFileBytes(list, "\xEF\xBB\xBF"
                                       "C:\t\\a.txt\t10\t1\r\n"
                                       "\r\n"
-                                      "Z:\t\\Caf\xC3\xA9 menu.txt\t4294967295\t0\r\n"
+                                      "Z:\t\\Caf\xC3\xA9 menu.txt\t45678901\t0\r\n"
                                       "c:\t\\b\\c.bin\t0\t2");
     Ok({L"sim", L"cache", L"--from", list});
 
@@ -256,5 +256,5 @@ TEST_CASE("sim cache --from puts every file of a list into the cache")
     CHECK(files[1]["openHandles"].number == 2);
     CHECK(files[2]["volume"].string == "Z:");
     CHECK(files[2]["path"].string == "\\Caf\xC3\xA9 menu.txt");
-    CHECK(files[2]["size"].number == 4294967295LL);
+    CHECK(files[2]["size"].number == 45678901);
 }

@@ -92,8 +92,8 @@ TEST_CASE_FIXTURE(RunningMachine, "mistakes of the caller and requests for what 
 TEST_CASE_FIXTURE(FreshMachine, "with the filter off in the running session the cache is not there to use")
 {
     // Configured and enabled, but not yet restarted.
-    REQUIRE(FbwfProtectVolume(L"C:") == 0);
     REQUIRE(FbwfEnableFilter() == 0);
+    REQUIRE(FbwfProtectVolume(L"C:") == 0);
     const UniqueKernelHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
 
     CheckAll({

@@ -34,6 +34,7 @@ TEST_CASE_FIXTURE(FreshMachine, "a scripted result is returned and the machine i
     CHECK(VolumeList(0).empty());
 
     FbwfSim_ClearScripts();
+    REQUIRE(FbwfEnableFilter() == 0);
     CHECK(FbwfProtectVolume(L"C:") == 0);
     CHECK(VolumeList(0) == Answered({L"C:"}));
 }
@@ -58,7 +59,7 @@ TEST_CASE_FIXTURE(FreshMachine, "every call is recorded with what it received an
     wchar_t buffer[20];
     const std::wstring longPath = L"\\" + std::wstring(300, L'x');
 
-    CHECK(FbwfUnprotectVolume(L"D:", 1) == 15);
+    CHECK(FbwfUnprotectVolume(L"D:", 1) == 1); // the filter is off
     CHECK(FbwfAddExclusion(L"C:", longPath.c_str()) == 2);
     CHECK(FbwfSetCacheThreshold(77) == 1);
     CHECK(FbwfGetExclusionList(L"C:", 1, buffer, &size) == 15);
@@ -74,7 +75,7 @@ TEST_CASE_FIXTURE(FreshMachine, "every call is recorded with what it received an
         std::uint32_t number, sizeIn, bufferNull, result;
     };
     const Expected expected[] = {
-        {"FbwfUnprotectVolume", L"D:", L"", 1, 0, 0, 15},
+        {"FbwfUnprotectVolume", L"D:", L"", 1, 0, 0, 1},
         {"FbwfAddExclusion", L"C:", longPath.substr(0, 259), 0, 0, 0, 2},
         {"FbwfSetCacheThreshold", L"", L"", 77, 0, 0, 1},
         {"FbwfGetExclusionList", L"C:", L"", 1, 40, 0, 15},
@@ -100,7 +101,7 @@ TEST_CASE_FIXTURE(FreshMachine, "every call is recorded with what it received an
     CHECK(FbwfSim_CallCount("FbwfEnableFilter") == 0);
     FbwfSim_ClearScripts();
     CHECK(FbwfSim_CallCount("FbwfAddExclusion") == 0);
-    CHECK(FbwfAddExclusion(L"C:", L"\\x") == 15); // the script went with the records
+    CHECK(FbwfAddExclusion(L"C:", L"\\x") == 1); // the script went with the records
 }
 
 TEST_CASE_FIXTURE(FreshMachine, "scripted flags and memory usage are reported as given")

@@ -33,9 +33,9 @@ TEST_CASE_FIXTURE(FreshMachine, "a fresh machine has the filter off, nothing pro
 TEST_CASE_FIXTURE(FreshMachine, "a session: configure, restart, write files, list them, commit and restore")
 {
     // Configuration goes to the next session only.
+    REQUIRE(FbwfEnableFilter() == 0);
     REQUIRE(FbwfProtectVolume(L"C:") == 0);
     REQUIRE(FbwfProtectVolume(L"d:") == 0);
-    REQUIRE(FbwfEnableFilter() == 0);
     REQUIRE(FbwfAddExclusion(L"C:", L"\\Temp") == 0);
     REQUIRE(FbwfAddExclusion(L"C:", L"\\Logs\\App") == 0);
     REQUIRE(FbwfSetCacheThreshold(128) == 0);
@@ -134,6 +134,7 @@ TEST_CASE_FIXTURE(FreshMachine, "the cache threshold: 16 to 1024 megabytes, only
 
 TEST_CASE_FIXTURE(FreshMachine, "unprotecting a volume keeps its exclusions unless told to remove them")
 {
+    REQUIRE(FbwfEnableFilter() == 0);
     REQUIRE(FbwfProtectVolume(L"C:") == 0);
     REQUIRE(FbwfAddExclusion(L"C:", L"\\A") == 0);
     REQUIRE(FbwfAddExclusion(L"C:", L"\\B") == 0);
@@ -150,6 +151,7 @@ TEST_CASE_FIXTURE(FreshMachine, "unprotecting a volume keeps its exclusions unle
 
 TEST_CASE_FIXTURE(FreshMachine, "names compare without case; exclusion paths keep their spelling")
 {
+    REQUIRE(FbwfEnableFilter() == 0);
     REQUIRE(FbwfProtectVolume(L"c:") == 0);
     REQUIRE(FbwfProtectVolume(L"C:") == 0);
     CHECK(VolumeList(0) == Answered({L"C:"}));
@@ -157,13 +159,17 @@ TEST_CASE_FIXTURE(FreshMachine, "names compare without case; exclusion paths kee
     REQUIRE(FbwfAddExclusion(L"C:", L"\\Program Files\\App") == 0);
     REQUIRE(FbwfAddExclusion(L"c:", L"\\PROGRAM FILES\\APP") == 0);
     CHECK(ExclusionList(L"C:", 0) == Names{L"\\Program Files\\App"});
+    REQUIRE(FbwfSim_Restart() == 0); // exclusions are removed with the filter on
     CHECK(FbwfRemoveExclusion(L"C:", L"\\program files\\app") == 0);
     CHECK(ExclusionList(L"C:", 0).empty());
 }
 
 TEST_CASE_FIXTURE(RunningMachine, "the find functions: size queries stay put, records are written exactly")
 {
-    REQUIRE(FbwfSim_CacheFile(L"C:", L"\\a.txt", 0xFFFFFFFF, 3) == 0);
+    // A file near the largest threshold, so that its size fills all four bytes.
+    REQUIRE(FbwfSetCacheThreshold(1024) == 0);
+    REQUIRE(FbwfSim_Restart() == 0);
+    REQUIRE(FbwfSim_CacheFile(L"C:", L"\\a.txt", 0x3ABBCCDD, 3) == 0);
     REQUIRE(FbwfSim_CacheFile(L"C:", L"\\dir\\b", 7, 0) == 0);
     const std::uint32_t firstSize = 12 + 2 * 6;
     const std::uint32_t secondSize = 12 + 2 * 6;
@@ -182,7 +188,7 @@ TEST_CASE_FIXTURE(RunningMachine, "the find functions: size queries stay put, re
     std::memset(buffer, 0xCD, sizeof buffer);
     REQUIRE(FbwfFindFirst(L"C:", reinterpret_cast<FilterCacheDetail*>(buffer), &size) == 0);
     CHECK(size == firstSize);
-    const std::uint8_t expected[] = {0xFF, 0xFF, 0xFF, 0xFF, 3,   0, 0,   0, 12,  0, 0,   0,
+    const std::uint8_t expected[] = {0xDD, 0xCC, 0xBB, 0x3A, 3,   0, 0,   0, 12,  0, 0,   0,
                                      '\\', 0,    'a',  0,    '.', 0, 't', 0, 'x', 0, 't', 0};
     CHECK(std::memcmp(buffer, expected, sizeof expected) == 0);
     CHECK(buffer[sizeof expected] == 0xCD); // no terminator after the name

@@ -57,9 +57,9 @@ struct FreshMachine {
 struct RunningMachine : FreshMachine {
     RunningMachine()
     {
+        REQUIRE(FbwfEnableFilter() == 0);
         REQUIRE(FbwfProtectVolume(L"C:") == 0);
         REQUIRE(FbwfProtectVolume(L"D:") == 0);
-        REQUIRE(FbwfEnableFilter() == 0);
         REQUIRE(FbwfSim_Restart() == 0);
     }
 };

@@ -172,6 +172,7 @@ TEST_CASE_FIXTURE(RunningMachine, "paths come back from the file exactly as give
 
 TEST_CASE_FIXTURE(FreshMachine, "a write that cannot replace the state leaves the old state whole")
 {
+    REQUIRE(FbwfEnableFilter() == 0);
     REQUIRE(FbwfProtectVolume(L"C:") == 0);
     const std::wstring path = StatePath();
     const std::string before = ReadFileBytes(path);
@@ -193,6 +194,7 @@ TEST_CASE_FIXTURE(FreshMachine, "a write that cannot replace the state leaves th
 
 TEST_CASE_FIXTURE(FreshMachine, "a new state left half written by a crash is ignored and replaced")
 {
+    REQUIRE(FbwfEnableFilter() == 0);
     REQUIRE(FbwfProtectVolume(L"C:") == 0);
     const std::wstring path = StatePath();
     WriteFileBytes(path + L".new", "version 1\r\nnext vol");
@@ -212,11 +214,13 @@ TEST_CASE("where the state lives: the path set, else FBWFSIM_STATE read at each 
     {
         ScopedStatePath set(fromCall);
         CHECK(StatePath() == fromCall);
+        REQUIRE(FbwfEnableFilter() == 0);
         REQUIRE(FbwfProtectVolume(L"C:") == 0);
         CHECK(FileExists(fromCall));
         CHECK_FALSE(FileExists(fromEnvironment));
     }
     CHECK(StatePath() == fromEnvironment);
+    REQUIRE(FbwfEnableFilter() == 0);
     REQUIRE(FbwfProtectVolume(L"D:") == 0);
     CHECK(VolumeList(0) == Answered({L"D:"}));
 
@@ -228,6 +232,7 @@ TEST_CASE("where the state lives: the path set, else FBWFSIM_STATE read at each 
     DeleteFileW(defaultPath.c_str());
     RemoveDirectoryW(folder.c_str());
     CHECK(StatePath() == defaultPath);
+    REQUIRE(FbwfEnableFilter() == 0);
     REQUIRE(FbwfProtectVolume(L"E:") == 0);
     CHECK(FileExists(defaultPath));
     CHECK(VolumeList(0) == Answered({L"E:"}));

@@ -1,0 +1,84 @@
+// The simulator's own commands as the tool shows them: the volume-name form
+// (sim names sets it, sim state shows it, the listing follows it), and a
+// program's write that the filter refuses or lets through to the volume.
+#include <doctest/doctest.h>
+
+#include "fbwfctl/ToolRunner.h"
+
+using fbwfctltest::Contains;
+using fbwfctltest::RunFbwfctl;
+using fbwfctltest::SimulatedMachine;
+using fbwfctltest::Succeeds;
+using fbwfctltest::ToolRun;
+
+TEST_CASE("sim names: a form other than device or letter is a usage error that changes nothing")
+{
+    SimulatedMachine machine;
+    Succeeds({L"sim", L"names", L"letter"});
+    for (const wchar_t* form : {L"devices", L"C:", L""}) {
+        CAPTURE(fbwfctltest::Utf8(form));
+        const ToolRun run = RunFbwfctl({L"sim", L"names", form});
+        CHECK(run.exitCode == 2);
+        CHECK(Contains(run.err, "device or letter"));
+    }
+    CHECK(RunFbwfctl({L"sim", L"names"}).exitCode == 2);
+    CHECK(Succeeds({L"sim", L"state", L"--json"}).Json()["volumeNames"].string == "letter");
+}
+
+TEST_CASE("sim names switches the form the machine lists its volumes in, and sim state shows it")
+{
+    SimulatedMachine machine;
+    wchar_t device[MAX_PATH];
+    REQUIRE(QueryDosDeviceW(L"C:", device, MAX_PATH) > 0);
+    Succeeds({L"enable"});
+    Succeeds({L"addvolume", L"c:"});
+
+    Succeeds({L"sim", L"names", L"device"});
+    CHECK(Contains(Succeeds({L"sim", L"state"}).out, "It names volumes by device name"));
+    CHECK(Succeeds({L"sim", L"state", L"--json"}).Json()["volumeNames"].string == "device");
+    // The tool shows the drive letter, and the write filter's own name too.
+    const json::Value listed = Succeeds({L"displayconfig", L"--json"}).Json()["next"]["volumes"][0];
+    CHECK(listed["volume"].string == "C:");
+    CHECK(listed["filterName"].string == fbwfctltest::Utf8(device));
+
+    const ToolRun letters = Succeeds({L"sim", L"names", L"LETTER"});
+    CHECK(Contains(letters.out, "drive letter"));
+    CHECK(Contains(Succeeds({L"sim", L"state"}).out, "It names volumes by drive letter"));
+    CHECK(Succeeds({L"displayconfig", L"--json"}).Json()["next"]["volumes"][0]["filterName"].string == "C:");
+}
+
+TEST_CASE("sim cache: a write past the cache's threshold is refused and caches nothing")
+{
+    SimulatedMachine machine;
+    Succeeds({L"enable"});
+    Succeeds({L"addvolume", L"C:"});
+    Succeeds({L"setthreshold", L"16"});
+    Succeeds({L"sim", L"restart"});
+    Succeeds({L"sim", L"cache", L"C:", L"\\small.txt", L"4096"});
+
+    const ToolRun refused = RunFbwfctl({L"sim", L"cache", L"C:", L"\\big.bin", L"16777216"});
+    CHECK(refused.exitCode == 1);
+    CHECK(Contains(refused.err, "error 112 from the simulator"));
+    CHECK(Contains(refused.err, "past its threshold"));
+    CHECK(Contains(refused.err, "nothing is cached"));
+    const json::Value overlay = Succeeds({L"overlaydetail", L"--json"}).Json();
+    REQUIRE(overlay["fileCount"].number == 1);
+    CHECK(overlay["files"][0]["path"].string == "\\small.txt");
+}
+
+TEST_CASE("sim cache: a file below an exclusion is written through, not cached, and the tool says so")
+{
+    SimulatedMachine machine;
+    Succeeds({L"enable"});
+    Succeeds({L"addvolume", L"C:"});
+    Succeeds({L"addexclusion", L"C:", L"\\Temp"});
+    Succeeds({L"sim", L"restart"});
+
+    const ToolRun through = Succeeds({L"sim", L"cache", L"c:", L"\\TEMP\\x.tmp", L"10"});
+    CHECK(Contains(through.out, "Written through to c:, not cached"));
+    CHECK_FALSE(Contains(through.out, "Cached"));
+    CHECK(Succeeds({L"overlaydetail", L"--json"}).Json()["fileCount"].number == 0);
+
+    CHECK(Contains(Succeeds({L"sim", L"cache", L"C:", L"\\Tempo.txt", L"10"}).out, "Cached \\Tempo.txt"));
+    CHECK(Succeeds({L"overlaydetail", L"--json"}).Json()["fileCount"].number == 1);
+}

@@ -1,0 +1,268 @@
+// The write filter as Microsoft documents it, one rule a row: each row sets
+// up a machine, makes one call and checks its result and what it left. The
+// rules and their pages are listed in docs/write-filter.md.
+#include "SimulatorTesting.h"
+
+#include <functional>
+
+using namespace simtest;
+
+namespace {
+
+// The machines the rules are tried on.
+enum class Machine {
+    Off,            // fresh: the filter off in both sessions
+    EnabledNext,    // the filter enabled for the next session only; C: protected next, \Logs excluded
+    Running,        // on in both sessions; C: and D: protected, \Logs excluded on C:, \a.txt cached on C:
+    RunningOffNext, // Running, then disabled for the next session
+};
+
+void SetUp(Machine machine)
+{
+    FbwfSim_ClearScripts();
+    REQUIRE(FbwfSim_ResetMachine() == 0);
+    if (machine == Machine::Off)
+        return;
+    REQUIRE(FbwfEnableFilter() == 0);
+    REQUIRE(FbwfProtectVolume(L"C:") == 0);
+    REQUIRE(FbwfAddExclusion(L"C:", L"\\Logs") == 0);
+    if (machine == Machine::EnabledNext)
+        return;
+    REQUIRE(FbwfProtectVolume(L"D:") == 0);
+    REQUIRE(FbwfSim_Restart() == 0);
+    REQUIRE(FbwfSim_CacheFile(L"C:", L"\\a.txt", 4096, 0) == 0);
+    if (machine == Machine::RunningOffNext)
+        REQUIRE(FbwfDisableFilter() == 0);
+}
+
+struct Rule {
+    const char* rule;
+    Machine machine;
+    std::function<std::uint32_t()> call;
+    std::uint32_t result;
+    // What the machine holds afterwards; null when the result says it all.
+    std::function<bool()> after;
+};
+
+std::uint32_t FindFirstSize(const wchar_t* volume, std::uint32_t& size)
+{
+    size = 0;
+    return FbwfFindFirst(volume, nullptr, &size);
+}
+
+std::uint32_t FindFirstSize(const wchar_t* volume)
+{
+    std::uint32_t size = 0;
+    return FindFirstSize(volume, size);
+}
+
+bool NothingProtectedNext()
+{
+    return VolumeList(0).empty();
+}
+
+std::vector<std::wstring> CachedNames(const wchar_t* volume)
+{
+    std::vector<std::wstring> names;
+    for (const Record& record : CachedRecords(volume))
+        names.push_back(record.name);
+    return names;
+}
+
+// With \a.txt cached (an 80-byte entry, 12 bytes of name, one 4 KB page),
+// a file with this name (80 + 3924 bytes of entry) and size fills the
+// default 64 MB cache to the byte.
+std::wstring FillingPath()
+{
+    return L"\\" + std::wstring(1961, L'x');
+}
+constexpr std::uint32_t kFillingSize = 64 * kMegabyte - 8192;
+
+std::uint32_t NextThresholdMegabytes()
+{
+    return MemoryUsage().nextCacheThreshold / kMegabyte;
+}
+
+std::uint32_t CurrentThresholdMegabytes()
+{
+    return MemoryUsage().currentCacheThreshold / kMegabyte;
+}
+
+} // namespace
+
+TEST_CASE("each documented rule of the write filter holds")
+{
+    using Names = std::vector<std::wstring>;
+    std::uint32_t size = 0;
+    // clang-format off
+    const Rule rules[] = {
+        // FbwfProtectVolume (bb521393, aa940917)
+        {"protect: null volume is 87", Machine::EnabledNext, [] { return FbwfProtectVolume(nullptr); }, 87, nullptr},
+        {"protect: a letter that maps to no volume is 15", Machine::EnabledNext,
+         [] { return FbwfProtectVolume(L"Q:"); }, 15, [] { return VolumeList(0) == Answered({L"C:"}); }},
+        {"protect: 1 while the filter is off for the next session", Machine::Off,
+         [] { return FbwfProtectVolume(L"C:"); }, 1, NothingProtectedNext},
+        {"protect: 1 while off for the next session, on now", Machine::RunningOffNext,
+         [] { return FbwfProtectVolume(L"E:"); }, 1, [] { return VolumeList(0) == Answered({L"C:", L"D:"}); }},
+        {"protect: a device name names the volume", Machine::EnabledNext,
+         [] { return FbwfProtectVolume(DeviceOf(L"D:").c_str()); }, 0,
+         [] { return VolumeList(0) == Answered({L"C:", L"D:"}); }},
+        // FbwfUnprotectVolume (bb521489)
+        {"unprotect: null volume is 87", Machine::EnabledNext, [] { return FbwfUnprotectVolume(nullptr, 0); }, 87,
+         nullptr},
+        {"unprotect: a letter that maps to no volume is 15", Machine::EnabledNext,
+         [] { return FbwfUnprotectVolume(L"Q:", 0); }, 15, nullptr},
+        {"unprotect: 1 while the filter is off for the next session", Machine::RunningOffNext,
+         [] { return FbwfUnprotectVolume(L"C:", 1); }, 1,
+         [] { return VolumeList(0) == Answered({L"C:", L"D:"}); }},
+        {"unprotect: with its exclusions when asked", Machine::EnabledNext,
+         [] { return FbwfUnprotectVolume(L"C:", 1); }, 0,
+         [] { return FbwfProtectVolume(L"C:") == 0 && ExclusionList(L"C:", 0).empty(); }},
+        // FbwfAddExclusion (bb521421)
+        {"add exclusion: null path is 87", Machine::EnabledNext, [] { return FbwfAddExclusion(L"C:", nullptr); }, 87,
+         nullptr},
+        {"add exclusion: a letter that maps to no volume is 15", Machine::EnabledNext,
+         [] { return FbwfAddExclusion(L"Q:", L"\\x"); }, 15, nullptr},
+        {"add exclusion: 1 while the filter is off for the next session", Machine::RunningOffNext,
+         [] { return FbwfAddExclusion(L"C:", L"\\Temp"); }, 1,
+         [] { return ExclusionList(L"C:", 0) == Names{L"\\Logs"}; }},
+        // FbwfRemoveExclusion (bb521334)
+        {"remove exclusion: 1 while the filter is off in the current session", Machine::EnabledNext,
+         [] { return FbwfRemoveExclusion(L"C:", L"\\Logs"); }, 1,
+         [] { return ExclusionList(L"C:", 0) == Names{L"\\Logs"}; }},
+        {"remove exclusion: 2 for a path not in the next session's list", Machine::Running,
+         [] { return FbwfRemoveExclusion(L"C:", L"\\Other"); }, 2, nullptr},
+        {"remove exclusion: on now is enough, though off for the next session", Machine::RunningOffNext,
+         [] { return FbwfRemoveExclusion(L"C:", L"\\Logs"); }, 0, [] { return ExclusionList(L"C:", 0).empty(); }},
+        {"remove exclusion: a letter that maps to no volume is 15", Machine::Running,
+         [] { return FbwfRemoveExclusion(L"Q:", L"\\Logs"); }, 15, nullptr},
+        // FbwfSetCacheThreshold (aa940913, ff795031)
+        {"threshold: below 16 MB is 87", Machine::EnabledNext, [] { return FbwfSetCacheThreshold(15); }, 87,
+         [] { return NextThresholdMegabytes() == 64; }},
+        {"threshold: above 1024 MB is 87", Machine::EnabledNext, [] { return FbwfSetCacheThreshold(1025); }, 87,
+         [] { return NextThresholdMegabytes() == 64; }},
+        {"threshold: out of range is 87 also with the filter off", Machine::Off,
+         [] { return FbwfSetCacheThreshold(0); }, 87, nullptr},
+        {"threshold: 1 while the filter is off for the next session", Machine::RunningOffNext,
+         [] { return FbwfSetCacheThreshold(128); }, 1, [] { return NextThresholdMegabytes() == 64; }},
+        {"threshold: 16 MB is the least", Machine::EnabledNext, [] { return FbwfSetCacheThreshold(16); }, 0,
+         [] { return NextThresholdMegabytes() == 16 && CurrentThresholdMegabytes() == 64; }},
+        {"threshold: 1024 MB is the most", Machine::EnabledNext, [] { return FbwfSetCacheThreshold(1024); }, 0,
+         [] { return NextThresholdMegabytes() == 1024; }},
+        {"threshold: 64 MB by default, as on XP Embedded", Machine::Off, [] { return 0u; }, 0,
+         [] { return CurrentThresholdMegabytes() == 64 && NextThresholdMegabytes() == 64; }},
+        {"threshold: 128 MB by default on Standard 7", Machine::Off,
+         [] { return FbwfSim_SetPlatform(FBWFSIM_PLATFORM_STANDARD7); }, 0,
+         [] { return CurrentThresholdMegabytes() == 128 && NextThresholdMegabytes() == 128; }},
+        {"threshold: one set stays when the platform changes", Machine::EnabledNext,
+         [] { return FbwfSetCacheThreshold(32) | FbwfSim_SetPlatform(FBWFSIM_PLATFORM_STANDARD7); }, 0,
+         [] { return NextThresholdMegabytes() == 32 && CurrentThresholdMegabytes() == 128; }},
+        {"threshold: an unknown platform is 87", Machine::Off, [] { return FbwfSim_SetPlatform(2); }, 87,
+         [] { return CurrentThresholdMegabytes() == 64; }},
+        // FbwfFindFirst (aa940814, bb499272)
+        {"find first: null size is 87", Machine::Running, [] { return FbwfFindFirst(L"C:", nullptr, nullptr); }, 87,
+         nullptr},
+        {"find first: 1 while the filter is off in the current session", Machine::EnabledNext,
+         [] { return FindFirstSize(L"C:"); }, 1, nullptr},
+        {"find first: 2 when the volume has no cached files", Machine::Running,
+         [] { return FindFirstSize(L"D:"); }, 2, nullptr},
+        {"find first: 8 when it cannot allocate its buffers", Machine::Running,
+         [] {
+             FbwfSim_SetFindMemoryShort(1);
+             return FindFirstSize(L"C:");
+         },
+         8, [] { return FbwfFindClose() == 1; }},
+        {"find first: a letter that maps to no volume is 15", Machine::Running, [] { return FindFirstSize(L"Q:"); },
+         15, nullptr},
+        {"find first: a volume not protected now is 15", Machine::Running, [] { return FindFirstSize(L"E:"); }, 15,
+         nullptr},
+        {"find first: 234 with the size of the first record", Machine::Running,
+         [&] { return FindFirstSize(L"C:", size); }, 234,
+         [&] { return size == 12 + 2 * 6 && CachedNames(L"C:") == Names{L"\\a.txt"}; }},
+        // FbwfFindClose (aa940901)
+        {"find close: 1 without an enumeration", Machine::Running, [] { return FbwfFindClose(); }, 1, nullptr},
+        {"find close: 1 after a find first that found nothing", Machine::Running,
+         [] {
+             FindFirstSize(L"D:");
+             return FbwfFindClose();
+         },
+         1, nullptr},
+        {"find close: 0 after a find first that answered", Machine::Running,
+         [] {
+             FindFirstSize(L"C:");
+             return FbwfFindClose();
+         },
+         0, [] { return FbwfFindClose() == 1; }},
+        // FbwfCommitFile (bb521485)
+        {"commit: 1 while the filter is off in the current session", Machine::EnabledNext,
+         [] { return FbwfCommitFile(L"C:", L"\\a.txt"); }, 1, nullptr},
+        {"commit: 2 for a file not in the cache", Machine::Running,
+         [] { return FbwfCommitFile(L"C:", L"\\b.txt"); }, 2, nullptr},
+        {"commit: 1 for a file below an exclusion, written through", Machine::Running,
+         [] { return FbwfCommitFile(L"C:", L"\\Logs\\app.log"); }, 1, nullptr},
+        {"commit: 19 on a read-only volume, the file kept", Machine::Running,
+         [] {
+             REQUIRE(FbwfSim_SetVolumeReadOnly(DeviceOf(L"C:").c_str(), 1) == 0);
+             return FbwfCommitFile(L"C:", L"\\a.txt");
+         },
+         19, [] { return CachedNames(L"C:") == Names{L"\\a.txt"}; }},
+        {"commit: the volume writable again takes it", Machine::Running,
+         [] {
+             REQUIRE(FbwfSim_SetVolumeReadOnly(L"c:", 1) == 0);
+             REQUIRE(FbwfSim_SetVolumeReadOnly(L"C:", 0) == 0);
+             return FbwfCommitFile(L"C:", L"\\a.txt");
+         },
+         0, [] { return CachedNames(L"C:").empty(); }},
+        {"read-only: a letter that maps to no volume is 15", Machine::Running,
+         [] { return FbwfSim_SetVolumeReadOnly(L"Q:", 1); }, 15, nullptr},
+        // The overlay
+        {"overlay: a write past the threshold is refused and caches nothing", Machine::Running,
+         [] { return FbwfSim_CacheFile(L"C:", L"\\big.bin", 64 * kMegabyte, 0); }, 112,
+         [] { return CachedNames(L"C:") == Names{L"\\a.txt"}; }},
+        {"overlay: a cached file grown past the threshold keeps its size", Machine::Running,
+         [] { return FbwfSim_CacheFile(L"C:", L"\\a.txt", 64 * kMegabyte, 0); }, 112,
+         [] { return CachedRecords(L"C:") == std::vector<Record>{{4096, 0, L"\\a.txt"}}; }},
+        {"overlay: a write that fills the cache exactly to its threshold is taken", Machine::Running,
+         [] { return FbwfSim_CacheFile(L"D:", FillingPath().c_str(), kFillingSize, 0); }, 0,
+         [] { return CachedNames(L"D:") == Names{FillingPath()}; }},
+        {"overlay: one byte more is past it", Machine::Running,
+         [] { return FbwfSim_CacheFile(L"D:", FillingPath().c_str(), kFillingSize + 1, 0); }, 112,
+         [] { return CachedNames(L"D:").empty(); }},
+        {"overlay: a write below an exclusion goes to the volume, not the cache", Machine::Running,
+         [] {
+             std::uint32_t where = 99;
+             const std::uint32_t written = FbwfSim_WriteFile(L"C:", L"\\Logs\\app.log", 10, 0, &where);
+             return written == 0 && where == FBWFSIM_WRITTEN_THROUGH ? 0u : 1u;
+         },
+         0, [] { return CachedNames(L"C:") == Names{L"\\a.txt"}; }},
+        {"overlay: a write elsewhere goes to the cache", Machine::Running,
+         [] {
+             std::uint32_t where = 99;
+             const std::uint32_t written = FbwfSim_WriteFile(L"C:", L"\\Logs2.txt", 10, 0, &where);
+             return written == 0 && where == FBWFSIM_WRITTEN_TO_CACHE ? 0u : 1u;
+         },
+         0, [] { return CachedNames(L"C:") == Names{L"\\a.txt", L"\\Logs2.txt"}; }},
+        {"overlay: a write through to a read-only volume is 19", Machine::Running,
+         [] {
+             REQUIRE(FbwfSim_SetVolumeReadOnly(L"C:", 1) == 0);
+             return FbwfSim_CacheFile(L"C:", L"\\Logs\\app.log", 10, 0);
+         },
+         19, nullptr},
+        {"overlay: a read-only volume still takes writes into the cache", Machine::Running,
+         [] {
+             REQUIRE(FbwfSim_SetVolumeReadOnly(L"C:", 1) == 0);
+             return FbwfSim_CacheFile(L"C:", L"\\b.txt", 10, 0);
+         },
+         0, [] { return CachedNames(L"C:") == Names{L"\\a.txt", L"\\b.txt"}; }},
+    };
+    // clang-format on
+    for (const Rule& rule : rules) {
+        CAPTURE(std::string(rule.rule));
+        SetUp(rule.machine);
+        CHECK(rule.call() == rule.result);
+        if (rule.after)
+            CHECK(rule.after());
+    }
+    FbwfSim_ClearScripts();
+    REQUIRE(FbwfSim_ResetMachine() == 0);
+}
