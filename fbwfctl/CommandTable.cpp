@@ -88,6 +88,10 @@ const std::vector<CommandSpec>& AllCommands()
          L"file is a usage error naming it, and then no file is cached."},
         {L"sim readonly", L"VOLUME PATH [1|0]", L"Mark a cached file read-only (1) or not (0).",
          G::Simulator, 2, 3, true, RunSimReadOnly},
+        {L"sim readonlyvolume", L"VOLUME [1|0]", L"Make a volume's media read-only (1) or writable (0).",
+         G::Simulator, 1, 2, true, RunSimReadOnlyVolume,
+         L"A read-only volume still takes writes into the overlay cache, but committing a file to it fails (the "
+         L"write filter's error 19), and so does a write below an exclusion, which goes to the volume."},
         {L"help", L"[COMMAND]", L"All commands, or one command's usage.", G::Information, 0, 3, false, RunHelp},
         {L"version", L"", L"Versions of fbwfctl and the libraries it uses.", G::Information, 0, 0, false,
          RunVersion},

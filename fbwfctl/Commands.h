@@ -77,6 +77,7 @@ void RunSimRestart(CommandContext& context);
 void RunSimCache(CommandContext& context);
 void RunSimCacheFrom(CommandContext& context);
 void RunSimReadOnly(CommandContext& context);
+void RunSimReadOnlyVolume(CommandContext& context);
 void RunHelp(CommandContext& context);
 void RunVersion(CommandContext& context);
 

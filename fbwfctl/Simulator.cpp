@@ -15,7 +15,7 @@ std::wstring Meaning(std::uint32_t result)
     switch (result) {
     case ERROR_INVALID_FUNCTION: return L"the write filter is off in the current session";
     case ERROR_FILE_NOT_FOUND: return L"the file is not in the overlay cache";
-    case ERROR_INVALID_DRIVE: return L"the volume is not protected in the current session";
+    case ERROR_INVALID_DRIVE: return L"no volume has that name, or it is not protected in the current session";
     case ERROR_INVALID_PARAMETER: return L"empty volume name or path";
     case ERROR_DISK_FULL:
         return L"the write would take the overlay cache past its threshold, so the program's write is refused and "
@@ -47,10 +47,11 @@ Simulator::Simulator()
     writeFile = reinterpret_cast<decltype(writeFile)>(find("FbwfSim_WriteFile"));
     cacheFiles = reinterpret_cast<decltype(cacheFiles)>(find("FbwfSim_CacheFiles"));
     setReadOnly = reinterpret_cast<decltype(setReadOnly)>(find("FbwfSim_SetReadOnly"));
+    setVolumeReadOnly = reinterpret_cast<decltype(setVolumeReadOnly)>(find("FbwfSim_SetVolumeReadOnly"));
     getVolumeNameForm = reinterpret_cast<decltype(getVolumeNameForm)>(find("FbwfSim_GetVolumeNameForm"));
     setVolumeNameForm = reinterpret_cast<decltype(setVolumeNameForm)>(find("FbwfSim_SetVolumeNameForm"));
-    if (!getStatePath || !resetMachine || !restart || !writeFile || !cacheFiles || !setReadOnly || !getVolumeNameForm ||
-        !setVolumeNameForm)
+    if (!getStatePath || !resetMachine || !restart || !writeFile || !cacheFiles || !setReadOnly || !setVolumeReadOnly ||
+        !getVolumeNameForm || !setVolumeNameForm)
         reason = L"the loaded fbwflib.dll is a real write filter, not the simulator.";
 }
 
@@ -113,6 +114,15 @@ void Simulator::SetReadOnly(const std::wstring& volume, const std::wstring& path
 {
     RequireAvailable();
     Check(L"FbwfSim_SetReadOnly", setReadOnly(volume.c_str(), path.c_str(), readOnly ? 1u : 0u));
+}
+
+void Simulator::SetVolumeReadOnly(const std::wstring& volume, bool readOnly)
+{
+    RequireAvailable();
+    const std::uint32_t result = setVolumeReadOnly(volume.c_str(), readOnly ? 1u : 0u);
+    if (result == ERROR_INVALID_DRIVE)
+        throw SimulatorFailure(L"FbwfSim_SetVolumeReadOnly", result, L"no volume of this computer has that name");
+    Check(L"FbwfSim_SetVolumeReadOnly", result);
 }
 
 bool Simulator::AnswersLetters()

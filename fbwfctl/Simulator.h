@@ -38,6 +38,7 @@ public:
     // names the line of the file refused.
     void CacheFiles(const std::vector<FileToCache>& files);
     void SetReadOnly(const std::wstring& volume, const std::wstring& path, bool readOnly);
+    void SetVolumeReadOnly(const std::wstring& volume, bool readOnly);
     // Whether the machine names volumes by drive letter in its answers,
     // rather than by device name as a real write filter does.
     bool AnswersLetters();
@@ -56,6 +57,7 @@ private:
     decltype(&FbwfSim_WriteFile) writeFile = nullptr;
     decltype(&FbwfSim_CacheFiles) cacheFiles = nullptr;
     decltype(&FbwfSim_SetReadOnly) setReadOnly = nullptr;
+    decltype(&FbwfSim_SetVolumeReadOnly) setVolumeReadOnly = nullptr;
     decltype(&FbwfSim_GetVolumeNameForm) getVolumeNameForm = nullptr;
     decltype(&FbwfSim_SetVolumeNameForm) setVolumeNameForm = nullptr;
 };

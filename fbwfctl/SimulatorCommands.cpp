@@ -100,4 +100,13 @@ void RunSimReadOnly(CommandContext& context)
     ReportDone(context, path + L" on " + volume + (readOnly ? L" is read-only now." : L" is writable now."));
 }
 
+void RunSimReadOnlyVolume(CommandContext& context)
+{
+    const std::wstring& volume = context.arguments[0];
+    const bool readOnly = FlagArgument(context, 1, L"the second argument", true);
+    context.simulator->SetVolumeReadOnly(volume, readOnly);
+    ReportDone(context, readOnly ? L"The media of " + volume + L" are read-only now: a commit to it fails."
+                                 : L"The media of " + volume + L" are writable now.");
+}
+
 } // namespace fbwfctl

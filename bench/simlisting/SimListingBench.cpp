@@ -86,7 +86,7 @@ std::string CacheList(int files)
     char line[128];
     for (int i = 0; i < files; ++i) {
         std::snprintf(line, sizeof line, "C:\t\\Program Files\\Product\\data\\file%06d.dat\t%d\t%d\n", i,
-                      4096 * (i % 50), i % 3);
+                      4096 * (i % 10), i % 3);
         list += line;
     }
     return list;
@@ -101,7 +101,8 @@ Figures Measure(int files, const std::wstring& output)
 {
     const std::wstring list = TempFile(L"files.txt");
     WriteText(list, CacheList(files));
-    for (const wchar_t* step : {L"sim reset", L"enable", L"addvolume C:", L"sim restart"})
+    // The largest cache, which the files must fit: a write past it is refused.
+    for (const wchar_t* step : {L"sim reset", L"enable", L"addvolume C:", L"setthreshold 1024", L"sim restart"})
         RunTool(step, output);
     const double build = RunTool(L"sim cache --from \"" + list + L"\"", output);
     const double listing = RunTool(L"overlaydetail --json", output);

@@ -370,8 +370,12 @@ std::uint32_t __stdcall FbwfCacheThresholdNotification(std::uint32_t threshold, 
     return Serve("FbwfCacheThresholdNotification", Buffer(nullptr, threshold, event, nullptr), [&]() -> std::uint32_t {
         if (!event)
             return result::kInvalidParameter;
-        if (!LoadMachine().current.filterEnabled)
+        const MachineState machine = LoadMachine();
+        if (!machine.current.filterEnabled)
             return result::kNotActive;
+        // A mark of free cache the cache can reach: within its threshold.
+        if (threshold == 0 || threshold > ThresholdMegabytes(machine, machine.current))
+            return result::kInvalidParameter;
         RegisterThresholdEvent(threshold, event);
         return result::kSuccess;
     });

@@ -64,7 +64,9 @@ FBWFSIM_API void __cdecl FbwfSim_SetStatePath(const wchar_t* path);
  * `characters` holds the buffer's length in characters on entry and the
  * length needed on return. 234 when it does not fit, 0 done. */
 FBWFSIM_API uint32_t __cdecl FbwfSim_GetStatePath(wchar_t* buffer, uint32_t* characters);
-/* A fresh machine: filter off, nothing protected, defaults everywhere. */
+/* A fresh machine: filter off, nothing protected, defaults everywhere (XP
+ * Embedded, no read-only volume), volumes answered in the form
+ * FBWFSIM_VOLUME_NAMES gives. */
 FBWFSIM_API uint32_t __cdecl FbwfSim_ResetMachine(void);
 /* A restart: the next-session settings become current, the overlay empties. */
 FBWFSIM_API uint32_t __cdecl FbwfSim_Restart(void);
@@ -129,7 +131,8 @@ FBWFSIM_API uint32_t __cdecl FbwfSim_GetVolumeNameForm(uint32_t* form);
  * This process only; FbwfSim_ClearScripts turns it off. */
 FBWFSIM_API void __cdecl FbwfSim_SetFindMemoryShort(uint32_t isShort);
 
-/* Forgets every script and every call record. */
+/* Forgets every script and every call record, and turns the memory switch
+ * above off. */
 FBWFSIM_API void __cdecl FbwfSim_ClearScripts(void);
 /* Every later call of `function` returns `result` and does nothing else. */
 FBWFSIM_API void __cdecl FbwfSim_ScriptResult(const char* function, uint32_t result);

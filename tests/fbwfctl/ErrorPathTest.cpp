@@ -240,7 +240,8 @@ TEST_CASE("a cache list with a mistake names its line and caches nothing")
         {"C:\t\\\xCE\xA9\t1\t0", 2, "system code page cannot carry"},
         {"C:\t\\b\xFF\t1\t0", 2, "line 2: not UTF-8 text."},
         {"Z:\t\\b\t1\t0", 1,
-         "error 15 from the simulator: line 2: the volume is not protected in the current session.\n"},
+         "error 15 from the simulator: line 2: no volume has that name, or it is not protected in the current "
+         "session.\n"},
     };
     SimulatedMachine machine;
     ProtectC();

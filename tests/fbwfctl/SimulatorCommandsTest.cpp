@@ -82,3 +82,24 @@ TEST_CASE("sim cache: a file below an exclusion is written through, not cached, 
     CHECK(Contains(Succeeds({L"sim", L"cache", L"C:", L"\\Tempo.txt", L"10"}).out, "Cached \\Tempo.txt"));
     CHECK(Succeeds({L"overlaydetail", L"--json"}).Json()["fileCount"].number == 1);
 }
+
+TEST_CASE("sim readonlyvolume: a commit to a read-only volume fails until it is writable again")
+{
+    SimulatedMachine machine;
+    Succeeds({L"enable"});
+    Succeeds({L"addvolume", L"C:"});
+    Succeeds({L"sim", L"restart"});
+    Succeeds({L"sim", L"cache", L"C:", L"\\a.txt", L"100"});
+
+    const ToolRun unknown = RunFbwfctl({L"sim", L"readonlyvolume", L"Q:"});
+    CHECK(unknown.exitCode == 1);
+    CHECK(Contains(unknown.err, "no volume of this computer has that name"));
+    CHECK(RunFbwfctl({L"sim", L"readonlyvolume", L"C:", L"2"}).exitCode == 2);
+
+    CHECK(Contains(Succeeds({L"sim", L"readonlyvolume", L"c:"}).out, "read-only now"));
+    CHECK(RunFbwfctl({L"commit", L"C:", L"\\a.txt"}).exitCode == 1);
+    CHECK(Succeeds({L"overlaydetail", L"--json"}).Json()["fileCount"].number == 1);
+    CHECK(Contains(Succeeds({L"sim", L"readonlyvolume", L"C:", L"0"}).out, "writable now"));
+    Succeeds({L"commit", L"C:", L"\\a.txt"});
+    CHECK(Succeeds({L"overlaydetail", L"--json"}).Json()["fileCount"].number == 0);
+}

@@ -215,6 +215,11 @@ TEST_CASE("each documented rule of the write filter holds")
          0, [] { return CachedNames(L"C:").empty(); }},
         {"read-only: a letter that maps to no volume is 15", Machine::Running,
          [] { return FbwfSim_SetVolumeReadOnly(L"Q:", 1); }, 15, nullptr},
+        // FbwfCacheThresholdNotification
+        {"threshold event: a mark of 0 MB is 87", Machine::Running,
+         [] { return FbwfCacheThresholdNotification(0, GetCurrentProcess()); }, 87, nullptr},
+        {"threshold event: a mark above the current threshold is 87", Machine::Running,
+         [] { return FbwfCacheThresholdNotification(65, GetCurrentProcess()); }, 87, nullptr},
         // The overlay
         {"overlay: a write past the threshold is refused and caches nothing", Machine::Running,
          [] { return FbwfSim_CacheFile(L"C:", L"\\big.bin", 64 * kMegabyte, 0); }, 112,

@@ -136,3 +136,19 @@ TEST_CASE("a fresh machine answers in the form FBWFSIM_VOLUME_NAMES gives, by de
     }
     REQUIRE(FbwfSim_ResetMachine() == 0);
 }
+
+TEST_CASE_FIXTURE(FreshMachine, "the state file holds volumes by device name and the form the machine answers in")
+{
+    REQUIRE(FbwfEnableFilter() == 0);
+    REQUIRE(FbwfProtectVolume(L"c:") == 0);
+    REQUIRE(FbwfAddExclusion(L"C:", L"\\Logs") == 0);
+    REQUIRE(FbwfSim_SetVolumeNameForm(FBWFSIM_NAMES_LETTER) == 0);
+    const std::string text = testsupport::ReadFileBytes(StatePath());
+    std::string device;
+    for (wchar_t c : DeviceOf(L"C:"))
+        device += static_cast<char>(c);
+    CHECK(text.find("\nnames letter\r\n") != std::string::npos);
+    CHECK(text.find("\nnext volume " + device + "\r\n") != std::string::npos);
+    CHECK(text.find("\nnext exclusion " + device + " \\Logs\r\n") != std::string::npos);
+    CHECK(text.find(" c:") == std::string::npos);
+}
