@@ -38,7 +38,8 @@ std::uint32_t* Size(std::uint32_t value)
 
 TEST_CASE_FIXTURE(RunningMachine, "mistakes of the caller and requests for what is not there")
 {
-    // C: and D: run protected; E: will be protected from the next session.
+    // C: and D: run protected; E: will be protected from the next session;
+    // Z: is a volume of the computer never protected, Q: no volume at all.
     REQUIRE(FbwfProtectVolume(L"E:") == 0);
     REQUIRE(FbwfSim_CacheFile(L"C:", L"\\cached.txt", 10, 0) == 0);
     REQUIRE(FbwfAddExclusion(L"C:", L"\\Excluded") == 0);
@@ -52,10 +53,11 @@ TEST_CASE_FIXTURE(RunningMachine, "mistakes of the caller and requests for what 
         {"protect: digit drive", [] { return FbwfProtectVolume(L"1:"); }, 15},
         {"protect: two letters", [] { return FbwfProtectVolume(L"CC:"); }, 15},
         {"unprotect: empty volume", [] { return FbwfUnprotectVolume(L"", 0); }, 87},
-        {"unprotect: not protected", [] { return FbwfUnprotectVolume(L"F:", 1); }, 15},
+        {"unprotect: not protected", [] { return FbwfUnprotectVolume(L"Z:", 1); }, 15},
+        {"unprotect: no such volume", [] { return FbwfUnprotectVolume(L"Q:", 1); }, 15},
         {"add exclusion: empty volume", [] { return FbwfAddExclusion(L"", L"\\x"); }, 87},
         {"add exclusion: empty path", [] { return FbwfAddExclusion(L"C:", L""); }, 87},
-        {"add exclusion: volume not protected", [] { return FbwfAddExclusion(L"F:", L"\\x"); }, 15},
+        {"add exclusion: volume not protected", [] { return FbwfAddExclusion(L"Z:", L"\\x"); }, 15},
         {"remove exclusion: unknown path", [] { return FbwfRemoveExclusion(L"C:", L"\\Nope"); }, 2},
         {"remove exclusion: volume without any", [] { return FbwfRemoveExclusion(L"D:", L"\\x"); }, 2},
         {"remove exclusion: not a volume", [] { return FbwfRemoveExclusion(L"C", L"\\x"); }, 15},
