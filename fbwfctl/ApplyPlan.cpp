@@ -136,22 +136,45 @@ std::vector<Step> VolumeSteps(const SessionConfig& next, const std::vector<Targe
     return steps;
 }
 
+// Removing the exclusion undoes its addition, but only while the filter is
+// on in the current session. Otherwise the volume is unprotected with its
+// exclusions and protected again with those it had before: the additions
+// come when every volume they concern is protected and its exclusions are
+// listed, so `before` is all it had.
+std::vector<Action> AdditionUndo(const Volume& volume, const std::wstring& path,
+                                 const std::vector<std::wstring>& before, bool filterOnNow)
+{
+    if (filterOnNow)
+        return {StopExcludingAction(volume, path)};
+    std::vector<Action> undo{UnprotectAction(volume, true), ProtectAction(volume)};
+    for (const std::wstring& kept : before)
+        undo.push_back(ExcludeAction(volume, kept));
+    return undo;
+}
+
 // The exclusions of a volume that the next session does not protect yet are
 // taken as none: the write filter lists none for it.
-void AddExclusionSteps(const SessionConfig& next, const TargetVolume& target, std::vector<Step>& removals,
+void AddExclusionSteps(const StartState& start, const TargetVolume& target, std::vector<Step>& removals,
                        std::vector<Step>& additions)
 {
-    const Volume volume = Known(next, target.volume);
-    const std::vector<std::wstring> now = ListedExclusions(next, volume);
+    const Volume volume = Known(start.next, target.volume);
+    const std::vector<std::wstring> now = ListedExclusions(start.next, volume);
     const std::vector<std::wstring>& wanted = *target.exclusions;
-    for (const std::wstring& path : now)
-        if (!Holds(wanted, path))
+    std::vector<std::wstring> kept;
+    for (const std::wstring& path : now) {
+        if (Holds(wanted, path))
+            kept.push_back(path);
+        else
             removals.push_back(
                 {StepKind::RemoveExclusion, StopExcludingAction(volume, path), {ExcludeAction(volume, path)}});
-    for (const std::wstring& path : wanted)
-        if (!Holds(now, path))
-            additions.push_back(
-                {StepKind::AddExclusion, ExcludeAction(volume, path), {StopExcludingAction(volume, path)}});
+    }
+    for (const std::wstring& path : wanted) {
+        if (Holds(now, path))
+            continue;
+        additions.push_back(
+            {StepKind::AddExclusion, ExcludeAction(volume, path), AdditionUndo(volume, path, kept, start.filterOnNow)});
+        kept.push_back(path);
+    }
 }
 
 void Append(std::vector<Step>& steps, const std::vector<Step>& more)
@@ -174,8 +197,6 @@ StartState ReadStartState(FbwfApi& api, const VolumeMap& map, const Target& targ
 
 // Enables the filter first when it is off for the next session and any
 // change needs it on, and disables it last when the document wants it off.
-// Additions of exclusions come last but for that: they are the changes whose
-// undo needs the filter on in the current session.
 std::vector<Step> PlanSteps(const StartState& start, const Target& target)
 {
     const GlobalSettings& now = start.next.settings;
@@ -185,7 +206,7 @@ std::vector<Step> PlanSteps(const StartState& start, const Target& target)
         Append(changes, VolumeSteps(start.next, *target.volumes));
         for (const TargetVolume& volume : *target.volumes)
             if (volume.exclusions)
-                AddExclusionSteps(start.next, volume, removals, additions);
+                AddExclusionSteps(start, volume, removals, additions);
     }
     Append(changes, removals);
     Append(changes, additions);

@@ -272,6 +272,44 @@ TEST_CASE("a refusal midway makes apply undo what it made, newest first, back to
     }
 }
 
+TEST_CASE("with the filter off now, apply undoes an added exclusion by protecting the volume anew")
+{
+    // Removing an exclusion needs the filter on in the current session: the
+    // volume is unprotected with its exclusions and protected again with
+    // those it had.
+    struct Case {
+        const char* function;
+        std::uint32_t nth;
+        std::vector<std::string> undone;
+    };
+    const Case cases[] = {
+        {"FbwfAddExclusion", 2, {"unprotect C: and drop its exclusions", "protect C:", "exclude \\Old on C:"}},
+        {"FbwfDisableFilter",
+         1,
+         {"unprotect C: and drop its exclusions", "protect C:", "exclude \\Old on C:", "exclude \\A on C:",
+          "unprotect C: and drop its exclusions", "protect C:", "exclude \\Old on C:"}},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.function);
+        fbwfctltest::SimulatedMachine machine;
+        RunAll({{L"enable"}, {L"addvolume", L"C:"}, {L"addexclusion", L"C:", L"\\Old"}});
+        const std::wstring document = machine.Folder().File(L"device.json");
+        testsupport::WriteFileBytes(document, R"({"configurationFormat": 1, "filterEnabled": false,
+            "volumes": [{"volume": "C:", "exclusions": ["\\Old", "\\A", "\\B"]}]})");
+        const std::wstring before = State();
+        FbwfSim_ClearScripts();
+        FbwfSim_ScriptResultOnCall(c.function, c.nth, 5);
+        const Result run = Run({L"apply", document, L"--json"});
+        FbwfSim_ClearScripts();
+
+        CHECK(run.exitCode == 1);
+        const json::Value result = json::Parse(fbwfctltest::Utf8(run.out));
+        CHECK(Texts(result["undone"]) == c.undone);
+        CHECK(result["unchanged"].boolean);
+        CHECK(State() == before);
+    }
+}
+
 TEST_CASE("apply says what it undid, and names an undo the write filter refused too")
 {
     fbwfctltest::SimulatedMachine machine;
