@@ -57,9 +57,10 @@ TEXT
 say "Where the simulated machine keeps its state (a scratch file for this demo)."
 fbwfctl sim state
 
-say "Switch the filter on, protect C: and let writes below C:\\Logs through to" \
-    "the disk. Like every setting, these apply from the next session on; the" \
-    "filter takes volumes and exclusions only while it is on for that session."
+say "Switch the filter on, protect C: and let writes below C:\\Logs through to the" \
+    "disk. Like every setting, these apply from the next session on; the filter" \
+    "takes volumes and exclusions only while it is on for that session. Tables" \
+    "show a volume by its drive letter, whatever name the filter gives it."
 fbwfctl enable
 fbwfctl addvolume C:
 fbwfctl addexclusion C: '\Logs'

@@ -89,10 +89,15 @@ const std::vector<CommandSpec>& AllCommands()
          {L"--session"}},
         {L"apply", L"FILE", L"Make the next session match a document.", G::Configuration, 1, 1, true, RunApply,
          L"FILE is a document as export prints it (\"-\": standard input). apply prints the changes needed and "
-         L"makes them, in an order the write filter takes; with --dry-run it only prints them. A field left out "
-         L"is left as it is; a volume the document does not list is unprotected, its exclusions dropped. A "
-         L"mistake in the document is a usage error naming its line. A refusal of the write filter stops apply, "
-         L"which then tells the changes it made and those it did not (exit code 1).",
+         L"makes them, in an order the write filter takes; with --dry-run it only prints them, after the same "
+         L"checks. A field left out is left as it is; a volume the document does not list is unprotected, its "
+         L"exclusions dropped. A volume may be named C:, \\Device\\HarddiskVolume1 or \\\\?\\Volume{...}\\.\n"
+         L"All or nothing: a mistake in the document (exit code 2, naming its line), a volume of no such name, or "
+         L"a change the machine's state forbids (removing an exclusion needs the filter on in the current "
+         L"session; exit code 1) changes nothing. A refusal of the write filter midway stops apply, which undoes "
+         L"the changes it made, newest first, and says so (exit code 1). Exclusions that the write filter keeps, "
+         L"unlisted, for a volume it does not protect show only once apply has protected the volume again: a dry "
+         L"run cannot list changes to them.",
          {L"--dry-run"}},
         {L"sim state", L"", L"Where the simulated machine keeps its state; how it names volumes.", G::Simulator, 0, 0, true,
          RunSimState},

@@ -1,7 +1,5 @@
 #include "fbwfctl/commands/Configuration.h"
 
-#include <windows.h>
-
 #include <algorithm>
 
 #include "fbwfctl/commands/ToolError.h"
@@ -23,28 +21,32 @@ std::optional<std::vector<std::wstring>> ExclusionsIfListed(FbwfApi& api, Sessio
 
 } // namespace
 
-SessionConfig ReadSession(FbwfApi& api, Session session, const std::vector<std::wstring>& alsoAsk)
+SessionConfig ReadSession(FbwfApi& api, const VolumeMap& map, Session session, const std::vector<Volume>& alsoAsk)
 {
     SessionConfig config;
     config.settings = api.GetGlobalSettings(session);
-    const std::vector<std::wstring> protectedNames = api.GetProtectedVolumes(session);
-    for (const std::wstring& name : Union(protectedNames, alsoAsk)) {
-        if (Holds(protectedNames, name))
-            config.volumes.push_back({name, true, api.GetExclusions(session, name)});
-        else
-            config.volumes.push_back({name, false, ExclusionsIfListed(api, session, name)});
+    std::vector<Volume> listed;
+    for (const std::wstring& name : api.GetProtectedVolumes(session)) {
+        const Volume volume = map.Identify(name);
+        if (HoldsVolume(listed, volume))
+            continue;
+        listed.push_back(volume);
+        config.volumes.push_back({volume, true, api.GetExclusions(session, name)});
     }
+    for (const Volume& volume : alsoAsk)
+        if (!FindVolume(config, volume))
+            config.volumes.push_back({volume, false, ExclusionsIfListed(api, session, volume.Argument())});
+    std::stable_sort(config.volumes.begin(), config.volumes.end(),
+                     [](const VolumeConfig& a, const VolumeConfig& b) { return VolumeBefore(a.volume, b.volume); });
     return config;
 }
 
-bool SameName(const std::wstring& a, const std::wstring& b)
+const VolumeConfig* FindVolume(const SessionConfig& session, const Volume& volume)
 {
-    return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) == CSTR_EQUAL;
-}
-
-bool NameBefore(const std::wstring& a, const std::wstring& b)
-{
-    return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) == CSTR_LESS_THAN;
+    for (const VolumeConfig& config : session.volumes)
+        if (SameVolume(config.volume, volume))
+            return &config;
+    return nullptr;
 }
 
 bool Holds(const std::vector<std::wstring>& names, const std::wstring& name)

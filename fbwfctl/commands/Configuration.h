@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "fbwfctl/binding/FbwfApi.h"
+#include "fbwfctl/binding/FilterName.h"
+#include "fbwfctl/binding/VolumeIdentity.h"
 
 namespace fbwfctl {
 
 struct VolumeConfig {
-    std::wstring name;
+    Volume volume;
     bool isProtected = false;
     // Absent when the write filter does not list them: it lists none for a
     // volume that it does not protect in the session.
@@ -19,17 +21,15 @@ struct VolumeConfig {
 
 struct SessionConfig {
     GlobalSettings settings;
-    std::vector<VolumeConfig> volumes; // by name
+    std::vector<VolumeConfig> volumes; // each once, by the name shown
 };
 
 // The settings and protected volumes of a session, and the exclusions of
 // those volumes and of `alsoAsk`, volumes the session may not protect.
-SessionConfig ReadSession(FbwfApi& api, Session session, const std::vector<std::wstring>& alsoAsk = {});
+SessionConfig ReadSession(FbwfApi& api, const VolumeMap& map, Session session, const std::vector<Volume>& alsoAsk = {});
+// The volume of the session under any of its names; null when none.
+const VolumeConfig* FindVolume(const SessionConfig& session, const Volume& volume);
 
-// Names of volumes and paths compare as the write filter sorts them:
-// without regard to case.
-bool SameName(const std::wstring& a, const std::wstring& b);
-bool NameBefore(const std::wstring& a, const std::wstring& b);
 // The names of both lists, each once, in order.
 std::vector<std::wstring> Union(const std::vector<std::wstring>& a, const std::vector<std::wstring>& b);
 bool Holds(const std::vector<std::wstring>& names, const std::wstring& name);

@@ -4,6 +4,7 @@
 #include "fbwfctl/commands/Arguments.h"
 #include "fbwfctl/commands/Commands.h"
 #include "fbwfctl/commands/Configuration.h"
+#include "fbwfctl/commands/DocumentTarget.h"
 #include "fbwfctl/input/ConfigurationDocument.h"
 #include "fbwfctl/output/Json.h"
 #include "fbwfctl/output/Table.h"
@@ -65,44 +66,41 @@ void CompareFlag(Differences& differences, const char* name, const std::optional
         differences.Setting(name, *inDocument, onMachine, OnOff(*inDocument), OnOff(onMachine));
 }
 
-const VolumeConfig* Protected(const SessionConfig& session, const std::wstring& name)
-{
-    for (const VolumeConfig& volume : session.volumes)
-        if (volume.isProtected && SameName(volume.name, name))
-            return &volume;
-    return nullptr;
-}
-
-void CompareExclusions(Differences& differences, const DesiredVolume& wanted, const VolumeConfig& volume)
+void CompareExclusions(Differences& differences, const TargetVolume& wanted, const VolumeConfig& volume)
 {
     if (!wanted.exclusions)
         return;
+    const std::wstring shown = volume.volume.Shown();
     const std::vector<std::wstring> machine = volume.exclusions.value_or(std::vector<std::wstring>());
     for (const std::wstring& path : *wanted.exclusions)
         if (!Holds(machine, path))
-            differences.Exclusion(volume.name, path, true);
+            differences.Exclusion(shown, path, true);
     for (const std::wstring& path : machine)
         if (!Holds(*wanted.exclusions, path))
-            differences.Exclusion(volume.name, path, false);
+            differences.Exclusion(shown, path, false);
 }
 
-void CompareVolumes(Differences& differences, const std::vector<DesiredVolume>& wanted, const SessionConfig& session)
+// Volumes by identity: the document may name C: where the write filter lists
+// \Device\HarddiskVolume1.
+void CompareVolumes(Differences& differences, const std::vector<TargetVolume>& wanted, const SessionConfig& session)
 {
-    std::vector<std::wstring> names;
-    for (const DesiredVolume& volume : wanted) {
-        names.push_back(volume.name);
-        if (const VolumeConfig* found = Protected(session, volume.name))
+    std::vector<Volume> named;
+    for (const TargetVolume& volume : wanted) {
+        named.push_back(volume.volume);
+        const VolumeConfig* found = FindVolume(session, volume.volume);
+        if (found && found->isProtected)
             CompareExclusions(differences, volume, *found);
         else
-            differences.Volume(volume.name, true);
+            differences.Volume(volume.volume.Shown(), true);
     }
     for (const VolumeConfig& volume : session.volumes)
-        if (volume.isProtected && !Holds(names, volume.name))
-            differences.Volume(volume.name, false);
+        if (volume.isProtected && !HoldsVolume(named, volume.volume))
+            differences.Volume(volume.volume.Shown(), false);
 }
 
-Differences Compare(const DesiredConfig& desired, const SessionConfig& session, Differences differences)
+Differences Compare(const Target& target, const SessionConfig& session, Differences differences)
 {
+    const DesiredConfig& desired = target.settings;
     const GlobalSettings& now = session.settings;
     CompareFlag(differences, "filterEnabled", desired.filterEnabled, now.filterEnabled);
     if (desired.thresholdMegabytes && *desired.thresholdMegabytes * kMegabyte != now.cacheThreshold) {
@@ -112,8 +110,8 @@ Differences Compare(const DesiredConfig& desired, const SessionConfig& session, 
     }
     CompareFlag(differences, "compression", desired.compression, now.compression);
     CompareFlag(differences, "preallocation", desired.preallocation, now.preallocation);
-    if (desired.volumes)
-        CompareVolumes(differences, *desired.volumes, session);
+    if (target.volumes)
+        CompareVolumes(differences, *target.volumes, session);
     return differences;
 }
 
@@ -124,13 +122,15 @@ void RunDiff(CommandContext& context)
     const std::wstring& path = context.arguments[0];
     const DesiredConfig desired = ReadDocumentFile(context, path);
     const Session session = SessionOption(context);
-    std::vector<std::wstring> names;
-    for (const DesiredVolume& volume : desired.volumes.value_or(std::vector<DesiredVolume>()))
-        names.push_back(volume.name);
     Differences start;
     start.documentName = path == L"-" ? L"standard input" : path;
     start.sessionName = session == Session::Current ? L"the current session" : L"the next session";
-    const Differences differences = Compare(desired, ReadSession(*context.api, session, names), start);
+    const VolumeMap map;
+    const Target target = ResolveTarget(context, start.documentName, desired, map);
+    std::vector<Volume> named;
+    for (const TargetVolume& volume : target.volumes.value_or(std::vector<TargetVolume>()))
+        named.push_back(volume.volume);
+    const Differences differences = Compare(target, ReadSession(*context.api, map, session, named), start);
     const bool identical = differences.records.empty();
     if (context.json) {
         context.output.out.Write(JsonText({{"ok", true},

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fbwfctl/binding/AnsiText.h"
+#include "fbwfctl/binding/FilterName.h"
 #include "fbwfctl/binding/ToolRuntime.h"
 #include "fbwfctl/commands/CommandLine.h"
 #include "fbwfctl/commands/Commands.h"
@@ -108,8 +109,12 @@ void CheckArguments(const CommandSpec& spec, const std::vector<std::wstring>& ar
     // Host strings are ANSI text: a character the code page lacks would
     // silently become another one and name another file. A FILE the tool
     // reads itself is opened by its wide name, which carries any character.
+    // A NUL would end the text there, and another name would reach the
+    // write filter.
     for (std::size_t i = 0; i < count; ++i) {
         const std::wstring& argument = arguments[i];
+        if (HoldsNul(argument))
+            throw UsageError(L"\"" + Printable(argument) + L"\" holds a NUL character.", UsageLine(spec));
         if (!IsFileArgument(spec, i) && !IsAnsiRepresentable(argument))
             throw UsageError(L"\"" + argument + L"\" holds characters that the system code page cannot carry.",
                              UsageLine(spec));
@@ -179,7 +184,9 @@ int Run(const std::vector<std::wstring>& words, Output& output)
     } catch (const Unavailable& failure) {
         return Failed(output, words, failure, kExitUnavailable);
     } catch (const ApiFailure& failure) {
-        return Failed(output, words, failure, IsMissingWriteFilter(failure) ? kExitUnavailable : kExitFailed);
+        return Failed(output, words, failure, IsMissingWriteFilter(failure)  ? kExitUnavailable
+                                                        : IsRefusedArgument(failure) ? kExitUsage
+                                                                                     : kExitFailed);
     } catch (const ToolError& failure) {
         return Failed(output, words, failure, kExitFailed);
     } catch (const std::bad_alloc&) {

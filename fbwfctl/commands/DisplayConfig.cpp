@@ -1,6 +1,6 @@
 // displayconfig: the current and the next session side by side, with the
 // exclusions of every volume that the write filter lists them for.
-#include <windows.h>
+#include <algorithm>
 
 #include "fbwfctl/commands/Commands.h"
 #include "fbwfctl/commands/Configuration.h"
@@ -11,44 +11,17 @@ namespace fbwfctl {
 
 namespace {
 
-// The write filter may keep the exclusions of a volume that neither session
-// protects; the machine's local drives are where such volumes can be.
-std::vector<std::wstring> LocalDrives()
-{
-    std::vector<std::wstring> drives;
-    wchar_t roots[26 * 4 + 1];
-    const DWORD length = GetLogicalDriveStringsW(ARRAYSIZE(roots), roots);
-    if (length == 0 || length >= ARRAYSIZE(roots))
-        return drives;
-    for (const wchar_t* root = roots; *root; root += wcslen(root) + 1) {
-        const UINT type = GetDriveTypeW(root);
-        if (type == DRIVE_FIXED || type == DRIVE_REMOVABLE)
-            drives.push_back(std::wstring(root, 2));
-    }
-    return drives;
-}
-
-const VolumeConfig* Find(const SessionConfig& config, const std::wstring& name)
-{
-    for (const VolumeConfig& volume : config.volumes)
-        if (SameName(volume.name, name))
-            return &volume;
-    return nullptr;
-}
-
 bool HasListedExclusions(const VolumeConfig& volume)
 {
     return volume.exclusions && !volume.exclusions->empty();
 }
 
 // Protected in a session, or with exclusions the write filter lists.
-std::vector<std::wstring> ShownNames(const SessionConfig& config)
+void AddShown(std::vector<Volume>& shown, const SessionConfig& config)
 {
-    std::vector<std::wstring> names;
     for (const VolumeConfig& volume : config.volumes)
-        if (volume.isProtected || HasListedExclusions(volume))
-            names.push_back(volume.name);
-    return names;
+        if ((volume.isProtected || HasListedExclusions(volume)) && !HoldsVolume(shown, volume.volume))
+            shown.push_back(volume.volume);
 }
 
 std::vector<std::wstring> ListedExclusions(const VolumeConfig* volume)
@@ -66,9 +39,9 @@ void WriteTable(TextSink& sink, const Table& table)
 
 class ProtectionTable {
 public:
-    void AddVolume(const std::wstring& name, const VolumeConfig* now, const VolumeConfig* later)
+    void AddVolume(const Volume& volume, const VolumeConfig* now, const VolumeConfig* later)
     {
-        table.AddRow({name, VolumeCell(now), VolumeCell(later)});
+        table.AddRow({volume.Shown(), VolumeCell(now), VolumeCell(later)});
         for (const std::wstring& path : Union(ListedExclusions(now), ListedExclusions(later)))
             table.AddRow({L"  " + path, ExclusionCell(now, path), ExclusionCell(later, path)});
     }
@@ -115,15 +88,18 @@ void WriteText(TextSink& sink, const SessionConfig& current, const SessionConfig
     WriteTable(sink, settings);
     sink.Write(L"\n");
 
-    const std::vector<std::wstring> volumes = Union(ShownNames(current), ShownNames(next));
+    std::vector<Volume> volumes;
+    AddShown(volumes, current);
+    AddShown(volumes, next);
+    std::stable_sort(volumes.begin(), volumes.end(), VolumeBefore);
     if (volumes.empty()) {
         sink.Write(L"No volume is protected in either session.\n");
         return;
     }
     // A volume on one row, each of its exclusion paths indented below it.
     ProtectionTable protection;
-    for (const std::wstring& name : volumes)
-        protection.AddVolume(name, Find(current, name), Find(next, name));
+    for (const Volume& volume : volumes)
+        protection.AddVolume(volume, FindVolume(current, volume), FindVolume(next, volume));
     protection.Write(sink);
 }
 
@@ -133,8 +109,9 @@ Json VolumesJson(const SessionConfig& config, bool isProtected)
     for (const VolumeConfig& volume : config.volumes) {
         if (volume.isProtected != isProtected || (!isProtected && !HasListedExclusions(volume)))
             continue;
-        volumes.push_back(
-            {{"volume", JsonString(volume.name)}, {"exclusions", JsonStrings(ListedExclusions(&volume))}});
+        volumes.push_back({{"volume", JsonString(volume.volume.Shown())},
+                           {"filterName", JsonString(volume.volume.Argument())},
+                           {"exclusions", JsonStrings(ListedExclusions(&volume))}});
     }
     return volumes;
 }
@@ -156,10 +133,19 @@ Json SessionJson(const SessionConfig& config)
 void RunDisplayConfig(CommandContext& context)
 {
     FbwfApi& api = *context.api;
-    const std::vector<std::wstring> candidates =
-        Union(Union(api.GetProtectedVolumes(Session::Current), api.GetProtectedVolumes(Session::Next)), LocalDrives());
-    const SessionConfig current = ReadSession(api, Session::Current, candidates);
-    const SessionConfig next = ReadSession(api, Session::Next, candidates);
+    const VolumeMap map;
+    // The write filter may keep the exclusions of a volume that neither
+    // session protects; the local drives are where such volumes can be.
+    // Each is asked for by the write filter's own name where it has one.
+    std::vector<Volume> candidates;
+    for (const Session session : {Session::Current, Session::Next})
+        for (const std::wstring& name : api.GetProtectedVolumes(session))
+            candidates.push_back(map.Identify(name));
+    for (const Volume& drive : map.LocalDrives())
+        if (!HoldsVolume(candidates, drive))
+            candidates.push_back(drive);
+    const SessionConfig current = ReadSession(api, map, Session::Current, candidates);
+    const SessionConfig next = ReadSession(api, map, Session::Next, candidates);
     if (!context.json) {
         WriteText(context.output.out, current, next);
         return;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "fbwfctl/commands/Commands.h"
 #include "fbwfctl/commands/Configuration.h"
 #include "fbwfctl/commands/ToolError.h"
+#include "fbwfctl/commands/VolumeArgument.h"
 #include "fbwfctl/output/Json.h"
 #include "fbwfctl/output/Progress.h"
 #include "fbwfctl/output/Table.h"
@@ -28,57 +30,90 @@ std::wstring Count(std::size_t done, std::size_t total)
     return L"Writing file " + GroupedNumber(done) + L" of " + GroupedNumber(total) + L"...";
 }
 
-// One sort key per file, so that sorting compares bytes rather than asking
-// CompareStringW twice per comparison: the volume's key, then the path's,
-// each with its terminating zero, in the order CompareStringW gives names
-// without regard to case (LCMapStringW promises that order), volume first.
-std::string SortKey(const CachedFile& file)
+// A cached file and its volume, an index into the listing's volumes.
+struct ListedFile {
+    std::size_t volume;
+    const CachedFile* file;
+};
+
+struct Listing {
+    std::vector<Volume> volumes; // each once, in order
+    std::vector<ListedFile> files;
+};
+
+// The volume --volume names. A name that maps to no volume is a mistake, and
+// one the current session does not protect holds no cached file: silence
+// would read as "none".
+std::optional<Volume> ChosenVolume(const CommandContext& context, const VolumeMap& map)
 {
-    std::string key;
-    for (const std::wstring* name : {&file.volume, &file.path}) {
-        const int bytes =
-            LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, name->c_str(), -1, nullptr, 0);
-        const std::size_t at = key.size();
-        key.resize(at + static_cast<std::size_t>(bytes));
-        LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, name->c_str(), -1,
-                     reinterpret_cast<wchar_t*>(&key[at]), bytes);
-    }
+    const std::wstring* name = OptionValue(context, L"--volume");
+    if (!name)
+        return std::nullopt;
+    if (name->empty())
+        ThrowUsage(context, L"--volume needs a volume, e.g. --volume C:.");
+    const Volume volume = VolumeArgument(context, map, *name);
+    for (const std::wstring& filterName : context.api->GetProtectedVolumes(Session::Current))
+        if (SameVolume(map.Identify(filterName), volume))
+            return volume;
+    throw NotProtected(volume.Shown() +
+                       L" is not protected in the current session: the overlay cache holds no files of it.");
+}
+
+// The volumes of the files, each once and in order. The write filter gives
+// every file its volume's name, in its own form: each name is mapped once.
+std::map<std::wstring, std::size_t> OrderVolumes(const std::vector<CachedFile>& files, const VolumeMap& map,
+                                                 std::vector<Volume>& volumes)
+{
+    std::map<std::wstring, Volume> named;
+    for (const CachedFile& file : files)
+        if (named.find(file.volume) == named.end())
+            named.emplace(file.volume, map.Identify(file.volume));
+    for (const auto& entry : named)
+        if (!HoldsVolume(volumes, entry.second))
+            volumes.push_back(entry.second);
+    std::stable_sort(volumes.begin(), volumes.end(), VolumeBefore);
+    std::map<std::wstring, std::size_t> index;
+    for (const auto& entry : named)
+        for (std::size_t i = 0; i < volumes.size(); ++i)
+            if (SameVolume(volumes[i], entry.second))
+                index.emplace(entry.first, i);
+    return index;
+}
+
+// One sort key per file, so that sorting compares bytes rather than asking
+// CompareStringW twice per comparison: the volume's place, then the path's
+// key in the order CompareStringW gives names without regard to case
+// (LCMapStringW promises that order).
+std::string SortKey(std::size_t volume, const std::wstring& path)
+{
+    std::string key(sizeof(std::uint32_t), '\0');
+    for (std::size_t i = 0; i < sizeof(std::uint32_t); ++i)
+        key[i] = static_cast<char>((volume >> (8 * (sizeof(std::uint32_t) - 1 - i))) & 0xFF);
+    const int bytes = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, path.c_str(), -1, nullptr, 0);
+    key.resize(key.size() + static_cast<std::size_t>(bytes));
+    LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, path.c_str(), -1,
+                 reinterpret_cast<wchar_t*>(&key[sizeof(std::uint32_t)]), bytes);
     return key;
 }
 
 // By volume then path; only those of one volume when --volume names it.
-std::vector<CachedFile> Listed(const CommandContext& context, std::vector<CachedFile> files)
+// Files of one key keep the order the library gave them.
+Listing Listed(const std::vector<CachedFile>& files, const VolumeMap& map, const std::optional<Volume>& chosen)
 {
-    if (const std::wstring* volume = OptionValue(context, L"--volume"))
-        files.erase(std::remove_if(files.begin(), files.end(),
-                                   [&](const CachedFile& file) { return !SameName(file.volume, *volume); }),
-                    files.end());
-    // Files of one key keep the order the library gave them.
-    std::vector<std::pair<std::string, std::size_t>> keys;
-    keys.reserve(files.size());
-    for (std::size_t i = 0; i < files.size(); ++i)
-        keys.emplace_back(SortKey(files[i]), i);
-    std::sort(keys.begin(), keys.end());
-    std::vector<CachedFile> listed;
-    listed.reserve(files.size());
-    for (const auto& key : keys)
-        listed.push_back(std::move(files[key.second]));
-    return listed;
-}
-
-// A volume that --volume names must be one the current session protects:
-// the cache holds files of no other, and silence would read as "none".
-void CheckVolumeOption(const CommandContext& context)
-{
-    const std::wstring* volume = OptionValue(context, L"--volume");
-    if (!volume)
-        return;
-    if (volume->empty())
-        ThrowUsage(context, L"--volume needs a volume, e.g. --volume C:.");
-    for (const std::wstring& name : context.api->GetProtectedVolumes(Session::Current))
-        if (SameName(name, *volume))
-            return;
-    throw NotProtected(*volume + L" is not protected in the current session: the overlay cache holds no files of it.");
+    Listing listing;
+    const std::map<std::wstring, std::size_t> index = OrderVolumes(files, map, listing.volumes);
+    std::vector<std::pair<std::string, ListedFile>> keyed;
+    keyed.reserve(files.size());
+    for (const CachedFile& file : files) {
+        const std::size_t volume = index.at(file.volume);
+        if (!chosen || SameVolume(listing.volumes[volume], *chosen))
+            keyed.emplace_back(SortKey(volume, file.path), ListedFile{volume, &file});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    listing.files.reserve(keyed.size());
+    for (const auto& entry : keyed)
+        listing.files.push_back(entry.second);
+    return listing;
 }
 
 std::wstring MemoryText(const CacheUse& use)
@@ -98,20 +133,23 @@ std::wstring MemoryText(const CacheUse& use)
                   L"4,096 bytes.\n\n";
 }
 
-void WriteText(CommandContext& context, const CacheUse& use, const std::vector<CachedFile>& files, Progress& progress)
+void WriteText(CommandContext& context, const CacheUse& use, const Listing& listing,
+               const std::optional<Volume>& chosen, Progress& progress)
 {
+    const std::vector<ListedFile>& files = listing.files;
     TextSink& out = context.output.out;
     out.Write(MemoryText(use));
     if (files.empty()) {
-        const std::wstring* volume = OptionValue(context, L"--volume");
-        out.Write(volume ? L"The overlay cache holds no files on " + *volume + L".\n"
+        out.Write(chosen ? L"The overlay cache holds no files on " + chosen->Shown() + L".\n"
                          : L"The overlay cache holds no files.\n");
         return;
     }
     Table table({{L"Volume"}, {L"File"}, {L"Size (bytes)", Align::Right}, {L"Open handles", Align::Right}});
     std::uint64_t total = 0;
-    for (const CachedFile& file : files) {
-        table.AddRow({file.volume, file.path, GroupedNumber(file.size), GroupedNumber(file.openHandles)});
+    for (const ListedFile& listed : files) {
+        const CachedFile& file = *listed.file;
+        table.AddRow({listing.volumes[listed.volume].Shown(), file.path, GroupedNumber(file.size),
+                      GroupedNumber(file.openHandles)});
         total += file.size;
     }
     std::wstring batch = table.RenderHeader();
@@ -129,14 +167,16 @@ void WriteText(CommandContext& context, const CacheUse& use, const std::vector<C
               GroupedNumber(total) + L" bytes in all.\n");
 }
 
-void WriteJson(CommandContext& context, const CacheUse& use, const std::vector<CachedFile>& files, Progress& progress)
+void WriteJson(CommandContext& context, const CacheUse& use, const Listing& listing, Progress& progress)
 {
+    const std::vector<ListedFile>& files = listing.files;
     Json memoryUsage = Json::object();
     WriteCacheUseMembers(memoryUsage, use);
     Json list = Json::array();
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const CachedFile& file = files[i];
-        list.push_back({{"volume", JsonString(file.volume)},
+        const CachedFile& file = *files[i].file;
+        list.push_back({{"volume", JsonString(listing.volumes[files[i].volume].Shown())},
+                        {"filterName", JsonString(file.volume)},
                         {"path", JsonString(file.path)},
                         {"sizeBytes", file.size},
                         {"openHandles", file.openHandles}});
@@ -157,7 +197,8 @@ void WriteJson(CommandContext& context, const CacheUse& use, const std::vector<C
 void RunOverlayDetail(CommandContext& context)
 {
     TextSink& err = context.output.err;
-    CheckVolumeOption(context);
+    const VolumeMap map;
+    const std::optional<Volume> chosen = ChosenVolume(context, map);
     CacheUse use;
     std::vector<CachedFile> files;
     {
@@ -169,13 +210,13 @@ void RunOverlayDetail(CommandContext& context)
             files = context.api->GetCachedFiles();
         });
     }
-    files = Listed(context, std::move(files));
+    const Listing listed = Listed(files, map, chosen);
     // Counting rows only helps when the rows themselves are not on screen.
     Progress writing(err, err.IsConsole() && !context.output.out.IsConsole());
     if (context.json)
-        WriteJson(context, use, files, writing);
+        WriteJson(context, use, listed, writing);
     else
-        WriteText(context, use, files, writing);
+        WriteText(context, use, listed, chosen, writing);
 }
 
 } // namespace fbwfctl

@@ -66,24 +66,51 @@ private:
     std::wstring description;
 };
 
-// apply met a refusal: the changes it made before, the one refused, and
-// those it did not come to.
+// What apply did to put a machine back after it stopped: the undos made,
+// newest first, and those the write filter refused too, whose changes stay.
+struct FailedUndo {
+    std::wstring undo;
+    std::wstring failure;
+};
+struct UndoReport {
+    std::vector<std::wstring> undone;
+    std::vector<FailedUndo> failed;
+};
+
+// apply met a refusal: the changes it made before, the one refused, those it
+// did not come to, and how it undid the changes made.
 class ApplyStopped : public ApiFailure {
 public:
     ApplyStopped(const ApiFailure& refusal, std::vector<std::wstring> applied, std::wstring refused,
-                 std::vector<std::wstring> notApplied)
+                 std::vector<std::wstring> notApplied, UndoReport undo)
         : ApiFailure(refusal), applied(std::move(applied)), refused(std::move(refused)),
-          notApplied(std::move(notApplied))
+          notApplied(std::move(notApplied)), undo(std::move(undo))
     {
     }
     const std::vector<std::wstring>& Applied() const { return applied; }
     const std::wstring& Refused() const { return refused; }
     const std::vector<std::wstring>& NotApplied() const { return notApplied; }
+    const UndoReport& Undo() const { return undo; }
 
 private:
     std::vector<std::wstring> applied;
     std::wstring refused;
     std::vector<std::wstring> notApplied;
+    UndoReport undo;
+};
+
+// apply found a change that the machine's state forbids; it changes nothing,
+// or undoes what it changed before it found it.
+class PlanRefused : public ToolError {
+public:
+    explicit PlanRefused(std::wstring message, UndoReport undo = {})
+        : ToolError(std::move(message)), undo(std::move(undo))
+    {
+    }
+    const UndoReport& Undo() const { return undo; }
+
+private:
+    UndoReport undo;
 };
 
 // A simulator control returned a Win32 error code.

@@ -2,63 +2,64 @@
 // session), and the cached files of the current one.
 #include "fbwfctl/commands/Arguments.h"
 #include "fbwfctl/commands/Commands.h"
+#include "fbwfctl/commands/VolumeArgument.h"
 
 namespace fbwfctl {
 
 namespace {
 
-std::wstring OnVolume(const std::wstring& path, const std::wstring& volume)
+std::wstring OnVolume(const std::wstring& path, const Volume& volume)
 {
-    return path + L" on " + volume;
+    return path + L" on " + volume.Shown();
 }
 
 } // namespace
 
 void RunAddVolume(CommandContext& context)
 {
-    const std::wstring& volume = context.arguments[0];
-    context.api->AddVolume(volume);
-    ReportDone(context, volume + L" will be protected in the next session.");
+    const Volume volume = VolumeArgument(context, VolumeMap(), 0);
+    context.api->AddVolume(volume.Argument());
+    ReportDone(context, volume.Shown() + L" will be protected in the next session.");
 }
 
 void RunRemoveVolume(CommandContext& context)
 {
-    const std::wstring& volume = context.arguments[0];
+    const Volume volume = VolumeArgument(context, VolumeMap(), 0);
     const bool removeExclusions = FlagArgument(context, 1, L"the second argument", false);
-    context.api->RemoveVolume(volume, removeExclusions);
-    ReportDone(context, volume + L" will not be protected in the next session" +
+    context.api->RemoveVolume(volume.Argument(), removeExclusions);
+    ReportDone(context, volume.Shown() + L" will not be protected in the next session" +
                             (removeExclusions ? L", and its exclusions are gone." : L"."));
 }
 
 void RunAddExclusion(CommandContext& context)
 {
-    const std::wstring& volume = context.arguments[0];
+    const Volume volume = VolumeArgument(context, VolumeMap(), 0);
     const std::wstring& path = PathArgument(context, 1);
-    context.api->AddExclusion(volume, path);
+    context.api->AddExclusion(volume.Argument(), path);
     ReportDone(context, OnVolume(path, volume) + L" will be excluded from filtering in the next session.");
 }
 
 void RunRemoveExclusion(CommandContext& context)
 {
-    const std::wstring& volume = context.arguments[0];
+    const Volume volume = VolumeArgument(context, VolumeMap(), 0);
     const std::wstring& path = PathArgument(context, 1);
-    context.api->RemoveExclusion(volume, path);
+    context.api->RemoveExclusion(volume.Argument(), path);
     ReportDone(context, OnVolume(path, volume) + L" will be filtered again in the next session.");
 }
 
 void RunCommit(CommandContext& context)
 {
-    const std::wstring& volume = context.arguments[0];
+    const Volume volume = VolumeArgument(context, VolumeMap(), 0);
     const std::wstring& path = PathArgument(context, 1);
-    context.api->CommitFile(volume, path);
+    context.api->CommitFile(volume.Argument(), path);
     ReportDone(context, L"Committed " + OnVolume(path, volume) + L" to the volume.");
 }
 
 void RunRestore(CommandContext& context)
 {
-    const std::wstring& volume = context.arguments[0];
+    const Volume volume = VolumeArgument(context, VolumeMap(), 0);
     const std::wstring& path = PathArgument(context, 1);
-    context.api->RestoreFile(volume, path);
+    context.api->RestoreFile(volume.Argument(), path);
     ReportDone(context, L"Discarded the cached changes of " + OnVolume(path, volume) + L".");
 }
 

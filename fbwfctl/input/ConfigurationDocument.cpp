@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "fbwfctl/binding/AnsiText.h"
+#include "fbwfctl/binding/FilterName.h"
 #include "fbwfctl/commands/Arguments.h"
 #include "fbwfctl/commands/ToolError.h"
 #include "fbwfctl/input/InputFile.h"
@@ -51,6 +52,10 @@ std::wstring Text(const Value& value, const char* field)
     const std::optional<std::wstring> text = FromUtf8(utf8.data(), utf8.size());
     if (!text)
         Fail(value, Quoted(field) + L" is not UTF-8 text.");
+    // A NUL would end the name there, and another name would reach the
+    // write filter.
+    if (HoldsNul(*text))
+        Fail(value, Quoted(field) + L": \"" + Printable(*text) + L"\" holds a NUL character.");
     if (!IsAnsiRepresentable(*text))
         Fail(value, Quoted(field) + L": \"" + *text + L"\" holds characters that the system code page cannot carry.");
     return *text;
@@ -63,10 +68,16 @@ bool Flag(const Value& value, const char* field)
     return value.json.get<bool>();
 }
 
+// The write filter takes 16 to 1024 MB on 32-bit systems.
+constexpr std::int64_t kMinimumThreshold = 16;
+constexpr std::int64_t kMaximumThreshold = 1024;
+
 std::uint16_t Megabytes(const Value& value, const char* field)
 {
-    if (!value.json.is_number_integer() || value.json.get<std::int64_t>() < 0 || value.json.get<std::int64_t>() > 65535)
-        Fail(value, Quoted(field) + L" must be a whole number from 0 to 65535.");
+    if (!value.json.is_number_integer() || value.json.get<std::int64_t>() < kMinimumThreshold ||
+        value.json.get<std::int64_t>() > kMaximumThreshold)
+        Fail(value, Quoted(field) + L" must be a whole number from " + std::to_wstring(kMinimumThreshold) + L" to " +
+                        std::to_wstring(kMaximumThreshold) + L", the write filter's range.");
     return value.json.get<std::uint16_t>();
 }
 
@@ -100,7 +111,7 @@ std::vector<std::wstring> Exclusions(const Value& list)
         if (path.empty() || !problem.empty())
             Fail(item, L"\"exclusions\": " + (path.empty() ? L"a path is empty." : problem));
         if (Holds(paths, path))
-            Fail(item, L"\"exclusions\": " + path + L" is listed twice.");
+            Fail(item, L"\"exclusions\": " + Printable(path) + L" is listed twice.");
         paths.push_back(std::move(path));
     }
     return paths;
@@ -117,11 +128,12 @@ std::vector<DesiredVolume> Volumes(const Value& list)
         CheckFields(item, {"volume", "exclusions"});
         if (!item.Has("volume"))
             Fail(item, L"\"volume\" is missing.");
-        DesiredVolume volume{Text(item.Member("volume"), "volume"), std::nullopt};
+        const Value name = item.Member("volume");
+        DesiredVolume volume{Text(name, "volume"), std::nullopt, name.document.LineOf(name.pointer)};
         if (volume.name.empty())
             Fail(item.Member("volume"), L"\"volume\" is empty.");
         if (Holds(names, volume.name))
-            Fail(item.Member("volume"), L"\"volume\": " + volume.name + L" is listed twice.");
+            Fail(item.Member("volume"), L"\"volume\": " + Printable(volume.name) + L" is listed twice.");
         if (item.Has("exclusions"))
             volume.exclusions = Exclusions(item.Member("exclusions"));
         names.push_back(volume.name);
@@ -191,7 +203,9 @@ std::wstring WriteDocument(const SessionConfig& session)
     Json volumes = Json::array();
     for (const VolumeConfig& volume : session.volumes)
         if (volume.isProtected)
-            volumes.push_back({{"volume", JsonString(volume.name)},
+            // The drive letter where one maps: other machines have C: too,
+            // but not always the same device behind it.
+            volumes.push_back({{"volume", JsonString(volume.volume.Shown())},
                                {"exclusions", JsonStrings(volume.exclusions.value_or(std::vector<std::wstring>()))}});
     const Json document = {{"configurationFormat", kFormat},
                            {"filterEnabled", session.settings.filterEnabled},

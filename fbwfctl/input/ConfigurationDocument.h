@@ -17,11 +17,12 @@ namespace fbwfctl {
 struct DesiredVolume {
     std::wstring name;
     std::optional<std::vector<std::wstring>> exclusions;
+    std::size_t line = 0; // where the document names it
 };
 
 struct DesiredConfig {
     std::optional<bool> filterEnabled;
-    std::optional<std::uint16_t> thresholdMegabytes;
+    std::optional<std::uint16_t> thresholdMegabytes; // within the write filter's range
     std::optional<bool> compression;
     std::optional<bool> preallocation;
     std::optional<std::vector<DesiredVolume>> volumes; // present: exactly these are protected

@@ -58,6 +58,56 @@ bool IsCacheSetting(const std::wstring& exportName)
            exportName == L"kx_fbwf_setCachePreallocate";
 }
 
+// Protecting, unprotecting and adding an exclusion wait for the next
+// session, and so need the filter on in it; removing an exclusion needs the
+// filter on now.
+constexpr const wchar_t* kNextSessionOffHint =
+    L"the write filter is off for the next session, and changes volumes and exclusions only while it is on for "
+    L"it: run \"fbwfctl enable\" first.";
+constexpr const wchar_t* kCurrentSessionOffHint =
+    L"the write filter is off in the current session, and removes an exclusion only while it is on in it: run "
+    L"\"fbwfctl enable\", restart the machine, then remove the exclusion.";
+
+bool IsVolumeOrExclusionChange(const std::wstring& exportName)
+{
+    return exportName == L"kx_fbwf_addVolume" || exportName == L"kx_fbwf_removeVolume" ||
+           exportName == L"kx_fbwf_addExclusivePath";
+}
+
+std::wstring NotEnabledHint(const std::wstring& exportName)
+{
+    if (IsCacheSetting(exportName))
+        return kCacheSettingHint;
+    if (IsVolumeOrExclusionChange(exportName))
+        return kNextSessionOffHint;
+    if (exportName == L"kx_fbwf_removeExclusivePath")
+        return kCurrentSessionOffHint;
+    return {};
+}
+
+// The library reads the write filter's 5 (access denied) as "not in the
+// cache", which is what it means from restore alone; from anything else
+// Windows refused the caller.
+constexpr const wchar_t* kAccessDeniedHint =
+    L"Windows refused the write filter access (error 5): run fbwfctl as an administrator.";
+
+// The form or range an argument the library refused must have.
+std::wstring ArgumentHint(const std::wstring& exportName)
+{
+    if (exportName == L"kx_fbwf_setCacheSizeLimit")
+        return L"MB must be from 16 to 1024 on 32-bit systems.";
+    if (exportName == L"kx_fbwf_addVolume" || exportName == L"kx_fbwf_removeVolume")
+        return L"VOLUME must name a volume: a drive letter with the colon (C:) or a volume device name "
+               L"(\\Device\\HarddiskVolume1).";
+    if (exportName != L"kx_fbwf_addExclusivePath" && exportName != L"kx_fbwf_removeExclusivePath" &&
+        exportName != L"kx_fbwf_commitFile" && exportName != L"kx_fbwf_restoreFile")
+        return {};
+    // The tool hands the write filter only volumes it has found: the path
+    // is what the library refused.
+    return L"PATH must not be empty and starts with a backslash: a file or folder on the volume, such as "
+           L"\\Data\\report.txt.";
+}
+
 } // namespace
 
 bool IsMissingWriteFilter(const ApiFailure& failure)
@@ -70,9 +120,16 @@ std::wstring HintFor(const ApiFailure& failure)
     switch (failure.Status()) {
     case KX_FBWF_LIBRARY_NOT_LOADED: return NotFoundHint();
     case KX_FBWF_LIBRARY_FUNCTION_MISSING: return LackingHint();
-    case KX_FBWF_NOT_ENABLED: return IsCacheSetting(failure.ExportName()) ? kCacheSettingHint : L"";
+    case KX_FBWF_NOT_ENABLED: return NotEnabledHint(failure.ExportName());
+    case KX_FBWF_FILE_NOT_IN_CACHE: return failure.ExportName() == L"kx_fbwf_restoreFile" ? L"" : kAccessDeniedHint;
+    case KX_FBWF_INVALID_ARGUMENT: return ArgumentHint(failure.ExportName());
     }
     return {};
+}
+
+bool IsRefusedArgument(const ApiFailure& failure)
+{
+    return failure.Status() == KX_FBWF_INVALID_ARGUMENT;
 }
 
 } // namespace fbwfctl

@@ -10,6 +10,10 @@ namespace fbwfctl {
 // fbwflib.dll, or one without the write filter's functions.
 bool IsMissingWriteFilter(const ApiFailure& failure);
 
+// Whether the library refused an argument: a mistake on the command line,
+// like the tool's own usage errors.
+bool IsRefusedArgument(const ApiFailure& failure);
+
 // One paragraph, or empty when the description says it all.
 std::wstring HintFor(const ApiFailure& failure);
 

@@ -17,10 +17,33 @@ std::wstring Listed(const std::vector<std::wstring>& changes)
     return text;
 }
 
+// How apply put the machine back: the undos made, newest first, and those
+// refused, whose changes stay.
+std::wstring UndoText(const UndoReport& undo)
+{
+    std::wstring text;
+    if (!undo.undone.empty())
+        text += L"It undid the changes it had made, newest first:\n" + Listed(undo.undone);
+    if (undo.failed.empty())
+        return text + L"The next session is as apply found it.\n";
+    text += L"These undos were refused too, so their changes stay:\n";
+    for (const FailedUndo& failed : undo.failed)
+        text += L"  " + failed.undo + L": " + failed.failure + L"\n";
+    return text;
+}
+
 std::wstring StoppedText(const ApplyStopped& stopped)
 {
     return L"fbwfctl: apply stopped at \"" + stopped.Refused() + L"\", which the write filter refused.\n" +
-           L"Made before it:\n" + Listed(stopped.Applied()) + L"Not made:\n" + Listed(stopped.NotApplied());
+           UndoText(stopped.Undo());
+}
+
+std::wstring PlanRefusedText(const PlanRefused& refused)
+{
+    const UndoReport& undo = refused.Undo();
+    if (undo.undone.empty() && undo.failed.empty())
+        return Wrapped(L"fbwfctl: apply changes nothing: " + refused.Message());
+    return Wrapped(L"fbwfctl: apply stopped: " + refused.Message()) + UndoText(undo);
 }
 
 std::wstring TextReport(const ToolError& failure)
@@ -38,7 +61,20 @@ std::wstring TextReport(const ToolError& failure)
     }
     if (dynamic_cast<const SimulatorFailure*>(&failure))
         return failure.Message() + L"\n";
+    if (const auto* refused = dynamic_cast<const PlanRefused*>(&failure))
+        return PlanRefusedText(*refused);
     return L"fbwfctl: " + failure.Message() + L"\n";
+}
+
+void WriteUndo(Json& json, const UndoReport& undo)
+{
+    json["undone"] = JsonStrings(undo.undone);
+    Json failed = Json::array();
+    for (const FailedUndo& undoFailed : undo.failed)
+        failed.push_back({{"undo", JsonString(undoFailed.undo)}, {"failure", JsonString(undoFailed.failure)}});
+    json["undoFailed"] = std::move(failed);
+    // Whether the next session is as apply found it.
+    json["unchanged"] = undo.failed.empty();
 }
 
 void WriteStopped(Json& json, const ApplyStopped& stopped)
@@ -46,6 +82,7 @@ void WriteStopped(Json& json, const ApplyStopped& stopped)
     json["applied"] = JsonStrings(stopped.Applied());
     json["refused"] = JsonString(stopped.Refused());
     json["notApplied"] = JsonStrings(stopped.NotApplied());
+    WriteUndo(json, stopped.Undo());
 }
 
 std::wstring JsonReport(const ToolError& failure)
@@ -70,6 +107,8 @@ std::wstring JsonReport(const ToolError& failure)
         error["result"] = simulator->Result();
     } else if (dynamic_cast<const NotProtected*>(&failure)) {
         error["kind"] = "notProtected";
+    } else if (dynamic_cast<const PlanRefused*>(&failure)) {
+        error["kind"] = "plan";
     } else if (dynamic_cast<const Unavailable*>(&failure)) {
         error["kind"] = "unavailable";
     } else {
@@ -79,6 +118,8 @@ std::wstring JsonReport(const ToolError& failure)
     Json json = {{"ok", false}, {"error", std::move(error)}};
     if (const auto* stopped = dynamic_cast<const ApplyStopped*>(&failure))
         WriteStopped(json, *stopped);
+    if (const auto* refused = dynamic_cast<const PlanRefused*>(&failure))
+        WriteUndo(json, refused->Undo());
     return JsonText(json);
 }
 

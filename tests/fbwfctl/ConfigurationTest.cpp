@@ -2,7 +2,9 @@
 // JSON document, apply makes a machine's next session match one.
 #include <doctest/doctest.h>
 
+#include "JsonWriter.h"
 #include "fbwfctl/ToolRunner.h"
+#include "fbwfctl/VolumeNames.h"
 
 using fbwfctltest::Contains;
 using fbwfctltest::RunFbwfctl;
@@ -29,7 +31,7 @@ const char* const kDocument = R"({
       ]
     },
     {
-      "volume": "D:",
+      "volume": "Z:",
       "exclusions": []
     }
   ]
@@ -50,6 +52,32 @@ private:
     std::wstring path;
 };
 
+// The machine's whole configuration as the tool shows it, both sessions.
+std::string State()
+{
+    return Succeeds({L"displayconfig", L"--json"}).out;
+}
+
+// Filter on now and next, C: protected with \Old and \Logs excluded, Z:
+// protected; the next session's cache threshold 32 MB.
+void SetUpMachine(bool restart = true)
+{
+    Succeeds({L"enable"});
+    Succeeds({L"addvolume", L"C:"});
+    Succeeds({L"addvolume", L"Z:"});
+    Succeeds({L"addexclusion", L"C:", L"\\Old"});
+    Succeeds({L"addexclusion", L"C:", L"\\Logs"});
+    if (restart)
+        Succeeds({L"sim", L"restart"});
+    Succeeds({L"setthreshold", L"32"});
+}
+
+// A JSON string of the text.
+std::string Quoted(const std::wstring& text)
+{
+    return fbwfctltest::Utf8(fbwfctl::JsonEscaped(text));
+}
+
 } // namespace
 
 TEST_CASE("apply to a fresh machine, restart, export: the same document; a second apply has nothing to do")
@@ -57,19 +85,19 @@ TEST_CASE("apply to a fresh machine, restart, export: the same document; a secon
     SimulatedMachine machine;
     const DocumentFile file(kDocument);
 
-    // A dry run lists the changes and makes none.
+    // A dry run lists the changes and makes none. The write filter changes
+    // the cache and the volumes only while it is on for the next session.
+    const std::string before = State();
     const JsonValue dry = Succeeds({L"apply", file.Path(), L"--dry-run", L"--json"}).Json();
     CHECK(dry["dryRun"].get<bool>());
     CHECK(Strings(dry["changes"]) ==
           std::vector<std::string>{"enable the write filter", "set the cache threshold to 128 MB",
                                    "turn compression on",
-                                   "protect C:", "protect D:", "exclude \\Data\\Keep on C:", "exclude \\Logs on C:"});
-    const JsonValue untouched = Succeeds({L"displayconfig", L"--json"}).Json()["next"];
-    CHECK_FALSE(untouched["filterEnabled"].get<bool>());
-    CHECK(untouched["volumes"].size() == 0);
+                                   "protect C:", "protect Z:", "exclude \\Data\\Keep on C:", "exclude \\Logs on C:"});
+    CHECK(State() == before);
 
     const ToolRun applied = Succeeds({L"apply", file.Path()});
-    CHECK(Contains(applied.out, "  protect D:\n"));
+    CHECK(Contains(applied.out, "  protect Z:\n"));
     CHECK(Contains(applied.out, "Made 7 changes"));
     Succeeds({L"sim", L"restart"});
     CHECK(Succeeds({L"export"}).out == kDocument);
@@ -79,30 +107,59 @@ TEST_CASE("apply to a fresh machine, restart, export: the same document; a secon
     CHECK(Succeeds({L"apply", file.Path(), L"--json"}).Json()["changes"].size() == 0);
 }
 
+TEST_CASE("a document names a volume in any form Windows gives it, and each is the volume the write filter lists")
+{
+    SimulatedMachine machine;
+    const DocumentFile file(kDocument);
+    Succeeds({L"apply", file.Path()});
+    // Device names, GUID names and letters in either case: the same
+    // configuration, so nothing to do, whatever form the write filter uses.
+    const std::vector<std::wstring> c = fbwfctltest::VolumeNames(L"C:");
+    const std::vector<std::wstring> z = fbwfctltest::VolumeNames(L"Z:");
+    for (std::size_t form = 0; form < c.size(); ++form) {
+        const std::string document = "{\"configurationFormat\": 1, \"filterEnabled\": true, \"volumes\": [\n"
+                                     "  {\"volume\": " +
+                                     Quoted(c[form]) +
+                                     ", \"exclusions\": [\"\\\\logs\", \"\\\\DATA\\\\keep\"]},\n"
+                                     "  {\"volume\": " +
+                                     Quoted(z[(form + 1) % z.size()]) + "}]}";
+        INFO(document);
+        const DocumentFile named(document);
+        const JsonValue result = Succeeds({L"apply", named.Path(), L"--json"}).Json();
+        CHECK(result["changes"].size() == 0);
+    }
+    // Tables show drive letters; JSON the letter and the write filter's name.
+    const JsonValue volumes = Succeeds({L"displayconfig", L"--json"}).Json()["next"]["volumes"];
+    REQUIRE(volumes.size() == 2);
+    CHECK(volumes[0]["volume"].get<std::string>() == "C:");
+    CHECK((volumes[0]["filterName"].get<std::string>() == "C:" ||
+           volumes[0]["filterName"].get<std::string>() == fbwfctltest::Utf8(fbwfctltest::DeviceName(L"C:"))));
+    CHECK(volumes[1]["volume"].get<std::string>() == "Z:");
+
+    // One volume twice under two names is a mistake of the document.
+    const DocumentFile twice("{\"configurationFormat\": 1, \"volumes\": [{\"volume\": \"c:\"},\n"
+                             "  {\"volume\": " +
+                             Quoted(c[2]) + "}]}");
+    const ToolRun run = RunFbwfctl({L"apply", twice.Path()});
+    CHECK(run.exitCode == 2);
+    CHECK(Contains(run.err, "line 2: \"volume\": " + fbwfctltest::Utf8(c[2]) + " is C:, listed twice."));
+}
+
 TEST_CASE("apply undoes what the document does not hold, and keeps the filter off when it says so")
 {
     SimulatedMachine machine;
-    Succeeds({L"enable"});
-    Succeeds({L"addvolume", L"E:"});
-    Succeeds({L"addvolume", L"C:"});
-    Succeeds({L"addexclusion", L"C:", L"\\Old"});
-    Succeeds({L"addexclusion", L"C:", L"\\Logs"});
-    // The filter runs now, which removing an exclusion needs, and is off
-    // for the next session.
-    Succeeds({L"sim", L"restart"});
-    Succeeds({L"disable"});
+    SetUpMachine();
     // The cache's settings change only while the filter is enabled for the
     // next session: apply enables it for them and disables it again.
-    const DocumentFile file(R"({"configurationFormat": 1, "filterEnabled": false, "cacheThresholdMB": 32,
+    const DocumentFile file(R"({"configurationFormat": 1, "filterEnabled": false, "cacheThresholdMB": 64,
                                 "volumes": [{"volume": "c:", "exclusions": ["\\LOGS", "\\New"]}]})");
     const JsonValue result = Succeeds({L"apply", file.Path(), L"--json"}).Json();
     CHECK(Strings(result["changes"]) ==
-          std::vector<std::string>{"enable the write filter", "set the cache threshold to 32 MB",
-                                   "unprotect E: and drop its exclusions",
+          std::vector<std::string>{"set the cache threshold to 64 MB", "unprotect Z: and drop its exclusions",
                                    "stop excluding \\Old on C:", "exclude \\New on C:", "disable the write filter"});
     const JsonValue next = Succeeds({L"displayconfig", L"--json"}).Json()["next"];
     CHECK_FALSE(next["filterEnabled"].get<bool>());
-    CHECK(next["cacheThresholdBytes"].get<std::int64_t>() == 32 * 1024 * 1024);
+    CHECK(next["cacheThresholdBytes"].get<std::int64_t>() == 64 * 1024 * 1024);
     REQUIRE(next["volumes"].size() == 1);
     CHECK(Strings(next["volumes"][0]["exclusions"]) == std::vector<std::string>{"\\Logs", "\\New"});
     // Fields left out are left as they are.
@@ -141,9 +198,14 @@ TEST_CASE("a bad document is a usage error naming its line and field, and change
         {"{\n  \"configurationFormat\": 1,\n  \"compresion\": true\n}",
          "line 3, /compresion: unknown field \"compresion\""},
         {"{\n  \"configurationFormat\": 1,\n  \"cacheThresholdMB\": \"128\"\n}",
-         "line 3, /cacheThresholdMB: \"cacheThresholdMB\" must be a whole number from 0 to 65535"},
+         "line 3, /cacheThresholdMB: \"cacheThresholdMB\" must be a whole number from 16 to 1024"},
         {"{\n  \"configurationFormat\": 1,\n  \"cacheThresholdMB\": 12.5\n}",
          "line 3, /cacheThresholdMB: \"cacheThresholdMB\""},
+        // The write filter's range: nothing is changed before it would refuse.
+        {"{\n  \"configurationFormat\": 1,\n  \"cacheThresholdMB\": 15\n}",
+         "line 3, /cacheThresholdMB: \"cacheThresholdMB\" must be a whole number from 16 to 1024, the write filter's range."},
+        {"{\n  \"configurationFormat\": 1,\n  \"cacheThresholdMB\": 1025\n}",
+         "line 3, /cacheThresholdMB: \"cacheThresholdMB\" must be a whole number from 16 to 1024"},
         {"{\n  \"configurationFormat\": 1,\n  \"filterEnabled\": 1\n}",
          "line 3, /filterEnabled: \"filterEnabled\" must be true or false"},
         {"{\n  \"configurationFormat\": 1,\n  \"volumes\": [\n    {\"exclusions\": []}\n  ]\n}",
@@ -153,6 +215,17 @@ TEST_CASE("a bad document is a usage error naming its line and field, and change
          "line 5, /volumes/0/exclusions/0: \"exclusions\": path \"Logs\" must start with a backslash"},
         {"{\n  \"configurationFormat\": 1,\n  \"volumes\": [{\"volume\": \"C:\"}, {\"volume\": \"c:\"}]\n}",
          "line 3, /volumes/1/volume: \"volume\": c: is listed twice"},
+        // A typo names no volume: before, apply unprotected every volume.
+        {"{\n  \"configurationFormat\": 1,\n  \"volumes\": [\n    {\"volume\": \"C\"}\n  ]\n}",
+         "line 4: \"volume\": \"C\" names no volume of this machine."},
+        {"{\n  \"configurationFormat\": 1,\n  \"volumes\": [{\"volume\": \"C:\"},\n {\"volume\": \"Q:\"}]\n}",
+         "line 4: \"volume\": \"Q:\" names no volume of this machine."},
+        // A NUL would end the name early and name another volume or path.
+        {"{\n  \"configurationFormat\": 1,\n  \"volumes\": [{\"volume\": \"C:\\u0000X\"}]\n}",
+         "line 3, /volumes/0/volume: \"volume\": \"C:\\u0000X\" holds a NUL character."},
+        {"{\n  \"configurationFormat\": 1,\n  \"volumes\": [{\"volume\": \"C:\",\n"
+         "    \"exclusions\": [\"\\\\Lo\\u0000gs\"]}]\n}",
+         "line 4, /volumes/0/exclusions/0: \"exclusions\": \"\\Lo\\u0000gs\" holds a NUL character."},
         {"{\n  \"configurationFormat\": 1,\n  \"volumes\": [\n  }\n}", "line 4: invalid JSON"},
         {"{\"filterEnabled\": true}", "line 1: \"configurationFormat\" is missing"},
         {"{\"configurationFormat\": 2}", "line 1, /configurationFormat: \"configurationFormat\" must be 1"},
@@ -161,43 +234,114 @@ TEST_CASE("a bad document is a usage error naming its line and field, and change
          "line 4, /compression: key \"compression\" is given twice, first on line 3"},
     };
     SimulatedMachine machine;
+    SetUpMachine();
+    const std::string before = State();
     for (const Case& c : cases) {
         INFO(c.document);
         const DocumentFile file(c.document);
-        const ToolRun run = RunFbwfctl({L"apply", file.Path()});
-        CHECK(run.exitCode == 2);
-        CHECK(Contains(run.err, "config.json " + std::string(c.complaint)));
-        CHECK(Contains(run.err, "usage: fbwfctl apply FILE [--dry-run]"));
+        for (const bool dryRun : {false, true}) {
+            std::vector<std::wstring> words{L"apply", file.Path()};
+            if (dryRun)
+                words.push_back(L"--dry-run");
+            const ToolRun run = RunFbwfctl(words);
+            CHECK(run.exitCode == 2);
+            CHECK(Contains(run.err, "config.json " + std::string(c.complaint)));
+            CHECK(Contains(run.err, "usage: fbwfctl apply FILE [--dry-run]"));
+            CHECK(run.err.find('\0') == std::string::npos);
+        }
     }
     const ToolRun missing = RunFbwfctl({L"apply", L"Z:\\no\\such\\file.json"});
     CHECK(missing.exitCode == 2);
     CHECK(Contains(missing.err, "cannot read"));
-    CHECK(Succeeds({L"displayconfig", L"--json"}).Json()["next"]["volumes"].size() == 0);
+    CHECK(State() == before);
 }
 
-TEST_CASE("a refusal midway stops apply, which says what it applied and what not, and exits with 1")
+TEST_CASE("an exclusion can be removed only while the filter is on now: apply says so and changes nothing")
 {
     SimulatedMachine machine;
-    // Q is no volume: the write filter refuses to protect it.
-    const DocumentFile file(R"({"configurationFormat": 1, "filterEnabled": true,
-        "volumes": [{"volume": "C:", "exclusions": ["\\Logs"]}, {"volume": "Q"}]})");
-    const ToolRun text = RunFbwfctl({L"apply", file.Path()});
-    CHECK(text.exitCode == 1);
-    CHECK(Contains(text.err, "error -311041: The given volume is not valid or not protected by FBWF.\n"));
-    CHECK(Contains(text.err, "apply stopped at \"protect Q\""));
+    SetUpMachine(false); // the filter is on for the next session, not the current one
+    const std::string before = State();
+    const DocumentFile file(R"({"configurationFormat": 1, "cacheThresholdMB": 128,
+                                "volumes": [{"volume": "C:", "exclusions": ["\\Logs"]}]})");
+    for (const bool dryRun : {false, true}) {
+        std::vector<std::wstring> words{L"apply", file.Path()};
+        if (dryRun)
+            words.push_back(L"--dry-run");
+        const ToolRun text = RunFbwfctl(words);
+        CHECK(text.exitCode == 1);
+        CHECK(text.out.empty());
+        const std::string said = fbwfctltest::Unwrapped(text.err);
+        CHECK(Contains(said, "apply changes nothing: \"stop excluding \\Old on C:\" needs the write filter on in "
+                             "the current session, and it is off."));
+        CHECK(Contains(said, "restart the machine"));
 
-    Succeeds({L"sim", L"reset"});
-    const ToolRun run = RunFbwfctl({L"apply", file.Path(), L"--json"});
-    CHECK(run.exitCode == 1);
-    const JsonValue document = run.Json();
-    CHECK_FALSE(document["ok"].get<bool>());
-    CHECK(document["error"]["status"].get<std::int64_t>() == -311041);
-    CHECK(document["error"]["statusName"].get<std::string>() == "KX_FBWF_NOT_VALID_VOLUME");
-    CHECK(Strings(document["applied"]) == std::vector<std::string>{"enable the write filter", "protect C:"});
-    CHECK(document["refused"].get<std::string>() == "protect Q");
-    CHECK(Strings(document["notApplied"]) == std::vector<std::string>{"exclude \\Logs on C:"});
+        words.push_back(L"--json");
+        const ToolRun json = RunFbwfctl(words);
+        CHECK(json.exitCode == 1);
+        const JsonValue document = json.Json();
+        CHECK(document["error"]["kind"].get<std::string>() == "plan");
+        CHECK(document["unchanged"].get<bool>());
+        CHECK(document["undone"].size() == 0);
+    }
+    CHECK(State() == before);
+}
+
+TEST_CASE("apply compares names as the write filter does: equal only when they differ in case alone")
+{
+    SimulatedMachine machine;
+    SetUpMachine();
+    // A soft hyphen is a character of its own; ß is not ss.
+    const DocumentFile file("{\"configurationFormat\": 1, \"volumes\": [{\"volume\": \"C:\", \"exclusions\": "
+                            "[\"\\\\old\", \"\\\\Lo\u00ADgs\", \"\\\\stra\u00DFe\", \"\\\\strasse\"]},"
+                            " {\"volume\": \"Z:\"}]}");
+    const JsonValue dry = Succeeds({L"apply", file.Path(), L"--dry-run", L"--json"}).Json();
+    CHECK(Strings(dry["changes"]) ==
+          std::vector<std::string>{"stop excluding \\Logs on C:", "exclude \\Lo\u00ADgs on C:",
+                                   "exclude \\stra\u00DFe on C:", "exclude \\strasse on C:"});
+    Succeeds({L"apply", file.Path()});
     const JsonValue next = Succeeds({L"displayconfig", L"--json"}).Json()["next"];
-    CHECK(next["filterEnabled"].get<bool>());
+    CHECK(Strings(next["volumes"][0]["exclusions"]).size() == 4);
+    CHECK(Succeeds({L"apply", file.Path(), L"--json"}).Json()["changes"].size() == 0);
+}
+
+TEST_CASE("exclusions kept unlisted for an unprotected volume are set too once apply protects it again")
+{
+    // C:'s exclusion \Kept stays with it while unprotected, unlisted.
+    auto setUp = [](bool restart) {
+        Succeeds({L"sim", L"reset"});
+        Succeeds({L"enable"});
+        Succeeds({L"addvolume", L"C:"});
+        Succeeds({L"addexclusion", L"C:", L"\\Kept"});
+        if (restart)
+            Succeeds({L"sim", L"restart"});
+        Succeeds({L"removevolume", L"C:", L"0"});
+    };
+    SimulatedMachine machine;
+    const DocumentFile file(R"({"configurationFormat": 1, "volumes": [{"volume": "C:", "exclusions": ["\\New"]}]})");
+
+    setUp(true);
+    const JsonValue result = Succeeds({L"apply", file.Path(), L"--json"}).Json();
+    CHECK(Strings(result["changes"]) ==
+          std::vector<std::string>{"protect C:", "stop excluding \\Kept on C:", "exclude \\New on C:"});
+    const JsonValue next = Succeeds({L"displayconfig", L"--json"}).Json()["next"];
     REQUIRE(next["volumes"].size() == 1);
-    CHECK(next["volumes"][0]["exclusions"].size() == 0);
+    CHECK(Strings(next["volumes"][0]["exclusions"]) == std::vector<std::string>{"\\New"});
+
+    // With the filter off now, \Kept cannot be removed: apply protects C:,
+    // sees it, and unprotects C: again, keeping its exclusion as it was.
+    setUp(false);
+    const std::string before = State();
+    const ToolRun refused = RunFbwfctl({L"apply", file.Path()});
+    CHECK(refused.exitCode == 1);
+    const std::string said = fbwfctltest::Unwrapped(refused.err);
+    CHECK(Contains(said, "apply stopped: \"stop excluding \\Kept on C:\" needs the write filter on in the current "
+                         "session"));
+    CHECK(Contains(refused.err, "It undid the changes it had made, newest first:\n"
+                                "  unprotect C:, keeping its exclusions\n"
+                                "The next session is as apply found it.\n"));
+    CHECK(State() == before);
+    Succeeds({L"enable"});
+    Succeeds({L"addvolume", L"C:"});
+    CHECK(Strings(Succeeds({L"displayconfig", L"--json"}).Json()["next"]["volumes"][0]["exclusions"]) ==
+          std::vector<std::string>{"\\Kept"});
 }

@@ -13,22 +13,16 @@ using fbwfctltest::RunFbwfctl;
 using fbwfctltest::SimulatedMachine;
 using fbwfctltest::Succeeds;
 using fbwfctltest::ToolRun;
+using fbwfctltest::Unwrapped;
 
 namespace {
 
-// C: protected and the filter on in the current session, D: not protected.
+// C: protected and the filter on in the current session, Z: not protected.
 void ProtectC()
 {
     Succeeds({L"enable"});
     Succeeds({L"addvolume", L"C:"});
     Succeeds({L"sim", L"restart"});
-}
-
-// The tool wraps long messages for the console; compare them as one line.
-std::string Unwrapped(std::string text)
-{
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    return text;
 }
 
 } // namespace
@@ -41,26 +35,26 @@ TEST_CASE("a refusal of the write filter shows the export's status and descripti
         const char* description;
         const char* function;
         const char* name; // of the status in the header
+        DWORD exitCode;   // 2 for an argument the library refuses, as for the tool's own usage errors
+        const char* hint; // null: none
     };
     // clang-format off
     const Case cases[] = {
-        {{L"addexclusion", L"D:", L"\\Temp"}, -311041, "The given volume is not valid or not protected by FBWF.",
-         "kx_fbwf_addExclusivePath", "KX_FBWF_NOT_VALID_VOLUME"},
-        {{L"addvolume", L""}, -1967362033, "Invalid argument(s): empty volume name", "kx_fbwf_addVolume",
-         "KX_FBWF_INVALID_ARGUMENT"},
+        {{L"addexclusion", L"Z:", L"\\Temp"}, -311041, "The given volume is not valid or not protected by FBWF.",
+         "kx_fbwf_addExclusivePath", "KX_FBWF_NOT_VALID_VOLUME", 1, nullptr},
         {{L"commit", L"C:", L""}, -1967362033, "Invalid argument(s): empty volume name or file path",
-         "kx_fbwf_commitFile", "KX_FBWF_INVALID_ARGUMENT"},
+         "kx_fbwf_commitFile", "KX_FBWF_INVALID_ARGUMENT", 2, "PATH must not be empty and starts with a backslash"},
         {{L"restore", L"C:", L"\\not\\cached.txt"}, -311047, "File to restore does not in FBWF cache.",
-         "kx_fbwf_restoreFile", "KX_FBWF_FILE_NOT_IN_CACHE"},
+         "kx_fbwf_restoreFile", "KX_FBWF_FILE_NOT_IN_CACHE", 1, nullptr},
         {{L"commit", L"C:", L"\\not\\cached.txt"}, -311042, "The given file is not valid, or not cached by FBWF.",
-         "kx_fbwf_commitFile", "KX_FBWF_FILE_NOT_FOUND"},
+         "kx_fbwf_commitFile", "KX_FBWF_FILE_NOT_FOUND", 1, nullptr},
         {{L"removeexclusion", L"C:", L"\\never"}, -311048,
          "Path want to remove does not in the exclusion list for next session.", "kx_fbwf_removeExclusivePath",
-         "KX_FBWF_EXCLUSION_NOT_FOUND"},
-        {{L"removevolume", L"D:"}, -311041, "The given volume is not valid or not protected by FBWF.",
-         "kx_fbwf_removeVolume", "KX_FBWF_NOT_VALID_VOLUME"},
+         "KX_FBWF_EXCLUSION_NOT_FOUND", 1, nullptr},
+        {{L"removevolume", L"Z:"}, -311041, "The given volume is not valid or not protected by FBWF.",
+         "kx_fbwf_removeVolume", "KX_FBWF_NOT_VALID_VOLUME", 1, nullptr},
         {{L"setthreshold", L"8"}, -1967362033, "Invalid argument(s): size limit value is out of range",
-         "kx_fbwf_setCacheSizeLimit", "KX_FBWF_INVALID_ARGUMENT"},
+         "kx_fbwf_setCacheSizeLimit", "KX_FBWF_INVALID_ARGUMENT", 2, "MB must be from 16 to 1024"},
     };
     // clang-format on
     SimulatedMachine machine;
@@ -69,14 +63,18 @@ TEST_CASE("a refusal of the write filter shows the export's status and descripti
         const std::string expected = "error " + std::to_string(c.status) + ": " + c.description + "\n";
         CAPTURE(expected);
         const ToolRun text = RunFbwfctl(c.words);
-        CHECK(text.exitCode == 1);
-        CHECK(text.err == expected);
+        CHECK(text.exitCode == c.exitCode);
+        CHECK(text.err.rfind(expected, 0) == 0);
+        if (c.hint)
+            CHECK(Contains(Unwrapped(text.err.substr(expected.size())), std::string("hint: ") + c.hint));
+        else
+            CHECK(text.err == expected);
         CHECK(text.out.empty());
 
         std::vector<std::wstring> words = c.words;
         words.push_back(L"--json");
         const ToolRun run = RunFbwfctl(words);
-        CHECK(run.exitCode == 1);
+        CHECK(run.exitCode == c.exitCode);
         CHECK(run.err.empty());
         const JsonValue document = run.Json();
         CHECK_FALSE(document["ok"].get<bool>());
@@ -86,6 +84,9 @@ TEST_CASE("a refusal of the write filter shows the export's status and descripti
         CHECK(error["status"].get<std::int64_t>() == c.status);
         CHECK(error["description"].get<std::string>() == c.description);
         CHECK(error["statusName"].get<std::string>() == c.name);
+        CHECK(error.contains("hint") == (c.hint != nullptr));
+        if (c.hint)
+            CHECK(Contains(error["hint"].get<std::string>(), c.hint));
     }
 }
 
@@ -133,7 +134,22 @@ TEST_CASE("a wrong command line explains itself and changes nothing")
         {{L"frobnicate"}, "usage: fbwfctl COMMAND", "unknown command \"frobnicate\""},
         {{L"--verbose", L"enable"}, "usage: fbwfctl COMMAND", "unknown option \"--verbose\""},
         {{L"addvolume"}, "usage: fbwfctl addvolume VOLUME\n", "takes 1 argument, got 0"},
-        {{L"addvolume", L"C:", L"D:"}, "usage: fbwfctl addvolume VOLUME\n", "takes 1 argument, got 2"},
+        {{L"addvolume", L"C:", L"Z:"}, "usage: fbwfctl addvolume VOLUME\n", "takes 1 argument, got 2"},
+        // A volume is named as Windows names it, and must be one of this
+        // machine: a typo reaches no write filter.
+        {{L"addvolume", L""}, "usage: fbwfctl addvolume VOLUME\n", "\"\" names no volume of this machine"},
+        {{L"addvolume", L"C"}, "usage: fbwfctl addvolume VOLUME\n", "\"C\" names no volume of this machine"},
+        {{L"addvolume", L"Q:"}, "usage: fbwfctl addvolume VOLUME\n", "\"Q:\" names no volume"},
+        {{L"removevolume", L"C:\\Data"}, "usage: fbwfctl removevolume VOLUME [1|0]\n", "names no volume"},
+        {{L"addexclusion", L"\\Device\\HarddiskVolume99", L"\\x"},
+         "usage: fbwfctl addexclusion VOLUME PATH\n",
+         "names no volume"},
+        {{L"commit", L"\\\\?\\Volume{00000000-0000-0000-0000-0000000000ff}\\", L"\\x"},
+         "usage: fbwfctl commit VOLUME PATH\n",
+         "names no volume"},
+        {{L"restore", L"CC:", L"\\x"},
+         "usage: fbwfctl restore VOLUME PATH\n",
+         "its device name (\\Device\\HarddiskVolume1)"},
         {{L"removevolume", L"C:", L"yes"}, "usage: fbwfctl removevolume VOLUME [1|0]\n", "must be 1 or 0"},
         {{L"setcompression", L"2"}, "usage: fbwfctl setcompression 1|0\n", "must be 1 or 0"},
         {{L"setthreshold", L"12MB"}, "usage: fbwfctl setthreshold MB\n", "from 0 to 65535"},
@@ -223,7 +239,7 @@ TEST_CASE("a cache list with a mistake names its line and caches nothing")
         {"C:\tC:\\b\t1\t0", 2, "line 2: path \"C:\\b\" must start with a backslash: give the volume"},
         {"C:\t\\\xCE\xA9\t1\t0", 2, "system code page cannot carry"},
         {"C:\t\\b\xFF\t1\t0", 2, "line 2: not UTF-8 text."},
-        {"D:\t\\b\t1\t0", 1,
+        {"Z:\t\\b\t1\t0", 1,
          "error 15 from the simulator: line 2: no volume has that name, or it is not protected in the current "
          "session.\n"},
     };

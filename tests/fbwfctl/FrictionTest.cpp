@@ -28,6 +28,7 @@ TEST_CASE("an unknown command suggests the nearest one, in its group")
 TEST_CASE("overlaydetail tells of a volume it cannot show and of a filter that is off")
 {
     SimulatedMachine machine;
+    Succeeds({L"enable"});
     Succeeds({L"addvolume", L"C:"});
     const ToolRun off = Succeeds({L"overlaydetail"});
     CHECK(Contains(off.out, "The write filter is off in this session"));
@@ -48,8 +49,8 @@ TEST_CASE("overlaydetail tells of a volume it cannot show and of a filter that i
 TEST_CASE("--warn and --critical take a percent sign")
 {
     SimulatedMachine machine;
-    Succeeds({L"addvolume", L"C:"});
     Succeeds({L"enable"});
+    Succeeds({L"addvolume", L"C:"});
     Succeeds({L"sim", L"restart"});
     Succeeds({L"sim", L"cache", L"C:", L"\\a.txt", L"20000000"});
     CHECK(RunFbwfctl({L"watch", L"--once", L"--warn", L"20%", L"--critical=90%"}).exitCode == 4);

@@ -10,6 +10,7 @@
 __declspec(dllimport) void** __cdecl HxNewHandleClr(uint32_t size);
 __declspec(dllimport) int32_t __cdecl HxFreeHandle(void** handle);
 __declspec(dllimport) void* __stdcall GetModuleHandleA(const char* name);
+__declspec(dllimport) uint32_t __stdcall QueryDosDeviceA(const char* name, char* target, uint32_t characters);
 
 int HeaderFromCFailedLine;
 
@@ -32,6 +33,13 @@ static int HasText(KxHostString handle, const char* text)
 {
     const int32_t length = (int32_t)strlen(text);
     return (*handle)->count == length && memcmp((*handle)->text, text, (size_t)length) == 0;
+}
+
+/* The write filter names C: as it likes: by drive letter or device name. */
+static int NamesC(KxHostString handle)
+{
+    char device[260];
+    return HasText(handle, "C:") || (QueryDosDeviceA("C:", device, sizeof device) != 0 && HasText(handle, device));
 }
 
 static void FreeStrings(KxHostStringArray array)
@@ -80,7 +88,7 @@ int RunHeaderSessionFromC(void)
     EXPECT(count == 2 && (*sizes)->count == 2 && (*names)->count == 2);
     EXPECT((*sizes)->elements[0] == 100000000u && (*sizes)->elements[1] == 12);
     EXPECT((*handles)->elements[0] == 7 && (*handles)->elements[1] == 0);
-    EXPECT(HasText((*names)->elements[1], "\\b.txt") && HasText((*volumes)->elements[0], "C:"));
+    EXPECT(HasText((*names)->elements[1], "\\b.txt") && NamesC((*volumes)->elements[0]));
 
     EXPECT(HasText(error, ""));
     EXPECT(kx_fbwf_restoreFile(volume, missing, error) == KX_FBWF_FILE_NOT_IN_CACHE);

@@ -2,6 +2,7 @@
 // controls can watch the host runtime's handles and script the write filter.
 #include <doctest/doctest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "FbwfSimControl.h"
@@ -49,12 +50,12 @@ TEST_CASE("every host handle the tool makes is freed, on success and on failure"
     const std::vector<std::vector<std::wstring>> session = {
         {L"enable"},
         {L"addvolume", L"C:"},
-        {L"addvolume", L"D:"},
+        {L"addvolume", L"Z:"},
         {L"addexclusion", L"C:", L"\\Logs"},
         {L"addexclusion", L"C:", L"\\Temp"},
         {L"sim", L"restart"},
         {L"sim", L"cache", L"C:", L"\\a.txt", L"10", L"1"},
-        {L"sim", L"cache", L"D:", L"\\b.txt", L"20"},
+        {L"sim", L"cache", L"Z:", L"\\b.txt", L"20"},
         {L"displayconfig"},
         {L"displayconfig", L"--json"},
         {L"overlaydetail"},
@@ -65,7 +66,7 @@ TEST_CASE("every host handle the tool makes is freed, on success and on failure"
     for (const auto& words : session)
         REQUIRE(Run(words).exitCode == 0);
     CHECK(Run({L"restore", L"C:", L"\\missing.txt"}).exitCode == 1);
-    CHECK(Run({L"addexclusion", L"Q:", L"\\x"}).exitCode == 1);
+    CHECK(Run({L"addexclusion", L"Q:", L"\\x"}).exitCode == 2);
     CHECK(VaraTest_LiveHandles() == live);
 }
 
@@ -97,6 +98,12 @@ TEST_CASE("a listing longer than one batch of rows loses and repeats no row")
         REQUIRE(Run(words).exitCode == 0);
     // Rows go out in batches of 1000; 2001 files cross two boundaries. The
     // records are scripted: the machine's state file would make it slow.
+    // They are asked for under the write filter's own name of C:.
+    const Result config = Run({L"displayconfig", L"--json"});
+    REQUIRE(config.exitCode == 0);
+    const std::string filterName =
+        fbwfctltest::ParseJson(fbwfctltest::Utf8(config.out))["current"]["volumes"][0]["filterName"].get<std::string>();
+    const std::wstring volume = fbwfctl::FromUtf8(filterName.data(), filterName.size()).value();
     constexpr int kFiles = 2001;
     FbwfSim_ClearScripts();
     for (int i = 0; i < kFiles; ++i) {
@@ -108,7 +115,7 @@ TEST_CASE("a listing longer than one batch of rows loses and repeats no row")
         std::memcpy(record.data(), header, 12);
         std::memcpy(record.data() + 12, name, nameBytes);
         const std::uint32_t size = static_cast<std::uint32_t>(record.size());
-        FbwfSim_ScriptCacheRecord(L"C:", record.data(), size, size);
+        FbwfSim_ScriptCacheRecord(volume.c_str(), record.data(), size, size);
     }
 
     const Result json = Run({L"overlaydetail", L"--json"});
@@ -262,4 +269,255 @@ TEST_CASE("a damaged event log is a clear message")
         CHECK(result.exitCode == 2);
         CHECK(result.err.find(c.message) != std::wstring::npos);
     }
+}
+namespace {
+
+void RunAll(const std::vector<std::vector<std::wstring>>& commands)
+{
+    for (const auto& words : commands) {
+        const Result run = Run(words);
+        INFO(fbwfctltest::Utf8(run.err));
+        REQUIRE(run.exitCode == 0);
+    }
+}
+
+// Both sessions as the tool shows them.
+std::wstring State()
+{
+    const Result run = Run({L"displayconfig", L"--json"});
+    REQUIRE(run.exitCode == 0);
+    return run.out;
+}
+
+std::vector<std::string> Texts(const JsonValue& array)
+{
+    return fbwfctltest::Strings(array);
+}
+
+} // namespace
+
+TEST_CASE("a refusal midway makes apply undo what it made, newest first, back to the state it found")
+{
+    struct Case {
+        const char* function; // refuses its nth call since apply started
+        std::uint32_t nth;
+        std::uint32_t result;
+        const char* refused;
+        std::vector<std::string> undone;
+    };
+    // The filter is off for the next session; the document wants it on, the
+    // cache tuned, Z: protected and the exclusions changed.
+    const std::vector<std::string> allUndone = {
+        "stop excluding \\Logs on C:", "exclude \\Old on C:",  "unprotect Z:, keeping its exclusions",
+        "turn pre-allocation off",     "turn compression off", "set the cache threshold to 64 MB",
+        "disable the write filter"};
+    const Case cases[] = {
+        {"FbwfEnableFilter", 1, 5, "enable the write filter", {}},
+        // Once the threshold was refused, the filter stayed switched on.
+        {"FbwfSetCacheThreshold", 1, 1, "set the cache threshold to 256 MB", {"disable the write filter"}},
+        {"FbwfProtectVolume",
+         1,
+         1,
+         "protect Z:",
+         {"turn pre-allocation off", "turn compression off", "set the cache threshold to 64 MB",
+          "disable the write filter"}},
+        {"FbwfAddExclusion", 2, 5, "exclude \\Temp on C:", allUndone},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.refused);
+        fbwfctltest::SimulatedMachine machine;
+        RunAll({{L"enable"},
+                {L"addvolume", L"C:"},
+                {L"addexclusion", L"C:", L"\\Old"},
+                {L"sim", L"restart"},
+                {L"disable"}});
+        const std::wstring document = machine.Folder().File(L"device.json");
+        testsupport::WriteFileBytes(document, R"({"configurationFormat": 1, "filterEnabled": true,
+            "cacheThresholdMB": 256, "compression": true, "preallocation": true, "volumes": [
+            {"volume": "C:", "exclusions": ["\\Logs", "\\Temp"]}, {"volume": "Z:", "exclusions": ["\\Data"]}]})");
+        const std::wstring before = State();
+        FbwfSim_ClearScripts();
+        FbwfSim_ScriptResultOnCall(c.function, c.nth, c.result);
+        const Result run = Run({L"apply", document, L"--json"});
+        FbwfSim_ClearScripts();
+
+        CHECK(run.exitCode == 1);
+        const JsonValue result = fbwfctltest::ParseJson(fbwfctltest::Utf8(run.out));
+        CHECK(result["refused"].get<std::string>() == c.refused);
+        CHECK(Texts(result["undone"]) == c.undone);
+        CHECK(result["undoFailed"].size() == 0);
+        CHECK(result["unchanged"].get<bool>());
+        CHECK(State() == before);
+    }
+}
+
+TEST_CASE("with the filter off now, apply undoes an added exclusion by protecting the volume anew")
+{
+    // Removing an exclusion needs the filter on in the current session: the
+    // volume is unprotected with its exclusions and protected again with
+    // those it had.
+    struct Case {
+        const char* function;
+        std::uint32_t nth;
+        std::vector<std::string> undone;
+    };
+    const Case cases[] = {
+        {"FbwfAddExclusion", 2, {"unprotect C: and drop its exclusions", "protect C:", "exclude \\Old on C:"}},
+        {"FbwfDisableFilter",
+         1,
+         {"unprotect C: and drop its exclusions", "protect C:", "exclude \\Old on C:", "exclude \\A on C:",
+          "unprotect C: and drop its exclusions", "protect C:", "exclude \\Old on C:"}},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.function);
+        fbwfctltest::SimulatedMachine machine;
+        RunAll({{L"enable"}, {L"addvolume", L"C:"}, {L"addexclusion", L"C:", L"\\Old"}});
+        const std::wstring document = machine.Folder().File(L"device.json");
+        testsupport::WriteFileBytes(document, R"({"configurationFormat": 1, "filterEnabled": false,
+            "volumes": [{"volume": "C:", "exclusions": ["\\Old", "\\A", "\\B"]}]})");
+        const std::wstring before = State();
+        FbwfSim_ClearScripts();
+        FbwfSim_ScriptResultOnCall(c.function, c.nth, 5);
+        const Result run = Run({L"apply", document, L"--json"});
+        FbwfSim_ClearScripts();
+
+        CHECK(run.exitCode == 1);
+        const JsonValue result = fbwfctltest::ParseJson(fbwfctltest::Utf8(run.out));
+        CHECK(Texts(result["undone"]) == c.undone);
+        CHECK(result["unchanged"].get<bool>());
+        CHECK(State() == before);
+    }
+}
+
+TEST_CASE("apply says what it undid, and names an undo the write filter refused too")
+{
+    fbwfctltest::SimulatedMachine machine;
+    auto setUp = [] { RunAll({{L"sim", L"reset"}, {L"enable"}, {L"addvolume", L"C:"}, {L"sim", L"restart"}}); };
+    setUp();
+    const std::wstring document = machine.Folder().File(L"device.json");
+    testsupport::WriteFileBytes(document, R"({"configurationFormat": 1, "compression": true,
+        "volumes": [{"volume": "C:", "exclusions": ["\\Logs", "\\Temp"]}]})");
+
+    FbwfSim_ClearScripts();
+    FbwfSim_ScriptResultOnCall("FbwfAddExclusion", 2, 5);
+    const Result text = Run({L"apply", document});
+    FbwfSim_ClearScripts();
+    CHECK(text.exitCode == 1);
+    CHECK(text.out ==
+          L"Changes to the next session from " + document + L":\n  turn compression on\n  exclude \\Logs on C:\n");
+    std::wstring said = text.err;
+    std::replace(said.begin(), said.end(), L'\n', L' ');
+    CHECK(said.find(L"hint: Windows refused the write filter access (error 5): run fbwfctl as an administrator.") !=
+          std::wstring::npos);
+    CHECK(text.err.find(L"fbwfctl: apply stopped at \"exclude \\Temp on C:\", which the write filter refused.\n"
+                        L"It undid the changes it had made, newest first:\n"
+                        L"  stop excluding \\Logs on C:\n"
+                        L"  turn compression off\n"
+                        L"The next session is as apply found it.\n") != std::wstring::npos);
+
+    // The undo of the exclusion refused too: it stays, and apply says so.
+    auto refusingUndo = [&](const std::vector<std::wstring>& words) {
+        setUp();
+        FbwfSim_ClearScripts();
+        FbwfSim_ScriptResultOnCall("FbwfAddExclusion", 2, 5);
+        FbwfSim_ScriptResult("FbwfRemoveExclusion", 5);
+        const Result run = Run(words);
+        FbwfSim_ClearScripts();
+        return run;
+    };
+    const Result failed = refusingUndo({L"apply", document, L"--json"});
+    const Result textFailed = refusingUndo({L"apply", document});
+    CHECK(failed.exitCode == 1);
+    const JsonValue result = fbwfctltest::ParseJson(fbwfctltest::Utf8(failed.out));
+    CHECK(Texts(result["undone"]) == std::vector<std::string>{"turn compression off"});
+    REQUIRE(result["undoFailed"].size() == 1);
+    CHECK(result["undoFailed"][0]["undo"].get<std::string>() == "stop excluding \\Logs on C:");
+    CHECK(result["undoFailed"][0]["failure"].get<std::string>().rfind("error -311047: ", 0) == 0);
+    CHECK_FALSE(result["unchanged"].get<bool>());
+    INFO(fbwfctltest::Utf8(textFailed.err));
+    CHECK(textFailed.err.find(L"These undos were refused too, so their changes stay:\n"
+                              L"  stop excluding \\Logs on C:: error -311047: ") != std::wstring::npos);
+}
+
+TEST_CASE("a refusal's hint names its real cause")
+{
+    struct Case {
+        std::vector<std::wstring> words;
+        const char* function;
+        std::uint32_t result;
+        int exitCode;
+        const wchar_t* hint; // empty: no hint
+    };
+    const Case cases[] = {
+        {{L"addvolume", L"C:"}, "FbwfProtectVolume", 1, 1, L"off for the next session"},
+        {{L"removevolume", L"C:"}, "FbwfUnprotectVolume", 1, 1, L"off for the next session"},
+        {{L"addexclusion", L"C:", L"\\x"}, "FbwfAddExclusion", 1, 1, L"run \"fbwfctl enable\" first"},
+        {{L"removeexclusion", L"C:", L"\\x"},
+         "FbwfRemoveExclusion",
+         1,
+         1,
+         L"off in the current session, and removes an exclusion only while it is on in it: run \"fbwfctl enable\", "
+         L"restart the machine"},
+        {{L"enable"}, "FbwfEnableFilter", 5, 1, L"Windows refused the write filter access (error 5)"},
+        {{L"addvolume", L"C:"}, "FbwfProtectVolume", 5, 1, L"run fbwfctl as an administrator"},
+        {{L"commit", L"C:", L"\\x"}, "FbwfCommitFile", 5, 1, L"run fbwfctl as an administrator"},
+        // From restore, 5 means the file is not in the cache.
+        {{L"restore", L"C:", L"\\x"}, "FbwfRestoreFile", 5, 1, L""},
+        // An argument the library refuses is a usage error, with its form.
+        {{L"addexclusion", L"C:", L"\\x"}, "FbwfAddExclusion", 87, 2, L"PATH must not be empty"},
+        {{L"addvolume", L"C:"}, "FbwfProtectVolume", 87, 2, L"VOLUME must name a volume"},
+        {{L"setthreshold", L"2048"}, "FbwfSetCacheThreshold", 87, 2, L"MB must be from 16 to 1024"},
+    };
+    fbwfctltest::SimulatedMachine machine;
+    RunAll({{L"enable"}, {L"addvolume", L"C:"}, {L"sim", L"restart"}});
+    for (const Case& c : cases) {
+        CAPTURE(c.function);
+        FbwfSim_ClearScripts();
+        FbwfSim_ScriptResult(c.function, c.result);
+        const Result text = Run(c.words);
+        std::vector<std::wstring> words = c.words;
+        words.push_back(L"--json");
+        const Result json = Run(words);
+        FbwfSim_ClearScripts();
+
+        CHECK(text.exitCode == c.exitCode);
+        CHECK(json.exitCode == c.exitCode);
+        std::wstring said = text.err;
+        std::replace(said.begin(), said.end(), L'\n', L' ');
+        const JsonValue error = fbwfctltest::ParseJson(fbwfctltest::Utf8(json.out))["error"];
+        if (*c.hint) {
+            CHECK(said.find(L"hint: ") != std::wstring::npos);
+            CHECK(said.find(c.hint) != std::wstring::npos);
+            CHECK(error["hint"].get<std::string>().find(fbwfctltest::Utf8(c.hint)) != std::string::npos);
+        } else {
+            CHECK(said.find(L"hint: ") == std::wstring::npos);
+            CHECK_FALSE(error.contains("hint"));
+        }
+    }
+}
+
+TEST_CASE("a NUL inside a name is refused before any change, and never printed")
+{
+    fbwfctltest::SimulatedMachine machine;
+    RunAll({{L"enable"}});
+    const std::wstring before = State();
+    const std::wstring nul(1, L'\0');
+    const std::vector<std::vector<std::wstring>> cases = {
+        {L"addvolume", L"C:" + nul + L"X"},
+        {L"addexclusion", L"C:", L"\\Lo" + nul + L"gs"},
+        {L"overlaydetail", L"--volume", L"C:" + nul},
+    };
+    for (const auto& words : cases) {
+        for (const bool asJson : {false, true}) {
+            std::vector<std::wstring> line = words;
+            if (asJson)
+                line.push_back(L"--json");
+            const Result run = Run(line);
+            CHECK(run.exitCode == 2);
+            CHECK(run.out.find(L'\0') == std::wstring::npos);
+            CHECK(run.err.find(L'\0') == std::wstring::npos);
+            CHECK((run.out + run.err).find(L"\\u0000") != std::wstring::npos);
+        }
+    }
+    CHECK(State() == before);
 }

@@ -10,8 +10,8 @@ namespace {
 
 void CacheOneFile()
 {
-    Succeeds({L"addvolume", L"C:"});
     Succeeds({L"enable"});
+    Succeeds({L"addvolume", L"C:"});
     Succeeds({L"sim", L"restart"});
     Succeeds({L"sim", L"cache", L"C:", L"\\Data\\a.txt", L"10000000", L"1"});
 }
@@ -99,9 +99,9 @@ TEST_CASE("commit --from and restore --from try every line, report each, and exi
 TEST_CASE("export --session current and diff compare the running state with the next session")
 {
     SimulatedMachine machine;
+    Succeeds({L"enable"});
     Succeeds({L"addvolume", L"C:"});
     Succeeds({L"addexclusion", L"C:", L"\\Logs"});
-    Succeeds({L"enable"});
     Succeeds({L"sim", L"restart"});
     const testsupport::ScratchDirectory folder;
     const std::wstring current = folder.File(L"current.json");

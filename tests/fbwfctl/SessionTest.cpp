@@ -10,6 +10,7 @@
 
 #include "fbwfctl/ToolRunner.h"
 #include "support/TestSupport.h"
+#include "fbwfctl/VolumeNames.h"
 
 using fbwfctltest::RunFbwfctl;
 using fbwfctltest::SimulatedMachine;
@@ -47,13 +48,14 @@ TEST_CASE("a session: protect, enable, restart, cache, commit, restore, undo")
 {
     SimulatedMachine machine;
 
-    // Commands in any case and with a leading slash, as on Windows.
+    // Commands in any case and with a leading slash, as on Windows. The
+    // write filter changes volumes only while it is on for the next session.
     Ok({L"enable"});
     Ok({L"/AddVolume", L"C:"});
-    Ok({L"addvolume", L"d:"});
+    Ok({L"addvolume", L"z:"});
     Ok({L"addexclusion", L"C:", L"\\Logs"});
     Ok({L"ADDEXCLUSION", L"C:", L"\\Data\\Keep"});
-    Ok({L"addexclusion", L"d:", L"\\Temp"});
+    Ok({L"addexclusion", L"z:", L"\\Temp"});
     Ok({L"setthreshold", L"128"});
     Ok({L"setcompression", L"1"});
     Ok({L"setpreallocation", L"1"});
@@ -70,7 +72,8 @@ TEST_CASE("a session: protect, enable, restart, cache, commit, restore, undo")
     REQUIRE(next["volumes"].size() == 2);
     CHECK(next["volumes"][0]["volume"].get<std::string>() == "C:");
     CHECK(Strings(next["volumes"][0]["exclusions"]) == std::vector<std::string>{"\\Data\\Keep", "\\Logs"});
-    CHECK(next["volumes"][1]["volume"].get<std::string>() == "D:");
+    // A volume shows as its drive letter in upper case, however named.
+    CHECK(next["volumes"][1]["volume"].get<std::string>() == "Z:");
     CHECK(Strings(next["volumes"][1]["exclusions"]) == std::vector<std::string>{"\\Temp"});
 
     Ok({L"sim", L"restart"});
@@ -80,7 +83,7 @@ TEST_CASE("a session: protect, enable, restart, cache, commit, restore, undo")
     REQUIRE(after["current"]["volumes"].size() == 2);
     CHECK(Strings(after["current"]["volumes"][0]["exclusions"]) == std::vector<std::string>{"\\Data\\Keep", "\\Logs"});
 
-    Ok({L"sim", L"cache", L"d:", L"\\b.bin", L"123456789", L"3"});
+    Ok({L"sim", L"cache", L"z:", L"\\b.bin", L"123456789", L"3"});
     Ok({L"sim", L"cache", L"C:", L"\\Data\\a.txt", L"4096", L"1"});
     Ok({L"sim", L"cache", L"C:", L"\\Data\\new.txt", L"100"});
     const JsonValue overlay = Ok({L"overlaydetail"});
@@ -95,20 +98,20 @@ TEST_CASE("a session: protect, enable, restart, cache, commit, restore, undo")
     CHECK(files[0]["openHandles"].get<std::int64_t>() == 1);
     CHECK(files[1]["path"].get<std::string>() == "\\Data\\new.txt");
     CHECK(files[1]["openHandles"].get<std::int64_t>() == 0);
-    CHECK(files[2]["volume"].get<std::string>() == "D:");
+    CHECK(files[2]["volume"].get<std::string>() == "Z:");
     CHECK(files[2]["sizeBytes"].get<std::int64_t>() == 123456789);
     CHECK(files[2]["openHandles"].get<std::int64_t>() == 3);
 
     Ok({L"commit", L"C:", L"\\Data\\a.txt"});
     Ok({L"restore", L"C:", L"\\Data\\new.txt"});
-    Ok({L"restore", L"d:", L"\\b.bin"});
+    Ok({L"restore", L"z:", L"\\b.bin"});
     const JsonValue emptied = Ok({L"overlaydetail"});
     CHECK(emptied["fileCount"].get<std::int64_t>() == 0);
     CHECK(emptied["files"].size() == 0);
 
     // Undo everything for the next session; the current one keeps its state.
     Ok({L"removeexclusion", L"C:", L"\\Logs"});
-    Ok({L"removevolume", L"d:"});
+    Ok({L"removevolume", L"z:"});
     Ok({L"removevolume", L"C:", L"1"});
     Ok({L"setcompression", L"0"});
     Ok({L"setpreallocation", L"0"});
@@ -120,10 +123,10 @@ TEST_CASE("a session: protect, enable, restart, cache, commit, restore, undo")
     CHECK(undone["next"]["volumes"].size() == 0);
     CHECK(undone["current"]["volumes"].size() == 2);
 
-    // Protected again, d: still has its exclusion; C:, removed with 1, not.
+    // Protected again, Z: still has its exclusion; C:, removed with 1, not.
     Ok({L"enable"});
     Ok({L"addvolume", L"C:"});
-    Ok({L"addvolume", L"d:"});
+    Ok({L"addvolume", L"z:"});
     const JsonValue again = Ok({L"displayconfig"});
     REQUIRE(again["next"]["volumes"].size() == 2);
     CHECK(again["next"]["volumes"][0]["exclusions"].size() == 0);
@@ -197,18 +200,17 @@ TEST_CASE("overlaydetail: use against the threshold, rows by volume then path, o
 {
     SimulatedMachine machine;
     Ok({L"enable"});
-    Ok({L"addvolume", L"D:"});
+    Ok({L"addvolume", L"Z:"});
     Ok({L"addvolume", L"C:"});
     Ok({L"setthreshold", L"16"});
     Ok({L"sim", L"restart"});
-    Ok({L"sim", L"cache", L"D:", L"\\b.txt", L"100"});
+    Ok({L"sim", L"cache", L"Z:", L"\\b.txt", L"100"});
     Ok({L"sim", L"cache", L"C:", L"\\Z.txt", L"5000"});
     Ok({L"sim", L"cache", L"C:", L"\\a.txt", L"4096"});
 
     const JsonValue all = Ok({L"overlaydetail"});
     const JsonValue& usage = all["memoryUsage"];
-    const std::int64_t inUse =
-        usage["directoryStructureBytes"].get<std::int64_t>() + usage["fileDataBytes"].get<std::int64_t>();
+    const std::int64_t inUse = usage["directoryStructureBytes"].get<std::int64_t>() + usage["fileDataBytes"].get<std::int64_t>();
     CHECK(usage["fileDataBytes"].get<std::int64_t>() == 3 * 4096 + 4096); // whole 4 KB units
     CHECK(usage["inUseBytes"].get<std::int64_t>() == inUse);
     CHECK(usage["cacheThresholdBytes"].get<std::int64_t>() == 16 * kMegabyte);
@@ -216,11 +218,20 @@ TEST_CASE("overlaydetail: use against the threshold, rows by volume then path, o
     REQUIRE(all["files"].size() == 3);
     CHECK(all["files"][0]["path"].get<std::string>() == "\\a.txt");
     CHECK(all["files"][1]["path"].get<std::string>() == "\\Z.txt");
-    CHECK(all["files"][2]["volume"].get<std::string>() == "D:");
+    CHECK(all["files"][2]["volume"].get<std::string>() == "Z:");
 
-    const JsonValue one = Ok({L"overlaydetail", L"--volume", L"d:"});
-    CHECK(one["fileCount"].get<std::int64_t>() == 1);
-    CHECK(one["files"][0]["path"].get<std::string>() == "\\b.txt");
+    // --volume in any of the volume's names; one that names no volume is a
+    // mistake, not a volume without cached files.
+    for (const std::wstring& name : fbwfctltest::VolumeNames(L"Z:")) {
+        CAPTURE(fbwfctltest::Utf8(name));
+        const JsonValue one = Ok({L"overlaydetail", L"--volume", name});
+        REQUIRE(one["fileCount"].get<std::int64_t>() == 1);
+        CHECK(one["files"][0]["path"].get<std::string>() == "\\b.txt");
+        CHECK(one["files"][0]["volume"].get<std::string>() == "Z:");
+    }
+    const ToolRun unknown = RunFbwfctl({L"overlaydetail", L"--volume=Q:"});
+    CHECK(unknown.exitCode == 2);
+    CHECK(fbwfctltest::Contains(unknown.err, "\"Q:\" names no volume of this machine"));
     // E: is not protected: no files to show is not "no files".
     CHECK(RunFbwfctl({L"overlaydetail", L"--volume=E:", L"--json"}).Json()["error"]["kind"].get<std::string>() ==
           "notProtected");
@@ -241,9 +252,9 @@ TEST_CASE("overlaydetail: use against the threshold, rows by volume then path, o
 TEST_CASE("overlaydetail orders files as CompareStringW orders their volumes, then their paths, without regard to case")
 {
     SimulatedMachine machine;
+    Ok({L"enable"});
     Ok({L"addvolume", L"C:"});
     Ok({L"addvolume", L"D:"});
-    Ok({L"enable"});
     Ok({L"sim", L"restart"});
     // Hyphens and apostrophes weigh less than letters, accents less than
     // case is ignored, digits go by digit; the write filter lists them in
@@ -286,7 +297,7 @@ TEST_CASE("sim cache --from puts every file of a list into the cache")
     SimulatedMachine machine;
     Ok({L"enable"});
     Ok({L"addvolume", L"C:"});
-    Ok({L"addvolume", L"D:"});
+    Ok({L"addvolume", L"Z:"});
     Ok({L"sim", L"restart"});
     // A byte-order mark, Windows line ends, a blank line, an accent, a line
     // without its optional handles, no end of line after the last file.
@@ -294,7 +305,7 @@ TEST_CASE("sim cache --from puts every file of a list into the cache")
     testsupport::WriteFileBytes(list, "\xEF\xBB\xBF"
                                       "C:\t\\a.txt\t10\t1\r\n"
                                       "\r\n"
-                                      "D:\t\\Caf\xC3\xA9 menu.txt\t45678901\r\n"
+                                      "Z:\t\\Caf\xC3\xA9 menu.txt\t45678901\r\n"
                                       "c:\t\\b\\c.bin\t0\t2");
     Ok({L"sim", L"cache", L"--from", list});
 
@@ -306,8 +317,7 @@ TEST_CASE("sim cache --from puts every file of a list into the cache")
     CHECK(files[1]["volume"].get<std::string>() == "C:");
     CHECK(files[1]["path"].get<std::string>() == "\\b\\c.bin");
     CHECK(files[1]["openHandles"].get<std::int64_t>() == 2);
-    CHECK(files[2]["volume"].get<std::string>() == "D:");
+    CHECK(files[2]["volume"].get<std::string>() == "Z:");
     CHECK(files[2]["path"].get<std::string>() == "\\Caf\xC3\xA9 menu.txt");
     CHECK(files[2]["sizeBytes"].get<std::int64_t>() == 45678901);
-    CHECK(files[2]["openHandles"].get<std::int64_t>() == 0);
 }

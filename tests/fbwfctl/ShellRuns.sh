@@ -12,6 +12,7 @@ cd "$scratch"
 
 run() { "$root/tools/wine-run.sh" "$tool" "$@"; }
 
+run enable >/dev/null
 run addvolume C: >/dev/null
 run export >device.json
 if ! grep -q '"volume": "C:"' device.json; then

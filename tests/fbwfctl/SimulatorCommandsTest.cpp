@@ -36,13 +36,15 @@ TEST_CASE("sim names switches the form the machine lists its volumes in, and sim
     Succeeds({L"sim", L"names", L"device"});
     CHECK(Contains(Succeeds({L"sim", L"state"}).out, "It names volumes by device name"));
     CHECK(Succeeds({L"sim", L"state", L"--json"}).Json()["volumeNames"].get<std::string>() == "device");
-    CHECK(Succeeds({L"displayconfig", L"--json"}).Json()["next"]["volumes"][0]["volume"].get<std::string>() ==
-          fbwfctltest::Utf8(device));
+    // The tool shows the drive letter, and the write filter's own name too.
+    const JsonValue listed = Succeeds({L"displayconfig", L"--json"}).Json()["next"]["volumes"][0];
+    CHECK(listed["volume"].get<std::string>() == "C:");
+    CHECK(listed["filterName"].get<std::string>() == fbwfctltest::Utf8(device));
 
     const ToolRun letters = Succeeds({L"sim", L"names", L"LETTER"});
     CHECK(Contains(letters.out, "drive letter"));
     CHECK(Contains(Succeeds({L"sim", L"state"}).out, "It names volumes by drive letter"));
-    CHECK(Succeeds({L"displayconfig", L"--json"}).Json()["next"]["volumes"][0]["volume"].get<std::string>() == "C:");
+    CHECK(Succeeds({L"displayconfig", L"--json"}).Json()["next"]["volumes"][0]["filterName"].get<std::string>() == "C:");
 }
 
 TEST_CASE("sim cache: a write past the cache's threshold is refused and caches nothing")

@@ -2,6 +2,7 @@
 
 #include <doctest/doctest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "kx/orka/osdep/UniqueHandle.h"
@@ -102,7 +103,7 @@ std::string Utf8(const std::wstring& text)
 
 JsonValue ParseJson(const std::string& text)
 {
-    return fbwfctl::json::Parse(text).root;
+    return fbwfctl::fbwfctltest::ParseJson(text).root;
 }
 
 JsonValue ToolRun::Json() const
@@ -121,6 +122,12 @@ std::vector<std::string> Strings(const JsonValue& array)
     for (const JsonValue& value : array)
         strings.push_back(value.get<std::string>());
     return strings;
+}
+
+std::string Unwrapped(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
 }
 
 ToolRun Succeeds(const std::vector<std::wstring>& words)

@@ -54,6 +54,8 @@ std::string Utf8(const std::wstring& text);
 // tool's output fails the test that reads it.
 JsonValue ParseJson(const std::string& text);
 bool Contains(const std::string& text, const std::string& part);
+// The tool wraps long messages for the console; compared as one line.
+std::string Unwrapped(std::string text);
 // The strings of a JSON array.
 std::vector<std::string> Strings(const JsonValue& array);
 

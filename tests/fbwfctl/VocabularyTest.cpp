@@ -47,8 +47,8 @@ void CheckMembers(const JsonValue& value, const std::string& where)
 TEST_CASE("every --json output has the envelope and names that carry their units")
 {
     SimulatedMachine machine;
-    Succeeds({L"addvolume", L"C:"});
     Succeeds({L"enable"});
+    Succeeds({L"addvolume", L"C:"});
     Succeeds({L"sim", L"restart"});
     Succeeds({L"sim", L"cache", L"C:", L"\\Data\\a.txt", L"4096", L"1"});
 

@@ -1,0 +1,61 @@
+#pragma once
+// The changes that make a machine's next session match a document, each
+// with what undoes it, in an order in which the write filter takes every
+// one: it changes the cache's settings, volumes and exclusions only while it
+// is on for the next session, and removes an exclusion only while it is on
+// in the current one.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fbwfctl/commands/Configuration.h"
+#include "fbwfctl/input/ConfigurationDocument.h"
+#include "fbwfctl/binding/FbwfApi.h"
+#include "fbwfctl/binding/VolumeIdentity.h"
+
+namespace fbwfctl {
+
+struct Action {
+    std::wstring description;
+    std::function<void(FbwfApi&)> make;
+};
+
+enum class StepKind { Enable, CacheSetting, Protect, Unprotect, RemoveExclusion, AddExclusion, Disable };
+
+struct Step {
+    StepKind kind;
+    Action change;
+    // Puts the machine back as the step found it, in this order.
+    std::vector<Action> undo;
+};
+
+// A volume of the document, mapped to a volume of this machine.
+struct TargetVolume {
+    Volume volume;
+    std::optional<std::vector<std::wstring>> exclusions; // absent: left as they are
+};
+
+// The document as apply carries it out.
+struct Target {
+    DesiredConfig settings;                           // the filter and the cache; volumes as below
+    std::optional<std::vector<TargetVolume>> volumes; // present: exactly these are protected
+};
+
+// The machine as apply finds it.
+struct StartState {
+    bool filterOnNow = false; // in the current session
+    SessionConfig next;
+};
+
+StartState ReadStartState(FbwfApi& api, const VolumeMap& map, const Target& target);
+std::vector<Step> PlanSteps(const StartState& start, const Target& target);
+// The steps up to and with the last protection: the filter, the cache and
+// the volumes to protect, which the write filter can always undo. Once a
+// volume is protected again, the exclusions it kept show, and the rest of the
+// plan is made anew.
+std::vector<Step> ProtectionSteps(const std::vector<Step>& steps);
+// Throws PlanRefused for the first step that the machine's state forbids.
+void CheckPlan(const StartState& start, const std::vector<Step>& steps);
+
+} // namespace fbwfctl
