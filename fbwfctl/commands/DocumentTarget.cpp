@@ -1,6 +1,7 @@
 #include "fbwfctl/commands/DocumentTarget.h"
 
 #include "fbwfctl/binding/FilterName.h"
+#include "fbwfctl/commands/Arguments.h"
 #include "fbwfctl/commands/VolumeArgument.h"
 
 namespace fbwfctl {

@@ -2,7 +2,7 @@
 // JSON document, apply makes a machine's next session match one.
 #include <doctest/doctest.h>
 
-#include "JsonWriter.h"
+#include "fbwfctl/output/Json.h"
 #include "fbwfctl/ToolRunner.h"
 #include "fbwfctl/VolumeNames.h"
 
@@ -75,7 +75,7 @@ void SetUpMachine(bool restart = true)
 // A JSON string of the text.
 std::string Quoted(const std::wstring& text)
 {
-    return fbwfctltest::Utf8(fbwfctl::JsonEscaped(text));
+    return fbwfctl::JsonString(text).dump();
 }
 
 } // namespace

@@ -49,19 +49,13 @@ TEST_CASE("the examples protect a volume, add the exclusion, and list volumes, e
                  {L"addvolume", L"C:"},
                  {L"sim", L"restart"},
                  {L"sim", L"cache", L"C:", L"\\Data\\report.txt", L"24576", L"1"}});
-        // The examples print volumes as the write filter names them.
-        const std::string c =
-            RunFbwfctl({L"displayconfig", L"--json"}).Json()["next"]["volumes"][0]["filterName"].get<std::string>();
         const ToolRun run = RunProgram(example, {L"C:", L"\\Logs"});
         CHECK(run.exitCode == 0);
         CHECK(Normalized(run.out) == kProtected + "Writes below \\Logs reach the volume from the next session on.\n"
-                                                  "Protected in the next session: " +
-                                         c +
-                                         "\n"
-                                         "Its exclusions in the next session: \\Logs\n"
-                                         "Files in the overlay cache now:\n"
-                                         "  " +
-                                         c + " \\Data\\report.txt, 24576 bytes, 1 open handles\n");
+                                                  "Protected in the next session: C:\n"
+                                                  "Its exclusions in the next session: \\Logs\n"
+                                                  "Files in the overlay cache now:\n"
+                                                  "  C: \\Data\\report.txt, 24576 bytes, 1 open handles\n");
     }
 }
 

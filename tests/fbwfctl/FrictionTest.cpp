@@ -72,6 +72,7 @@ TEST_CASE("apply counts its changes in words that agree")
     const testsupport::ScratchDirectory folder;
     const std::wstring file = folder.File(L"one.json");
     testsupport::WriteFileBytes(file, "{\"configurationFormat\": 1, \"volumes\": [{\"volume\": \"C:\"}]}");
+    Succeeds({L"enable"});
     CHECK(Contains(Succeeds({L"apply", file, L"--dry-run"}).out, "needs 1 change to match"));
     CHECK(Contains(Succeeds({L"apply", file}).out, "Made 1 change;"));
 }

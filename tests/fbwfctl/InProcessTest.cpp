@@ -8,6 +8,7 @@
 #include "FbwfSimControl.h"
 #include "VaraControl.h"
 #include "fbwfctl/ToolRunner.h"
+#include "fbwfctl/binding/AnsiText.h"
 #include "fbwfctl/commands/Dispatcher.h"
 
 namespace {

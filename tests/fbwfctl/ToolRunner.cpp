@@ -103,7 +103,7 @@ std::string Utf8(const std::wstring& text)
 
 JsonValue ParseJson(const std::string& text)
 {
-    return fbwfctl::fbwfctltest::ParseJson(text).root;
+    return fbwfctl::json::Parse(text).root;
 }
 
 JsonValue ToolRun::Json() const
