@@ -12,13 +12,23 @@ std::wstring OnVolume(const std::wstring& path, const std::wstring& volume)
     return path + L" on " + volume;
 }
 
+// What a command changed, as scripts read it: the session it applies to,
+// the action, the volume and the path.
+Json Changed(const char* session, const char* action, const std::wstring& volume, const std::wstring* path = nullptr)
+{
+    Json change = {{"session", session}, {"action", action}, {"volume", JsonString(volume)}};
+    if (path)
+        change["path"] = JsonString(*path);
+    return change;
+}
+
 } // namespace
 
 void RunAddVolume(CommandContext& context)
 {
     const std::wstring& volume = context.arguments[0];
     context.api->AddVolume(volume);
-    ReportDone(context, volume + L" will be protected in the next session.");
+    ReportDone(context, volume + L" will be protected in the next session.", Changed("next", "protect", volume));
 }
 
 void RunRemoveVolume(CommandContext& context)
@@ -26,8 +36,10 @@ void RunRemoveVolume(CommandContext& context)
     const std::wstring& volume = context.arguments[0];
     const bool removeExclusions = FlagArgument(context, 1, L"the second argument", false);
     context.api->RemoveVolume(volume, removeExclusions);
-    ReportDone(context, volume + L" will not be protected in the next session" +
-                            (removeExclusions ? L", and its exclusions are gone." : L"."));
+    ReportDone(context,
+               volume + L" will not be protected in the next session" +
+                   (removeExclusions ? L", and its exclusions are gone." : L"."),
+               Changed("next", removeExclusions ? "unprotectAndDropExclusions" : "unprotect", volume));
 }
 
 void RunAddExclusion(CommandContext& context)
@@ -35,7 +47,8 @@ void RunAddExclusion(CommandContext& context)
     const std::wstring& volume = context.arguments[0];
     const std::wstring& path = PathArgument(context, 1);
     context.api->AddExclusion(volume, path);
-    ReportDone(context, OnVolume(path, volume) + L" will be excluded from filtering in the next session.");
+    ReportDone(context, OnVolume(path, volume) + L" will be excluded from filtering in the next session.",
+               Changed("next", "addExclusion", volume, &path));
 }
 
 void RunRemoveExclusion(CommandContext& context)
@@ -43,7 +56,8 @@ void RunRemoveExclusion(CommandContext& context)
     const std::wstring& volume = context.arguments[0];
     const std::wstring& path = PathArgument(context, 1);
     context.api->RemoveExclusion(volume, path);
-    ReportDone(context, OnVolume(path, volume) + L" will be filtered again in the next session.");
+    ReportDone(context, OnVolume(path, volume) + L" will be filtered again in the next session.",
+               Changed("next", "removeExclusion", volume, &path));
 }
 
 void RunCommit(CommandContext& context)
@@ -51,7 +65,8 @@ void RunCommit(CommandContext& context)
     const std::wstring& volume = context.arguments[0];
     const std::wstring& path = PathArgument(context, 1);
     context.api->CommitFile(volume, path);
-    ReportDone(context, L"Committed " + OnVolume(path, volume) + L" to the volume.");
+    ReportDone(context, L"Committed " + OnVolume(path, volume) + L" to the volume.",
+               Changed("current", "commit", volume, &path));
 }
 
 void RunRestore(CommandContext& context)
@@ -59,7 +74,8 @@ void RunRestore(CommandContext& context)
     const std::wstring& volume = context.arguments[0];
     const std::wstring& path = PathArgument(context, 1);
     context.api->RestoreFile(volume, path);
-    ReportDone(context, L"Discarded the cached changes of " + OnVolume(path, volume) + L".");
+    ReportDone(context, L"Discarded the cached changes of " + OnVolume(path, volume) + L".",
+               Changed("current", "restore", volume, &path));
 }
 
 } // namespace fbwfctl
