@@ -56,13 +56,21 @@ void RunBatch(CommandContext& context, const Batch& batch)
         records.push_back(std::move(record));
     }
     const std::size_t made = lines.size() - refused;
-    if (context.json)
-        context.output.out.Write(JsonText(
-            {{"ok", refused == 0}, {"doneCount", made}, {"refusedCount", refused}, {"files", std::move(records)}}));
-    else
-        context.output.out.Write(
-            std::wstring(batch.summary) + L" " + GroupedNumber(made) + L" of the " + Files(lines.size()) + L" of " +
-            listFile + (refused == 0 ? L"." : L"; the write filter refused " + GroupedNumber(refused) + L".") + L"\n");
+    const std::wstring summary = std::wstring(batch.summary) + L" " + GroupedNumber(made) + L" of the " +
+                                 Files(lines.size()) + L" of " + listFile +
+                                 (refused == 0 ? L"." : L"; the write filter refused " + GroupedNumber(refused) + L".");
+    if (context.json) {
+        Json document = {{"ok", refused == 0}};
+        // A failed run carries its error, as every failed run does.
+        if (refused > 0)
+            document["error"] = {{"kind", "refused"}, {"message", JsonString(summary)}};
+        document["doneCount"] = made;
+        document["refusedCount"] = refused;
+        document["files"] = std::move(records);
+        context.output.out.Write(JsonText(document));
+    } else {
+        context.output.out.Write(summary + L"\n");
+    }
     if (refused > 0)
         context.exitCode = kExitFailed;
 }

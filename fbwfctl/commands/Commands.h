@@ -7,6 +7,7 @@
 #include "fbwfctl/binding/FbwfApi.h"
 #include "fbwfctl/binding/Simulator.h"
 #include "fbwfctl/commands/CommandLine.h"
+#include "fbwfctl/output/Json.h"
 #include "fbwfctl/output/Output.h"
 
 namespace fbwfctl {
@@ -51,8 +52,9 @@ std::vector<std::wstring> UsagePieces(const CommandSpec& spec);
 // The usage of one command, for "fbwfctl COMMAND --help".
 void ShowCommandHelp(const CommandSpec& spec, bool json, TextSink& out);
 
-// Prints a short confirmation of a change, or {"ok": true} for scripts.
-void ReportDone(CommandContext& context, const std::wstring& message);
+// Prints a short confirmation of a change; for scripts {"ok": true} and,
+// when given, the change as a record under "changed".
+void ReportDone(CommandContext& context, const std::wstring& message, const Json& changed = Json());
 
 void RunEnable(CommandContext& context);
 void RunDisable(CommandContext& context);

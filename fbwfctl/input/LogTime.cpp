@@ -196,9 +196,9 @@ std::optional<std::wstring> SinceTime(const std::wstring& text)
     Literal(text, at, L'Z');
     if (at != text.size())
         return std::nullopt;
-    SYSTEMTIME time = {static_cast<WORD>(year),   static_cast<WORD>(month),  0, static_cast<WORD>(day),
-                       static_cast<WORD>(hour),   static_cast<WORD>(minute), static_cast<WORD>(second),
-                       static_cast<WORD>(milliseconds)};
+    SYSTEMTIME time = {static_cast<WORD>(year),   static_cast<WORD>(month),       0,
+                       static_cast<WORD>(day),    static_cast<WORD>(hour),        static_cast<WORD>(minute),
+                       static_cast<WORD>(second), static_cast<WORD>(milliseconds)};
     FILETIME check;
     if (!SystemTimeToFileTime(&time, &check))
         return std::nullopt;

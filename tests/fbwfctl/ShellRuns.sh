@@ -42,3 +42,15 @@ for words in "displayconfig" "overlaydetail" "watch --once" "check" "help" "--ve
     exit 1
   fi
 done
+
+# Input that never ends is refused once it passes the limit, not read until
+# memory runs out.
+set +e
+head -c 120000000 /dev/zero | run apply - >/dev/null 2>"$scratch/err"
+status=$?
+set -e
+if [ "$status" -ne 2 ] || ! grep -q 'standard input is larger than 96 MB' "$scratch/err"; then
+  echo "apply - of endless zeros exited with $status:" >&2
+  cat "$scratch/err" >&2
+  exit 1
+fi

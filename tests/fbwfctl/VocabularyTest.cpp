@@ -11,8 +11,10 @@ using namespace fbwfctltest;
 
 namespace {
 
-// Numbers whose names carry no unit because they have none.
-const std::set<std::string> kCounts = {"status", "result", "fileCount", "openHandles", "configurationFormat"};
+// Numbers whose names carry no unit because they have none, and the values
+// of records whose "setting" or "name" carries it.
+const std::set<std::string> kCounts = {"status", "result", "fileCount", "openHandles", "configurationFormat",
+                                       "line",   "value",  "document",  "machine"};
 
 bool EndsWith(const std::string& text, const std::string& end)
 {
@@ -34,7 +36,7 @@ void CheckMembers(const JsonValue& value, const std::string& where)
         INFO(where << "/" << name);
         if (member.value().is_number())
             CHECK((kCounts.count(name) == 1 || EndsWith(name, "Bytes") || EndsWith(name, "MB") ||
-                   name == "percentOfThreshold"));
+                   EndsWith(name, "Count") || name == "percentOfThreshold"));
         if (name == "time")
             CHECK(
                 std::regex_match(member.value().get<std::string>(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
@@ -51,16 +53,33 @@ TEST_CASE("every --json output has the envelope and names that carry their units
     Succeeds({L"addvolume", L"C:"});
     Succeeds({L"sim", L"restart"});
     Succeeds({L"sim", L"cache", L"C:", L"\\Data\\a.txt", L"4096", L"1"});
+    const testsupport::ScratchDirectory folder;
+    const std::wstring document = folder.File(L"next.json");
+    testsupport::WriteFileBytes(document, Succeeds({L"export"}).out);
+    const std::wstring list = folder.File(L"list.txt");
+    testsupport::WriteFileBytes(list, "C:\t\\Data\\a.txt\nC:\t\\Data\\missing.txt\n");
 
     struct Case {
         std::vector<std::wstring> words;
         bool ok;
     };
     const Case cases[] = {
-        {{L"displayconfig"}, true},    {{L"overlaydetail"}, true},       {{L"overlaydetail", L"--volume", L"C:"}, true},
-        {{L"watch", L"--once"}, true}, {{L"--version"}, true},           {{L"help"}, true},
-        {{L"sim", L"state"}, true},    {{L"setthreshold", L"64"}, true}, {{L"addexclusion", L"C:", L"Logs"}, false},
-        {{L"enabel"}, false},          {{L"setthreshold", L"3"}, false},
+        {{L"displayconfig"}, true},
+        {{L"overlaydetail"}, true},
+        {{L"overlaydetail", L"--volume", L"C:"}, true},
+        {{L"watch", L"--once"}, true},
+        {{L"--version"}, true},
+        {{L"help"}, true},
+        {{L"sim", L"state"}, true},
+        {{L"setthreshold", L"64"}, true},
+        {{L"addexclusion", L"C:", L"Logs"}, false},
+        {{L"enabel"}, false},
+        {{L"setthreshold", L"3"}, false},
+        {{L"check"}, true},
+        {{L"diff", document, L"--session", L"current"}, true},
+        {{L"addexclusion", L"C:", L"\\Logs"}, true},
+        {{L"restore", L"--from", list}, false},
+        {{L"log", folder.File(L"none.html")}, false},
     };
     for (const Case& c : cases) {
         std::vector<std::wstring> words = c.words;
@@ -73,6 +92,19 @@ TEST_CASE("every --json output has the envelope and names that carry their units
         CHECK((c.ok || document.contains("error")));
         CheckMembers(document, "");
     }
+}
+
+TEST_CASE("changing commands say what they changed")
+{
+    SimulatedMachine machine;
+    const JsonValue added = Succeeds({L"addvolume", L"C:", L"--json"}).Json()["changed"];
+    CHECK(added == JsonValue::parse(R"({"session": "next", "action": "protect", "volume": "C:"})"));
+    const JsonValue excluded = Succeeds({L"addexclusion", L"C:", L"\\Logs", L"--json"}).Json()["changed"];
+    CHECK(excluded["action"].get<std::string>() == "addExclusion");
+    CHECK(excluded["path"].get<std::string>() == "\\Logs");
+    Succeeds({L"enable"});
+    const JsonValue threshold = Succeeds({L"setthreshold", L"128", L"--json"}).Json()["changed"];
+    CHECK(threshold == JsonValue::parse(R"({"session": "next", "setting": "cacheThresholdMB", "value": 128})"));
 }
 
 TEST_CASE("a usage error in JSON is one line of message without a shell's quoting advice")
