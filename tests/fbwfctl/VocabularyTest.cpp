@@ -97,12 +97,12 @@ TEST_CASE("every --json output has the envelope and names that carry their units
 TEST_CASE("changing commands say what they changed")
 {
     SimulatedMachine machine;
+    Succeeds({L"enable"});
     const JsonValue added = Succeeds({L"addvolume", L"C:", L"--json"}).Json()["changed"];
     CHECK(added == JsonValue::parse(R"({"session": "next", "action": "protect", "volume": "C:"})"));
     const JsonValue excluded = Succeeds({L"addexclusion", L"C:", L"\\Logs", L"--json"}).Json()["changed"];
     CHECK(excluded["action"].get<std::string>() == "addExclusion");
     CHECK(excluded["path"].get<std::string>() == "\\Logs");
-    Succeeds({L"enable"});
     const JsonValue threshold = Succeeds({L"setthreshold", L"128", L"--json"}).Json()["changed"];
     CHECK(threshold == JsonValue::parse(R"({"session": "next", "setting": "cacheThresholdMB", "value": 128})"));
 }
