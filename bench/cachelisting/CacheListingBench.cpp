@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchRuntime.h"
 #include "bench/support/BenchSupport.h"
 #include "bench/support/FloorHost.h"
 #include "hostclient/HostNumberArray.h"
@@ -29,6 +30,9 @@
 #include "standins/fbwflib/FbwfSimControl.h"
 
 namespace {
+
+using bench::Bind;
+using bench::Runtime;
 
 struct Block {
     std::int32_t count;
@@ -54,21 +58,6 @@ struct Functions {
     std::uint32_t(__stdcall* findNext)(void* record, std::uint32_t* size);
     std::uint32_t(__stdcall* findClose)();
 };
-
-template <class Fn>
-void Bind(HMODULE module, Fn& target, const char* name)
-{
-    target = reinterpret_cast<Fn>(GetProcAddress(module, name));
-    if (!target)
-        bench::Fail(name);
-}
-
-// Loaded for the rest of the process, as a host keeps its runtime.
-const hostclient::HostRuntime& Runtime()
-{
-    static const hostclient::HostRuntime& runtime = *new hostclient::HostRuntime(bench::BinFolder());
-    return runtime;
-}
 
 Functions Load()
 {

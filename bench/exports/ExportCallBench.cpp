@@ -32,6 +32,7 @@
 #include <exception>
 #include <string>
 
+#include "bench/support/BenchRuntime.h"
 #include "bench/support/BenchSupport.h"
 #include "bench/support/FloorHost.h"
 #include "hostclient/HostRuntime.h"
@@ -39,6 +40,9 @@
 #include "standins/fbwflib/FbwfSimControl.h"
 
 namespace {
+
+using bench::Bind;
+using bench::Runtime;
 
 constexpr int kCallsPerRun = 20000;
 constexpr int kRuns = 5;
@@ -53,20 +57,6 @@ struct Functions {
     decltype(FbwfSim_ClearScripts)* clearScripts;
     decltype(FbwfSim_ScriptResult)* scriptResult;
 };
-
-template <class Fn>
-void Bind(HMODULE module, Fn& target, const char* name)
-{
-    target = reinterpret_cast<Fn>(GetProcAddress(module, name));
-    if (!target)
-        bench::Fail(name);
-}
-
-const hostclient::HostRuntime& Runtime()
-{
-    static const hostclient::HostRuntime& runtime = *new hostclient::HostRuntime(bench::BinFolder());
-    return runtime;
-}
 
 const Functions& Api()
 {

@@ -43,6 +43,15 @@ inline std::wstring BinFolder()
     std::exit(1);
 }
 
+// `target` bound to the function `name` exports; stops when it is missing.
+template <class Fn>
+void Bind(HMODULE module, Fn& target, const char* name)
+{
+    target = reinterpret_cast<Fn>(GetProcAddress(module, name));
+    if (!target)
+        Fail(name);
+}
+
 // "1,000", "100,000"
 inline std::string Grouped(long long value)
 {
