@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cwchar>
 
 namespace fbwfctl {
@@ -15,19 +16,47 @@ int LocaleOrder(const std::wstring& a, const std::wstring& b)
     return order == 0 ? CSTR_EQUAL : order;
 }
 
+// One unit at a time: a mapping that changed a name's length could make two
+// different names equal. Each unit is asked of the system once, on first use,
+// not once for every name that holds it: documents hold tens of thousands.
+wchar_t UpperUnit(wchar_t unit)
+{
+    static const std::vector<wchar_t> upper = [] {
+        std::vector<wchar_t> table(0x10000);
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            const wchar_t source = static_cast<wchar_t>(i);
+            wchar_t mapped = source;
+            table[i] = LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, &source, 1, &mapped, 1) == 1 ? mapped : source;
+        }
+        return table;
+    }();
+    return upper[static_cast<std::size_t>(unit)];
+}
+
 } // namespace
 
 std::wstring NameKey(const std::wstring& name)
 {
-    // One unit at a time: a mapping that changed a name's length could make
-    // two different names equal.
     std::wstring key = name;
-    for (wchar_t& unit : key) {
-        wchar_t upper = unit;
-        if (LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, &unit, 1, &upper, 1) == 1)
-            unit = upper;
-    }
+    for (wchar_t& unit : key)
+        unit = UpperUnit(unit);
     return key;
+}
+
+NameSet::NameSet(const std::vector<std::wstring>& names)
+{
+    for (const std::wstring& name : names)
+        Add(name);
+}
+
+bool NameSet::Holds(const std::wstring& name) const
+{
+    return keys.count(NameKey(name)) != 0;
+}
+
+bool NameSet::Add(const std::wstring& name)
+{
+    return keys.insert(NameKey(name)).second;
 }
 
 bool SameName(const std::wstring& a, const std::wstring& b)

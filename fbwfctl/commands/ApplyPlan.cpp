@@ -1,5 +1,7 @@
 #include "fbwfctl/commands/ApplyPlan.h"
 
+#include <memory>
+
 #include "fbwfctl/output/Table.h"
 #include "fbwfctl/commands/ToolError.h"
 
@@ -75,20 +77,25 @@ Action StopExcludingAction(const Volume& volume, const std::wstring& path)
             [=](FbwfApi& api) { api.RemoveExclusion(name, path); }};
 }
 
+Undo Undoes(std::vector<Action> actions)
+{
+    return [actions = std::move(actions)] { return actions; };
+}
+
 std::vector<Step> CacheSteps(const GlobalSettings& now, const DesiredConfig& desired)
 {
     std::vector<Step> steps;
     if (desired.thresholdMegabytes && *desired.thresholdMegabytes * kMegabyte != now.cacheThreshold)
         steps.push_back({StepKind::CacheSetting,
                          ThresholdAction(*desired.thresholdMegabytes * kMegabyte),
-                         {ThresholdAction(now.cacheThreshold)}});
+                         Undoes({ThresholdAction(now.cacheThreshold)})});
     if (desired.compression && *desired.compression != now.compression)
         steps.push_back(
-            {StepKind::CacheSetting, CompressionAction(*desired.compression), {CompressionAction(now.compression)}});
+            {StepKind::CacheSetting, CompressionAction(*desired.compression), Undoes({CompressionAction(now.compression)})});
     if (desired.preallocation && *desired.preallocation != now.preallocation)
         steps.push_back({StepKind::CacheSetting,
                          PreallocationAction(*desired.preallocation),
-                         {PreallocationAction(now.preallocation)}});
+                         Undoes({PreallocationAction(now.preallocation)})});
     return steps;
 }
 
@@ -122,7 +129,7 @@ std::vector<Step> VolumeSteps(const SessionConfig& next, const std::vector<Targe
         wanted.push_back(target.volume);
         if (!IsProtected(next, target.volume)) {
             const Volume volume = Known(next, target.volume);
-            steps.push_back({StepKind::Protect, ProtectAction(volume), {UnprotectAction(volume, false)}});
+            steps.push_back({StepKind::Protect, ProtectAction(volume), Undoes({UnprotectAction(volume, false)})});
         }
     }
     for (const VolumeConfig& config : next.volumes) {
@@ -131,7 +138,7 @@ std::vector<Step> VolumeSteps(const SessionConfig& next, const std::vector<Targe
         std::vector<Action> undo{ProtectAction(config.volume)};
         for (const std::wstring& path : config.exclusions.value_or(std::vector<std::wstring>()))
             undo.push_back(ExcludeAction(config.volume, path));
-        steps.push_back({StepKind::Unprotect, UnprotectAction(config.volume, true), undo});
+        steps.push_back({StepKind::Unprotect, UnprotectAction(config.volume, true), Undoes(std::move(undo))});
     }
     return steps;
 }
@@ -141,15 +148,18 @@ std::vector<Step> VolumeSteps(const SessionConfig& next, const std::vector<Targe
 // exclusions and protected again with those it had before: the additions
 // come when every volume they concern is protected and its exclusions are
 // listed, so `before` is all it had.
-std::vector<Action> AdditionUndo(const Volume& volume, const std::wstring& path,
-                                 const std::vector<std::wstring>& before, bool filterOnNow)
+// `kept` only grows: its first `before` names are those the volume had.
+Undo AdditionUndo(const Volume& volume, const std::wstring& path,
+                  const std::shared_ptr<const std::vector<std::wstring>>& kept, std::size_t before, bool filterOnNow)
 {
     if (filterOnNow)
-        return {StopExcludingAction(volume, path)};
-    std::vector<Action> undo{UnprotectAction(volume, true), ProtectAction(volume)};
-    for (const std::wstring& kept : before)
-        undo.push_back(ExcludeAction(volume, kept));
-    return undo;
+        return Undoes({StopExcludingAction(volume, path)});
+    return [=] {
+        std::vector<Action> undo{UnprotectAction(volume, true), ProtectAction(volume)};
+        for (std::size_t i = 0; i < before; ++i)
+            undo.push_back(ExcludeAction(volume, (*kept)[i]));
+        return undo;
+    };
 }
 
 // The exclusions of a volume that the next session does not protect yet are
@@ -160,20 +170,21 @@ void AddExclusionSteps(const StartState& start, const TargetVolume& target, std:
     const Volume volume = Known(start.next, target.volume);
     const std::vector<std::wstring> now = ListedExclusions(start.next, volume);
     const std::vector<std::wstring>& wanted = *target.exclusions;
-    std::vector<std::wstring> kept;
+    const NameSet inDocument(wanted), onMachine(now);
+    const auto kept = std::make_shared<std::vector<std::wstring>>();
     for (const std::wstring& path : now) {
-        if (Holds(wanted, path))
-            kept.push_back(path);
+        if (inDocument.Holds(path))
+            kept->push_back(path);
         else
-            removals.push_back(
-                {StepKind::RemoveExclusion, StopExcludingAction(volume, path), {ExcludeAction(volume, path)}});
+            removals.push_back({StepKind::RemoveExclusion, StopExcludingAction(volume, path),
+                                Undoes({ExcludeAction(volume, path)})});
     }
     for (const std::wstring& path : wanted) {
-        if (Holds(now, path))
+        if (onMachine.Holds(path))
             continue;
-        additions.push_back(
-            {StepKind::AddExclusion, ExcludeAction(volume, path), AdditionUndo(volume, path, kept, start.filterOnNow)});
-        kept.push_back(path);
+        additions.push_back({StepKind::AddExclusion, ExcludeAction(volume, path),
+                             AdditionUndo(volume, path, kept, kept->size(), start.filterOnNow)});
+        kept->push_back(path);
     }
 }
 
@@ -216,10 +227,10 @@ std::vector<Step> PlanSteps(const StartState& start, const Target& target)
     const bool disableLast = !enabled && (now.filterEnabled || enableFirst);
     std::vector<Step> steps;
     if (enableFirst)
-        steps.push_back({StepKind::Enable, EnableAction(), {DisableAction()}});
+        steps.push_back({StepKind::Enable, EnableAction(), Undoes({DisableAction()})});
     Append(steps, changes);
     if (disableLast)
-        steps.push_back({StepKind::Disable, DisableAction(), {EnableAction()}});
+        steps.push_back({StepKind::Disable, DisableAction(), Undoes({EnableAction()})});
     return steps;
 }
 

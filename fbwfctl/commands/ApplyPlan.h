@@ -23,11 +23,15 @@ struct Action {
 
 enum class StepKind { Enable, CacheSetting, Protect, Unprotect, RemoveExclusion, AddExclusion, Disable };
 
+// Puts the machine back as a step found it, in this order. Made only when
+// needed: the undo of an exclusion added while the filter is off names every
+// exclusion its volume had, and a document may add tens of thousands.
+using Undo = std::function<std::vector<Action>()>;
+
 struct Step {
     StepKind kind;
     Action change;
-    // Puts the machine back as the step found it, in this order.
-    std::vector<Action> undo;
+    Undo undo;
 };
 
 // A volume of the document, mapped to a volume of this machine.

@@ -30,7 +30,7 @@ UndoReport ApplyTransaction::UndoAll()
 {
     UndoReport report;
     for (auto step = made.rbegin(); step != made.rend(); ++step)
-        for (const Action& undo : step->undo) {
+        for (const Action& undo : step->undo()) {
             try {
                 undo.make(api);
                 report.undone.push_back(undo.description);

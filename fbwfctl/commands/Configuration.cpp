@@ -49,16 +49,12 @@ const VolumeConfig* FindVolume(const SessionConfig& session, const Volume& volum
     return nullptr;
 }
 
-bool Holds(const std::vector<std::wstring>& names, const std::wstring& name)
-{
-    return std::any_of(names.begin(), names.end(), [&](const std::wstring& n) { return SameName(n, name); });
-}
-
 std::vector<std::wstring> Union(const std::vector<std::wstring>& a, const std::vector<std::wstring>& b)
 {
     std::vector<std::wstring> names = a;
+    NameSet held(a);
     for (const std::wstring& name : b)
-        if (!Holds(names, name))
+        if (held.Add(name))
             names.push_back(name);
     std::stable_sort(names.begin(), names.end(), NameBefore);
     return names;

@@ -32,6 +32,5 @@ const VolumeConfig* FindVolume(const SessionConfig& session, const Volume& volum
 
 // The names of both lists, each once, in order.
 std::vector<std::wstring> Union(const std::vector<std::wstring>& a, const std::vector<std::wstring>& b);
-bool Holds(const std::vector<std::wstring>& names, const std::wstring& name);
 
 } // namespace fbwfctl

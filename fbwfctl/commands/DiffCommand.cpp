@@ -72,11 +72,12 @@ void CompareExclusions(Differences& differences, const TargetVolume& wanted, con
         return;
     const std::wstring shown = volume.volume.Shown();
     const std::vector<std::wstring> machine = volume.exclusions.value_or(std::vector<std::wstring>());
+    const NameSet onMachine(machine), inDocument(*wanted.exclusions);
     for (const std::wstring& path : *wanted.exclusions)
-        if (!Holds(machine, path))
+        if (!onMachine.Holds(path))
             differences.Exclusion(shown, path, true);
     for (const std::wstring& path : machine)
-        if (!Holds(*wanted.exclusions, path))
+        if (!inDocument.Holds(path))
             differences.Exclusion(shown, path, false);
 }
 

@@ -42,8 +42,9 @@ public:
     void AddVolume(const Volume& volume, const VolumeConfig* now, const VolumeConfig* later)
     {
         table.AddRow({volume.Shown(), VolumeCell(now), VolumeCell(later)});
+        const NameSet nowExcluded(ListedExclusions(now)), laterExcluded(ListedExclusions(later));
         for (const std::wstring& path : Union(ListedExclusions(now), ListedExclusions(later)))
-            table.AddRow({L"  " + path, ExclusionCell(now, path), ExclusionCell(later, path)});
+            table.AddRow({L"  " + path, ExclusionCell(now, nowExcluded, path), ExclusionCell(later, laterExcluded, path)});
     }
 
     void Write(TextSink& sink) const
@@ -60,13 +61,13 @@ private:
         return volume && volume->isProtected ? L"protected" : L"-";
     }
 
-    std::wstring ExclusionCell(const VolumeConfig* volume, const std::wstring& path)
+    std::wstring ExclusionCell(const VolumeConfig* volume, const NameSet& excluded, const std::wstring& path)
     {
         if (!volume || !volume->exclusions) {
             unlisted = true;
             return L"?";
         }
-        return Holds(*volume->exclusions, path) ? L"excluded" : L"-";
+        return excluded.Holds(path) ? L"excluded" : L"-";
     }
 
     Table table{{{L"Volume / exclusion"}, {L"Current session"}, {L"Next session"}}};

@@ -104,13 +104,14 @@ void CheckFields(const Value& object, std::initializer_list<const char*> known)
 std::vector<std::wstring> Exclusions(const Value& list)
 {
     std::vector<std::wstring> paths;
+    NameSet listed;
     for (std::size_t i = 0; i < Array(list, "exclusions").json.size(); ++i) {
         const Value item = list.Element(i);
         std::wstring path = Text(item, "exclusions");
         const std::wstring problem = PathProblem(path);
         if (path.empty() || !problem.empty())
             Fail(item, L"\"exclusions\": " + (path.empty() ? L"a path is empty." : problem));
-        if (Holds(paths, path))
+        if (!listed.Add(path))
             Fail(item, L"\"exclusions\": " + Printable(path) + L" is listed twice.");
         paths.push_back(std::move(path));
     }
@@ -120,7 +121,7 @@ std::vector<std::wstring> Exclusions(const Value& list)
 std::vector<DesiredVolume> Volumes(const Value& list)
 {
     std::vector<DesiredVolume> volumes;
-    std::vector<std::wstring> names;
+    NameSet names;
     for (std::size_t i = 0; i < Array(list, "volumes").json.size(); ++i) {
         const Value item = list.Element(i);
         if (!item.json.is_object())
@@ -132,11 +133,10 @@ std::vector<DesiredVolume> Volumes(const Value& list)
         DesiredVolume volume{Text(name, "volume"), std::nullopt, name.document.LineOf(name.pointer)};
         if (volume.name.empty())
             Fail(item.Member("volume"), L"\"volume\" is empty.");
-        if (Holds(names, volume.name))
+        if (!names.Add(volume.name))
             Fail(item.Member("volume"), L"\"volume\": " + Printable(volume.name) + L" is listed twice.");
         if (item.Has("exclusions"))
             volume.exclusions = Exclusions(item.Member("exclusions"));
-        names.push_back(volume.name);
         volumes.push_back(std::move(volume));
     }
     return volumes;

@@ -345,3 +345,32 @@ TEST_CASE("exclusions kept unlisted for an unprotected volume are set too once a
     CHECK(Strings(Succeeds({L"displayconfig", L"--json"}).Json()["next"]["volumes"][0]["exclusions"]) ==
           std::vector<std::string>{"\\Kept"});
 }
+
+TEST_CASE("a document of 20,000 exclusions is planned whole, in its own order, and a name given twice is found")
+{
+    SimulatedMachine machine;
+    SetUpMachine();
+    const int count = 20000;
+    auto document = [&](const std::string& last) {
+        std::string text = "{\"configurationFormat\": 1, \"volumes\": [{\"volume\": \"C:\", \"exclusions\": [\"\\\\OLD\"";
+        for (int i = 1; i < count - 1; ++i)
+            text += ",\n\"\\\\Data\\\\d" + std::to_string(count - i) + "\"";
+        return text + ",\n\"" + last + "\"]}, {\"volume\": \"Z:\"}]}";
+    };
+    const DocumentFile file(document("\\\\Data\\\\last"));
+    const JsonValue dry = Succeeds({L"apply", file.Path(), L"--dry-run", L"--json"}).Json();
+    const std::vector<std::string> changes = Strings(dry["changes"]);
+    // \OLD is C:'s \Old: one removal and every other exclusion added.
+    REQUIRE(changes.size() == count);
+    CHECK(changes[0] == "stop excluding \\Logs on C:");
+    CHECK(changes[1] == "exclude \\Data\\d19999 on C:");
+    CHECK(changes[count - 2] == "exclude \\Data\\d2 on C:");
+    CHECK(changes[count - 1] == "exclude \\Data\\last on C:");
+
+    // The same name as the 2nd, in another case, on the last line.
+    const DocumentFile twice(document("\\\\DATA\\\\D19999"));
+    const ToolRun refused = RunFbwfctl({L"apply", twice.Path(), L"--dry-run"});
+    CHECK(refused.exitCode == 2);
+    CHECK(Contains(refused.err, "line " + std::to_string(count)));
+    CHECK(Contains(refused.err, "\\DATA\\D19999 is listed twice."));
+}
