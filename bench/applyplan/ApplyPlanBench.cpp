@@ -13,75 +13,23 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/support/BenchPrograms.h"
 #include "bench/support/BenchSupport.h"
 
 namespace {
 
+using bench::ReadText;
+using bench::WriteText;
+
 std::wstring TempFile(const wchar_t* name)
 {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    return std::wstring(temp) + L"kx-bench-applyplan-" + std::to_wstring(GetCurrentProcessId()) + L"-" + name;
-}
-
-void WriteText(const std::wstring& path, const std::string& text)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD written = 0;
-    const bool ok = file != INVALID_HANDLE_VALUE &&
-                    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-                    written == text.size();
-    if (file != INVALID_HANDLE_VALUE)
-        CloseHandle(file);
-    if (!ok)
-        bench::Fail("cannot write a file");
-}
-
-std::string ReadText(const std::wstring& path)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        bench::Fail("cannot read the tool's output");
-    std::string text;
-    char chunk[65536];
-    DWORD read = 0;
-    while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read > 0)
-        text.append(chunk, read);
-    CloseHandle(file);
-    return text;
+    return bench::TempFile(L"applyplan", name);
 }
 
 // Runs fbwfctl.exe with `arguments`, its output into `output`; seconds taken.
 double RunTool(const std::wstring& arguments, const std::wstring& output)
 {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE out = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (out == INVALID_HANDLE_VALUE)
-        bench::Fail("cannot create the tool's output");
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = out;
-    startup.hStdError = out;
-    const std::wstring tool = bench::BinFolder() + L"fbwfctl.exe";
-    std::wstring commandLine = L"\"" + tool + L"\" " + arguments;
-    PROCESS_INFORMATION process{};
-    const double start = bench::Seconds();
-    if (!CreateProcessW(tool.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
-        bench::Fail("cannot start fbwfctl.exe");
-    WaitForSingleObject(process.hProcess, INFINITE);
-    const double seconds = bench::Seconds() - start;
-    DWORD exitCode = 1;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    CloseHandle(out);
-    if (exitCode != 0) {
-        std::fprintf(stderr, "%s\n", ReadText(output).c_str());
-        bench::Fail("fbwfctl failed");
-    }
-    return seconds;
+    return bench::RunProgram(L"fbwfctl.exe", arguments, output);
 }
 
 std::string Exclusion(int i, bool upper)
@@ -120,25 +68,25 @@ int main()
     SetEnvironmentVariableW(L"FBWFSIM_STATE", state.c_str());
 
     const long long sizes[] = {2000, 20000, 60000};
-    bench::ReportScaling(
-        "apply --dry-run beside export of the same machine (goal: 60,000 exclusions in seconds)",
-        "seconds of one run (today: apply, floor: export)", sizes, [&](long long exclusions) {
-            const int count = static_cast<int>(exclusions);
-            RunTool(L"sim reset", output);
-            WriteText(document, Document(count, true));
-            RunTool(L"apply \"" + document + L"\"", output);
-            RunTool(L"sim restart", output);
-            WriteText(document, Document(count, false));
-            bench::Figures figures{1e300, 1e300};
-            for (int run = 0; run < 2; ++run) {
-                figures.today = std::min(figures.today, RunTool(L"apply \"" + document + L"\" --dry-run --json", output));
-                const std::string planned = ReadText(output);
-                if (planned.find("\"ok\": true") == std::string::npos)
-                    bench::Fail("apply --dry-run did not plan");
-                figures.floor = std::min(figures.floor, RunTool(L"export", output));
-            }
-            return figures;
-        });
+    bench::ReportScaling("apply --dry-run beside export of the same machine (goal: 60,000 exclusions in seconds)",
+                         "seconds of one run (today: apply, floor: export)", sizes, [&](long long exclusions) {
+                             const int count = static_cast<int>(exclusions);
+                             RunTool(L"sim reset", output);
+                             WriteText(document, Document(count, true));
+                             RunTool(L"apply \"" + document + L"\"", output);
+                             RunTool(L"sim restart", output);
+                             WriteText(document, Document(count, false));
+                             bench::Figures figures{1e300, 1e300};
+                             for (int run = 0; run < 2; ++run) {
+                                 figures.today = std::min(
+                                     figures.today, RunTool(L"apply \"" + document + L"\" --dry-run --json", output));
+                                 const std::string planned = ReadText(output);
+                                 if (planned.find("\"ok\": true") == std::string::npos)
+                                     bench::Fail("apply --dry-run did not plan");
+                                 figures.floor = std::min(figures.floor, RunTool(L"export", output));
+                             }
+                             return figures;
+                         });
     DeleteFileW(document.c_str());
     DeleteFileW(state.c_str());
     DeleteFileW(output.c_str());

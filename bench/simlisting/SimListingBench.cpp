@@ -11,76 +11,18 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/support/BenchPrograms.h"
 #include "bench/support/BenchSupport.h"
 
 namespace {
 
+using bench::ReadText;
+using bench::RunProgram;
+using bench::WriteText;
+
 std::wstring TempFile(const wchar_t* name)
 {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    return std::wstring(temp) + L"kx-bench-simlisting-" + std::to_wstring(GetCurrentProcessId()) + L"-" + name;
-}
-
-void WriteText(const std::wstring& path, const std::string& text)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD written = 0;
-    const bool ok = file != INVALID_HANDLE_VALUE &&
-                    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-                    written == text.size();
-    if (file != INVALID_HANDLE_VALUE)
-        CloseHandle(file);
-    if (!ok)
-        bench::Fail("cannot write a file");
-}
-
-std::string ReadText(const std::wstring& path)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        bench::Fail("cannot read the tool's output");
-    std::string text;
-    char chunk[65536];
-    DWORD read = 0;
-    while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read > 0)
-        text.append(chunk, read);
-    CloseHandle(file);
-    return text;
-}
-
-// Runs a program of the bin folder with `arguments`, its output into
-// `output`; seconds taken.
-double RunProgram(const wchar_t* program, const std::wstring& arguments, const std::wstring& output)
-{
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE out = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (out == INVALID_HANDLE_VALUE)
-        bench::Fail("cannot create the tool's output");
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = out;
-    startup.hStdError = out;
-    const std::wstring tool = bench::BinFolder() + program;
-    std::wstring commandLine = L"\"" + tool + L"\" " + arguments;
-    PROCESS_INFORMATION process{};
-    const double start = bench::Seconds();
-    if (!CreateProcessW(tool.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
-        bench::Fail("cannot start a program");
-    WaitForSingleObject(process.hProcess, INFINITE);
-    const double seconds = bench::Seconds() - start;
-    DWORD exitCode = 1;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    CloseHandle(out);
-    if (exitCode != 0) {
-        std::fprintf(stderr, "%s\n", ReadText(output).c_str());
-        bench::Fail("a program failed");
-    }
-    return seconds;
+    return bench::TempFile(L"simlisting", name);
 }
 
 double RunTool(const std::wstring& arguments, const std::wstring& output)
