@@ -17,20 +17,21 @@ int LocaleOrder(const std::wstring& a, const std::wstring& b)
 }
 
 // One unit at a time: a mapping that changed a name's length could make two
-// different names equal. Each unit is asked of the system once, on first use,
-// not once for every name that holds it: documents hold tens of thousands.
+// different names equal. Each unit is asked of the system once, on its first
+// use, not once for every name that holds it: documents hold tens of
+// thousands of names, in a handful of distinct units. Names are compared on
+// the tool's main thread only.
 wchar_t UpperUnit(wchar_t unit)
 {
-    static const std::vector<wchar_t> upper = [] {
-        std::vector<wchar_t> table(0x10000);
-        for (std::size_t i = 0; i < table.size(); ++i) {
-            const wchar_t source = static_cast<wchar_t>(i);
-            wchar_t mapped = source;
-            table[i] = LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, &source, 1, &mapped, 1) == 1 ? mapped : source;
-        }
-        return table;
-    }();
-    return upper[static_cast<std::size_t>(unit)];
+    static std::vector<wchar_t> upper(0x10000);
+    static std::vector<bool> known(0x10000);
+    const std::size_t index = static_cast<std::size_t>(unit);
+    if (!known[index]) {
+        wchar_t mapped = unit;
+        upper[index] = LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, &unit, 1, &mapped, 1) == 1 ? mapped : unit;
+        known[index] = true;
+    }
+    return upper[index];
 }
 
 } // namespace
