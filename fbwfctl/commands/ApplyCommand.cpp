@@ -8,9 +8,10 @@
 #include "fbwfctl/commands/Arguments.h"
 #include "fbwfctl/commands/Commands.h"
 #include "fbwfctl/commands/DocumentTarget.h"
-#include "fbwfctl/input/ConfigurationDocument.h"
 #include "fbwfctl/commands/ToolError.h"
 #include "fbwfctl/commands/VolumeArgument.h"
+#include "fbwfctl/input/ConfigurationDocument.h"
+#include "fbwfctl/output/ChangeJson.h"
 #include "fbwfctl/output/Json.h"
 #include "fbwfctl/output/Wrapped.h"
 
@@ -24,6 +25,14 @@ std::vector<Change> Changes(const std::vector<Step>& steps)
     for (const Step& step : steps)
         changes.push_back(step.change.record);
     return changes;
+}
+
+// Where apply stops when the write filter, having taken the protections,
+// will not show the configuration again; it changes nothing itself.
+Change RereadStep()
+{
+    return {
+        L"read the next session's configuration again", "readNextSession", nullptr, {}, {}, ChangeValue::None, 0, 0};
 }
 
 // The exclusions that the write filter kept for a volume while it was
@@ -41,8 +50,7 @@ void MakeInTwoParts(FbwfApi& api, const VolumeMap& map, const Target& target, co
     } catch (const ApiFailure& failure) {
         std::vector<Change> applied = transaction.Made();
         UndoReport undo = transaction.UndoAll();
-        throw ApplyStopped(failure, std::move(applied), Change{L"read the next session's configuration again", "readNextSession", nullptr, {}, {}, ChangeValue::None, 0, 0}, {},
-                           std::move(undo));
+        throw ApplyStopped(failure, std::move(applied), RereadStep(), {}, std::move(undo));
     }
     const std::vector<Step> rest = PlanSteps(now, target);
     try {

@@ -1,5 +1,6 @@
 #include "fbwfctl/output/FailureReport.h"
 
+#include "fbwfctl/output/ChangeJson.h"
 #include "fbwfctl/output/FailureHint.h"
 #include "fbwfctl/output/Json.h"
 #include "fbwfctl/output/StatusName.h"

@@ -7,8 +7,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "fbwfctl/commands/Change.h"
-
 namespace fbwfctl {
 
 using Json = nlohmann::ordered_json;
@@ -17,9 +15,6 @@ Json JsonString(const std::wstring& text);
 Json JsonStrings(const std::vector<std::wstring>& texts);
 // With at most two decimals, e.g. 12.5: a percentage for people and scripts.
 Json JsonDecimal(double value);
-// apply's changes as records.
-Json ChangeJson(const Change& change);
-Json ChangesJson(const std::vector<Change>& changes);
 
 // Now, as JSON gives a time: ISO 8601 in UTC with its zone,
 // 2026-12-13T12:20:04Z, which scripts compare and sort as text.
