@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "fbwfctl/binding/SystemError.h"
 #include "fbwfctl/commands/ToolError.h"
 
@@ -31,6 +33,24 @@ void Check(const wchar_t* control, std::uint32_t result)
         throw SimulatorFailure(control, result, Meaning(result));
 }
 
+// A list handed over as the write filter hands its own: names each ended by
+// a NUL, asked for its size first. It may grow between the two calls.
+template <class Fetch>
+std::vector<std::wstring> FetchNames(const wchar_t* control, Fetch fetch)
+{
+    std::uint32_t size = 0;
+    std::vector<wchar_t> buffer;
+    std::uint32_t result;
+    while ((result = fetch(buffer.empty() ? nullptr : buffer.data(), &size)) == ERROR_MORE_DATA)
+        buffer.assign(size / sizeof(wchar_t) + 1, L'\0');
+    Check(control, result);
+    std::vector<std::wstring> names;
+    const wchar_t* end = buffer.data() + std::min<std::size_t>(size / sizeof(wchar_t), buffer.size());
+    for (const wchar_t* name = buffer.data(); name < end; name += names.back().size() + 1)
+        names.emplace_back(name, std::find(name, end, L'\0'));
+    return names;
+}
+
 } // namespace
 
 Simulator::Simulator()
@@ -51,8 +71,10 @@ Simulator::Simulator()
     setVolumeReadOnly = reinterpret_cast<decltype(setVolumeReadOnly)>(find("FbwfSim_SetVolumeReadOnly"));
     getVolumeNameForm = reinterpret_cast<decltype(getVolumeNameForm)>(find("FbwfSim_GetVolumeNameForm"));
     setVolumeNameForm = reinterpret_cast<decltype(setVolumeNameForm)>(find("FbwfSim_SetVolumeNameForm"));
+    getReadOnlyFiles = reinterpret_cast<decltype(getReadOnlyFiles)>(find("FbwfSim_GetReadOnlyFiles"));
+    getReadOnlyVolumes = reinterpret_cast<decltype(getReadOnlyVolumes)>(find("FbwfSim_GetReadOnlyVolumes"));
     if (!getStatePath || !resetMachine || !restart || !writeFile || !cacheFiles || !setReadOnly || !setVolumeReadOnly ||
-        !getVolumeNameForm || !setVolumeNameForm || !failCalls)
+        !getVolumeNameForm || !setVolumeNameForm || !failCalls || !getReadOnlyFiles || !getReadOnlyVolumes)
         reason = L"the loaded fbwflib.dll is a real write filter, not the simulator.";
 }
 
@@ -141,6 +163,22 @@ void Simulator::SetVolumeReadOnly(const std::wstring& volume, bool readOnly)
     if (result == ERROR_INVALID_DRIVE)
         throw SimulatorFailure(L"FbwfSim_SetVolumeReadOnly", result, L"no volume of this computer has that name");
     Check(L"FbwfSim_SetVolumeReadOnly", result);
+}
+
+std::vector<ReadOnlyFile> Simulator::ReadOnlyFiles()
+{
+    RequireAvailable();
+    const std::vector<std::wstring> names = FetchNames(L"FbwfSim_GetReadOnlyFiles", getReadOnlyFiles);
+    std::vector<ReadOnlyFile> files;
+    for (std::size_t i = 0; i + 1 < names.size(); i += 2)
+        files.push_back({names[i], names[i + 1]});
+    return files;
+}
+
+std::vector<std::wstring> Simulator::ReadOnlyVolumes()
+{
+    RequireAvailable();
+    return FetchNames(L"FbwfSim_GetReadOnlyVolumes", getReadOnlyVolumes);
 }
 
 bool Simulator::AnswersLetters()

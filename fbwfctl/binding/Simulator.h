@@ -20,6 +20,12 @@ struct FileToCache {
     std::size_t line = 0;
 };
 
+// A cached file marked read-only, its volume named as the simulator answers.
+struct ReadOnlyFile {
+    std::wstring volume;
+    std::wstring path;
+};
+
 class Simulator {
 public:
     // Looks for the controls in the loaded fbwflib.dll.
@@ -43,6 +49,10 @@ public:
     // function of that name.
     bool FailCalls(const std::wstring& function, std::uint32_t code, std::uint32_t times);
     void SetVolumeReadOnly(const std::wstring& volume, bool readOnly);
+    // The read-only marks: the cached files, in the order first written,
+    // and the volumes whose media are read-only.
+    std::vector<ReadOnlyFile> ReadOnlyFiles();
+    std::vector<std::wstring> ReadOnlyVolumes();
     // Whether the machine names volumes by drive letter in its answers,
     // rather than by device name as a real write filter does.
     bool AnswersLetters();
@@ -65,6 +75,8 @@ private:
     decltype(&FbwfSim_SetVolumeReadOnly) setVolumeReadOnly = nullptr;
     decltype(&FbwfSim_GetVolumeNameForm) getVolumeNameForm = nullptr;
     decltype(&FbwfSim_SetVolumeNameForm) setVolumeNameForm = nullptr;
+    decltype(&FbwfSim_GetReadOnlyFiles) getReadOnlyFiles = nullptr;
+    decltype(&FbwfSim_GetReadOnlyVolumes) getReadOnlyVolumes = nullptr;
 };
 
 } // namespace fbwfctl

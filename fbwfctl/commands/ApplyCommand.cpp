@@ -8,9 +8,10 @@
 #include "fbwfctl/commands/Arguments.h"
 #include "fbwfctl/commands/Commands.h"
 #include "fbwfctl/commands/DocumentTarget.h"
-#include "fbwfctl/input/ConfigurationDocument.h"
 #include "fbwfctl/commands/ToolError.h"
 #include "fbwfctl/commands/VolumeArgument.h"
+#include "fbwfctl/input/ConfigurationDocument.h"
+#include "fbwfctl/output/ChangeJson.h"
 #include "fbwfctl/output/Json.h"
 #include "fbwfctl/output/Wrapped.h"
 
@@ -18,12 +19,20 @@ namespace fbwfctl {
 
 namespace {
 
-std::vector<std::wstring> Descriptions(const std::vector<Step>& steps)
+std::vector<Change> Changes(const std::vector<Step>& steps)
 {
-    std::vector<std::wstring> descriptions;
+    std::vector<Change> changes;
     for (const Step& step : steps)
-        descriptions.push_back(step.change.description);
-    return descriptions;
+        changes.push_back(step.change.record);
+    return changes;
+}
+
+// Where apply stops when the write filter, having taken the protections,
+// will not show the configuration again; it changes nothing itself.
+Change RereadStep()
+{
+    return {
+        L"read the next session's configuration again", "readNextSession", nullptr, {}, {}, ChangeValue::None, 0, 0};
 }
 
 // The exclusions that the write filter kept for a volume while it was
@@ -39,10 +48,9 @@ void MakeInTwoParts(FbwfApi& api, const VolumeMap& map, const Target& target, co
     try {
         now = ReadStartState(api, map, target);
     } catch (const ApiFailure& failure) {
-        std::vector<std::wstring> applied = transaction.Made();
+        std::vector<Change> applied = transaction.Made();
         UndoReport undo = transaction.UndoAll();
-        throw ApplyStopped(failure, std::move(applied), L"read the next session's configuration again", {},
-                           std::move(undo));
+        throw ApplyStopped(failure, std::move(applied), RereadStep(), {}, std::move(undo));
     }
     const std::vector<Step> rest = PlanSteps(now, target);
     try {
@@ -53,7 +61,7 @@ void MakeInTwoParts(FbwfApi& api, const VolumeMap& map, const Target& target, co
     transaction.Make(rest);
 }
 
-std::wstring Changes(std::size_t count)
+std::wstring Counted(std::size_t count)
 {
     return std::to_wstring(count) + (count == 1 ? L" change" : L" changes");
 }
@@ -64,11 +72,11 @@ std::wstring Shown(const std::wstring& path)
     return path == L"-" ? L"standard input" : path;
 }
 
-void Report(CommandContext& context, const std::wstring& file, const std::vector<std::wstring>& changes, bool dryRun)
+void Report(CommandContext& context, const std::wstring& file, const std::vector<Change>& changes, bool dryRun)
 {
     const std::wstring path = Shown(file);
     if (context.json) {
-        context.output.out.Write(JsonText({{"ok", true}, {"dryRun", dryRun}, {"changes", JsonStrings(changes)}}));
+        context.output.out.Write(JsonText({{"ok", true}, {"dryRun", dryRun}, {"changes", ChangesJson(changes)}}));
         return;
     }
     TextSink& out = context.output.out;
@@ -76,12 +84,12 @@ void Report(CommandContext& context, const std::wstring& file, const std::vector
         out.Write(L"The next session already has the configuration of " + path + L": nothing to do.\n");
     } else if (dryRun) {
         std::wstring text = Wrapped(L"A dry run: nothing is changed. The next session needs " +
-                                    Changes(changes.size()) + L" to match " + path + L":");
-        for (const std::wstring& change : changes)
-            text += L"  " + change + L"\n";
+                                    Counted(changes.size()) + L" to match " + path + L":");
+        for (const Change& change : changes)
+            text += L"  " + change.description + L"\n";
         out.Write(text);
     } else {
-        out.Write(L"Made " + Changes(changes.size()) + L"; they take effect when the machine next starts.\n");
+        out.Write(L"Made " + Counted(changes.size()) + L"; they take effect when the machine next starts.\n");
     }
 }
 
@@ -99,15 +107,15 @@ void RunApply(CommandContext& context)
     const std::vector<Step> steps = PlanSteps(start, target);
     CheckPlan(start, steps);
     if (dryRun || steps.empty()) {
-        Report(context, path, Descriptions(steps), dryRun);
+        Report(context, path, Changes(steps), dryRun);
         return;
     }
     TextSink& out = context.output.out;
     if (!context.json)
         out.Write(L"Changes to the next session from " + Shown(path) + L":\n");
-    ApplyTransaction transaction(api, [&](const std::wstring& change) {
+    ApplyTransaction transaction(api, [&](const Change& change) {
         if (!context.json)
-            out.Write(L"  " + change + L"\n");
+            out.Write(L"  " + change.description + L"\n");
     });
     const std::vector<Step> first = ProtectionSteps(steps);
     if (first.empty())

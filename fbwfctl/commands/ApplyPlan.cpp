@@ -16,64 +16,84 @@ const wchar_t* OnOff(bool on)
     return on ? L"on" : L"off";
 }
 
+Change SettingChange(std::wstring description, const char* setting, bool before, bool after)
+{
+    return {std::move(description), "set", setting, {}, {}, ChangeValue::Flag, before, after};
+}
+
+Change VolumeChange(std::wstring description, const char* action, const Volume& volume, const std::wstring& path,
+                    bool before)
+{
+    return {std::move(description), action, nullptr, volume.Shown(), path, ChangeValue::Flag, before, !before};
+}
+
 Action EnableAction()
 {
-    return {L"enable the write filter", [](FbwfApi& api) { api.Enable(); }};
+    return {SettingChange(L"enable the write filter", "filterEnabled", false, true),
+            [](FbwfApi& api) { api.Enable(); }};
 }
 
 Action DisableAction()
 {
-    return {L"disable the write filter", [](FbwfApi& api) { api.Disable(); }};
+    return {SettingChange(L"disable the write filter", "filterEnabled", true, false),
+            [](FbwfApi& api) { api.Disable(); }};
 }
 
 // The write filter reports bytes and takes megabytes: a threshold that is not
 // whole megabytes cannot be set again.
-Action ThresholdAction(std::uint64_t bytes)
+Action ThresholdAction(std::uint64_t before, std::uint64_t bytes)
 {
-    const std::wstring description = L"set the cache threshold to " + ThresholdText(bytes);
+    const Change change{L"set the cache threshold to " + ThresholdText(bytes), "set", "cacheThresholdBytes", {}, {},
+                        ChangeValue::Bytes, before, bytes};
     if (bytes % kMegabyte != 0 || bytes / kMegabyte > 0xFFFF)
-        return {description, [=](FbwfApi&) {
+        return {change, [=](FbwfApi&) {
                     throw ToolError(L"the write filter takes the threshold in megabytes: it cannot be set to " +
                                     std::to_wstring(bytes) + L" bytes.");
                 }};
     const std::uint16_t megabytes = static_cast<std::uint16_t>(bytes / kMegabyte);
-    return {description, [=](FbwfApi& api) { api.SetCacheThreshold(megabytes); }};
+    return {change, [=](FbwfApi& api) { api.SetCacheThreshold(megabytes); }};
 }
 
 Action CompressionAction(bool on)
 {
-    return {std::wstring(L"turn compression ") + OnOff(on), [=](FbwfApi& api) { api.SetCompression(on); }};
+    return {SettingChange(std::wstring(L"turn compression ") + OnOff(on), "compression", !on, on),
+            [=](FbwfApi& api) { api.SetCompression(on); }};
 }
 
 Action PreallocationAction(bool on)
 {
-    return {std::wstring(L"turn pre-allocation ") + OnOff(on), [=](FbwfApi& api) { api.SetPreallocation(on); }};
+    return {SettingChange(std::wstring(L"turn pre-allocation ") + OnOff(on), "preallocation", !on, on),
+            [=](FbwfApi& api) { api.SetPreallocation(on); }};
 }
 
 Action ProtectAction(const Volume& volume)
 {
     const std::wstring name = volume.Argument();
-    return {L"protect " + volume.Shown(), [=](FbwfApi& api) { api.AddVolume(name); }};
+    return {VolumeChange(L"protect " + volume.Shown(), "protect", volume, {}, false),
+            [=](FbwfApi& api) { api.AddVolume(name); }};
 }
 
+// The actions' names are those of removevolume's records.
 Action UnprotectAction(const Volume& volume, bool dropExclusions)
 {
     const std::wstring name = volume.Argument();
-    return {L"unprotect " + volume.Shown() +
-                (dropExclusions ? L" and drop its exclusions" : L", keeping its exclusions"),
+    return {VolumeChange(L"unprotect " + volume.Shown() +
+                             (dropExclusions ? L" and drop its exclusions" : L", keeping its exclusions"),
+                         dropExclusions ? "unprotectAndDropExclusions" : "unprotect", volume, {}, true),
             [=](FbwfApi& api) { api.RemoveVolume(name, dropExclusions); }};
 }
 
 Action ExcludeAction(const Volume& volume, const std::wstring& path)
 {
     const std::wstring name = volume.Argument();
-    return {L"exclude " + path + L" on " + volume.Shown(), [=](FbwfApi& api) { api.AddExclusion(name, path); }};
+    return {VolumeChange(L"exclude " + path + L" on " + volume.Shown(), "addExclusion", volume, path, false),
+            [=](FbwfApi& api) { api.AddExclusion(name, path); }};
 }
 
 Action StopExcludingAction(const Volume& volume, const std::wstring& path)
 {
     const std::wstring name = volume.Argument();
-    return {L"stop excluding " + path + L" on " + volume.Shown(),
+    return {VolumeChange(L"stop excluding " + path + L" on " + volume.Shown(), "removeExclusion", volume, path, true),
             [=](FbwfApi& api) { api.RemoveExclusion(name, path); }};
 }
 
@@ -87,8 +107,8 @@ std::vector<Step> CacheSteps(const GlobalSettings& now, const DesiredConfig& des
     std::vector<Step> steps;
     if (desired.thresholdMegabytes && *desired.thresholdMegabytes * kMegabyte != now.cacheThreshold)
         steps.push_back({StepKind::CacheSetting,
-                         ThresholdAction(*desired.thresholdMegabytes * kMegabyte),
-                         Undoes({ThresholdAction(now.cacheThreshold)})});
+                         ThresholdAction(now.cacheThreshold, *desired.thresholdMegabytes * kMegabyte),
+                         Undoes({ThresholdAction(*desired.thresholdMegabytes * kMegabyte, now.cacheThreshold)})});
     if (desired.compression && *desired.compression != now.compression)
         steps.push_back(
             {StepKind::CacheSetting, CompressionAction(*desired.compression), Undoes({CompressionAction(now.compression)})});
@@ -250,7 +270,7 @@ void CheckPlan(const StartState& start, const std::vector<Step>& steps)
 {
     for (const Step& step : steps)
         if (step.kind == StepKind::RemoveExclusion && !start.filterOnNow)
-            throw PlanRefused(L"\"" + step.change.description +
+            throw PlanRefused(L"\"" + step.change.record.description +
                               L"\" needs the write filter on in the current session, and it is off. Run \"fbwfctl "
                               L"enable\", restart the machine, then apply the document again.");
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fbwfctl/commands/Change.h"
 #include "fbwfctl/commands/Configuration.h"
 #include "fbwfctl/input/ConfigurationDocument.h"
 #include "fbwfctl/binding/FbwfApi.h"
@@ -17,7 +18,7 @@
 namespace fbwfctl {
 
 struct Action {
-    std::wstring description;
+    Change record;
     std::function<void(FbwfApi&)> make;
 };
 

@@ -2,7 +2,7 @@
 
 namespace fbwfctl {
 
-ApplyTransaction::ApplyTransaction(FbwfApi& api, std::function<void(const std::wstring&)> made)
+ApplyTransaction::ApplyTransaction(FbwfApi& api, std::function<void(const Change&)> made)
     : api(api), notify(std::move(made))
 {
 }
@@ -13,16 +13,16 @@ void ApplyTransaction::Make(const std::vector<Step>& steps)
         try {
             steps[i].change.make(api);
         } catch (const ApiFailure& refusal) {
-            std::vector<std::wstring> applied = Made();
-            std::vector<std::wstring> rest;
+            std::vector<Change> applied = Made();
+            std::vector<Change> rest;
             for (std::size_t j = i + 1; j < steps.size(); ++j)
-                rest.push_back(steps[j].change.description);
+                rest.push_back(steps[j].change.record);
             UndoReport undo = UndoAll();
-            throw ApplyStopped(refusal, std::move(applied), steps[i].change.description, std::move(rest),
+            throw ApplyStopped(refusal, std::move(applied), steps[i].change.record, std::move(rest),
                                std::move(undo));
         }
         made.push_back(steps[i]);
-        notify(steps[i].change.description);
+        notify(steps[i].change.record);
     }
 }
 
@@ -33,21 +33,21 @@ UndoReport ApplyTransaction::UndoAll()
         for (const Action& undo : step->undo()) {
             try {
                 undo.make(api);
-                report.undone.push_back(undo.description);
+                report.undone.push_back(undo.record);
             } catch (const ToolError& failure) {
-                report.failed.push_back({undo.description, failure.Message()});
+                report.failed.push_back({undo.record, failure.Message()});
             }
         }
     made.clear();
     return report;
 }
 
-std::vector<std::wstring> ApplyTransaction::Made() const
+std::vector<Change> ApplyTransaction::Made() const
 {
-    std::vector<std::wstring> descriptions;
+    std::vector<Change> changes;
     for (const Step& step : made)
-        descriptions.push_back(step.change.description);
-    return descriptions;
+        changes.push_back(step.change.record);
+    return changes;
 }
 
 } // namespace fbwfctl

@@ -15,7 +15,7 @@ namespace fbwfctl {
 class ApplyTransaction {
 public:
     // `made` hears of each change once the write filter took it.
-    ApplyTransaction(FbwfApi& api, std::function<void(const std::wstring&)> made);
+    ApplyTransaction(FbwfApi& api, std::function<void(const Change&)> made);
 
     // Makes the steps in order. At a refusal it undoes every step made so
     // far, this call's and earlier ones', and throws ApplyStopped.
@@ -23,11 +23,11 @@ public:
     // Undoes every step made so far, newest first; an undo the write filter
     // refuses is reported, and the others still made.
     UndoReport UndoAll();
-    std::vector<std::wstring> Made() const;
+    std::vector<Change> Made() const;
 
 private:
     FbwfApi& api;
-    std::function<void(const std::wstring&)> notify;
+    std::function<void(const Change&)> notify;
     std::vector<Step> made;
 };
 

@@ -49,7 +49,8 @@ const std::vector<CommandSpec>& AllCommands()
         {L"overlaydetail", L"", L"Cache memory use and every cached file.", G::Information, 0, 0, true,
          RunOverlayDetail,
          L"Shows the cache's memory in use against the current session's threshold, then the cached files by "
-         L"volume and path; --volume shows the files of one volume only.",
+         L"volume and path; --volume shows the files of one volume only. With the simulator, a column marks the "
+         L"files sim readonly made read-only, which restore refuses; a real write filter does not tell.",
          {L"--volume"}},
         {L"watch", L"", L"Cache use against its threshold, over time.", G::Information, 0, 0, true,
          RunWatch,
@@ -100,7 +101,9 @@ const std::vector<CommandSpec>& AllCommands()
          L"run cannot list changes to them.",
          {L"--dry-run"}},
         {L"sim state", L"", L"Where the simulated machine keeps its state; how it names volumes.", G::Simulator, 0, 0, true,
-         RunSimState},
+         RunSimState,
+         L"Also lists the cached files that sim readonly marked and the volumes that sim readonlyvolume made "
+         L"read-only."},
         {L"sim reset", L"", L"A fresh machine: filter off, nothing protected.", G::Simulator, 0, 0,
          true, RunSimReset},
         {L"sim names", L"device|letter", L"Name volumes in answers by device name or drive letter.",
@@ -122,7 +125,9 @@ const std::vector<CommandSpec>& AllCommands()
          L"as sim cache takes them; PATH starts with a backslash. Blank lines are skipped. A line that is not such a "
          L"file is a usage error naming it, and then no file is cached."},
         {L"sim readonly", L"VOLUME PATH [1|0]", L"Mark a cached file read-only (1) or not (0).",
-         G::Simulator, 2, 3, true, RunSimReadOnly},
+         G::Simulator, 2, 3, true, RunSimReadOnly,
+         L"Restore refuses a read-only file (the write filter's error 6009). The mark ends when the file leaves "
+         L"the cache. sim state and overlaydetail show the marks."},
         {L"sim fail", L"FUNCTION CODE", L"Make the next calls of a function fail.", G::Simulator, 2, 2, true,
          RunSimFail,
          L"The next call of FUNCTION, a function of the write filter such as FbwfEnableFilter or FbwfCommitFile, "

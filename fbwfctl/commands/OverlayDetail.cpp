@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -34,11 +35,28 @@ std::wstring Count(std::size_t done, std::size_t total)
 struct ListedFile {
     std::size_t volume;
     const CachedFile* file;
+    bool readOnly;
 };
+
+// The files that restore would refuse as read-only, by the write filter's
+// volume name and the path. Only the simulator tells which they are: with a
+// real write filter the listing leaves the mark out rather than guess.
+using ReadOnlyFiles = std::set<std::pair<std::wstring, std::wstring>>;
+
+std::optional<ReadOnlyFiles> ReadOnlyMarks(Simulator& simulator)
+{
+    if (!simulator.Available())
+        return std::nullopt;
+    ReadOnlyFiles marked;
+    for (const ReadOnlyFile& file : simulator.ReadOnlyFiles())
+        marked.emplace(file.volume, file.path);
+    return marked;
+}
 
 struct Listing {
     std::vector<Volume> volumes; // each once, in order
     std::vector<ListedFile> files;
+    bool marksKnown;
 };
 
 // The volume --volume names. A name that maps to no volume is a mistake, and
@@ -98,16 +116,19 @@ std::string SortKey(std::size_t volume, const std::wstring& path)
 
 // By volume then path; only those of one volume when --volume names it.
 // Files of one key keep the order the library gave them.
-Listing Listed(const std::vector<CachedFile>& files, const VolumeMap& map, const std::optional<Volume>& chosen)
+Listing Listed(const std::vector<CachedFile>& files, const std::optional<ReadOnlyFiles>& readOnly, const VolumeMap& map,
+               const std::optional<Volume>& chosen)
 {
     Listing listing;
+    listing.marksKnown = readOnly.has_value();
     const std::map<std::wstring, std::size_t> index = OrderVolumes(files, map, listing.volumes);
     std::vector<std::pair<std::string, ListedFile>> keyed;
     keyed.reserve(files.size());
     for (const CachedFile& file : files) {
         const std::size_t volume = index.at(file.volume);
+        const bool marked = readOnly && !readOnly->empty() && readOnly->count({file.volume, file.path}) != 0;
         if (!chosen || SameVolume(listing.volumes[volume], *chosen))
-            keyed.emplace_back(SortKey(volume, file.path), ListedFile{volume, &file});
+            keyed.emplace_back(SortKey(volume, file.path), ListedFile{volume, &file, marked});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     listing.files.reserve(keyed.size());
@@ -144,12 +165,19 @@ void WriteText(CommandContext& context, const CacheUse& use, const Listing& list
                          : L"The overlay cache holds no files.\n");
         return;
     }
-    Table table({{L"Volume"}, {L"File"}, {L"Size (bytes)", Align::Right}, {L"Open handles", Align::Right}});
+    std::vector<Column> columns{
+        {L"Volume"}, {L"File"}, {L"Size (bytes)", Align::Right}, {L"Open handles", Align::Right}};
+    if (listing.marksKnown)
+        columns.push_back({L"Read-only"});
+    Table table(columns);
     std::uint64_t total = 0;
     for (const ListedFile& listed : files) {
         const CachedFile& file = *listed.file;
-        table.AddRow({listing.volumes[listed.volume].Shown(), file.path, GroupedNumber(file.size),
-                      GroupedNumber(file.openHandles)});
+        std::vector<std::wstring> row{listing.volumes[listed.volume].Shown(), file.path, GroupedNumber(file.size),
+                                      GroupedNumber(file.openHandles)};
+        if (listing.marksKnown)
+            row.push_back(listed.readOnly ? L"yes" : L"");
+        table.AddRow(std::move(row));
         total += file.size;
     }
     std::wstring batch = table.RenderHeader();
@@ -180,6 +208,8 @@ void WriteJson(CommandContext& context, const CacheUse& use, const Listing& list
                         {"path", JsonString(file.path)},
                         {"sizeBytes", file.size},
                         {"openHandles", file.openHandles}});
+        if (listing.marksKnown)
+            list.back()["readOnly"] = files[i].readOnly;
         if ((i + 1) % kRowsPerBatch == 0)
             progress.Show(Count(i + 1, files.size()));
     }
@@ -201,6 +231,7 @@ void RunOverlayDetail(CommandContext& context)
     const std::optional<Volume> chosen = ChosenVolume(context, map);
     CacheUse use;
     std::vector<CachedFile> files;
+    std::optional<ReadOnlyFiles> readOnly;
     {
         // The listing is one call of the library, which tells nothing until
         // it ends: a person at a console sees the seconds go by.
@@ -208,9 +239,10 @@ void RunOverlayDetail(CommandContext& context)
         reading.Counting(L"Reading the overlay cache...", [&] {
             use = ReadCacheUse(*context.api);
             files = context.api->GetCachedFiles();
+            readOnly = ReadOnlyMarks(*context.simulator);
         });
     }
-    const Listing listed = Listed(files, map, chosen);
+    const Listing listed = Listed(files, readOnly, map, chosen);
     // Counting rows only helps when the rows themselves are not on screen.
     Progress writing(err, err.IsConsole() && !context.output.out.IsConsole());
     if (context.json)

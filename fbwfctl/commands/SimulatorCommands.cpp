@@ -1,8 +1,10 @@
 // The sim group: controls of the stand-in write filter, for trying the tool
 // and the library on a machine without the real one.
 #include <cwchar>
+#include <utility>
 
 #include "fbwfctl/binding/SystemError.h"
+#include "fbwfctl/binding/VolumeIdentity.h"
 #include "fbwfctl/commands/Arguments.h"
 #include "fbwfctl/commands/Commands.h"
 #include "fbwfctl/input/CacheList.h"
@@ -18,15 +20,73 @@ const wchar_t* NameFormWord(bool letters)
     return letters ? L"letter" : L"device";
 }
 
+// The read-only marks, with volumes as tables show them.
+struct ReadOnlyMarks {
+    std::vector<std::pair<Volume, std::wstring>> files;
+    std::vector<Volume> volumes;
+};
+
+ReadOnlyMarks ReadMarks(Simulator& simulator)
+{
+    const VolumeMap map;
+    ReadOnlyMarks marks;
+    for (const ReadOnlyFile& file : simulator.ReadOnlyFiles())
+        marks.files.emplace_back(map.Identify(file.volume), file.path);
+    for (const std::wstring& volume : simulator.ReadOnlyVolumes())
+        marks.volumes.push_back(map.Identify(volume));
+    return marks;
+}
+
+Json VolumeJson(const Volume& volume)
+{
+    return {{"volume", JsonString(volume.Shown())}, {"filterName", JsonString(volume.filterName)}};
+}
+
+Json MarksJson(Json document, const ReadOnlyMarks& marks)
+{
+    Json files = Json::array();
+    for (const auto& file : marks.files) {
+        Json record = VolumeJson(file.first);
+        record["path"] = JsonString(file.second);
+        files.push_back(std::move(record));
+    }
+    Json volumes = Json::array();
+    for (const Volume& volume : marks.volumes)
+        volumes.push_back(VolumeJson(volume));
+    document["readOnlyFiles"] = std::move(files);
+    document["readOnlyVolumes"] = std::move(volumes);
+    return document;
+}
+
+std::wstring MarksText(const ReadOnlyMarks& marks)
+{
+    std::wstring text = L"\n";
+    if (marks.files.empty())
+        text += L"No cached file is marked read-only.\n";
+    else
+        text += L"Cached files marked read-only, which restore refuses:\n";
+    for (const auto& file : marks.files)
+        text += L"  " + file.first.Shown() + L" " + file.second + L"\n";
+    if (marks.volumes.empty())
+        text += L"No volume's media are read-only.\n";
+    else
+        text += L"Volumes whose media are read-only, to which a commit fails:\n";
+    for (const Volume& volume : marks.volumes)
+        text += L"  " + volume.Shown() + L"\n";
+    return text;
+}
+
 } // namespace
 
 void RunSimState(CommandContext& context)
 {
     const std::wstring path = context.simulator->StatePath();
     const bool letters = context.simulator->AnswersLetters();
+    const ReadOnlyMarks marks = ReadMarks(*context.simulator);
     if (context.json) {
-        context.output.out.Write(JsonText(
-            {{"ok", true}, {"statePath", JsonString(path)}, {"volumeNames", JsonString(NameFormWord(letters))}}));
+        context.output.out.Write(JsonText(MarksJson(
+            {{"ok", true}, {"statePath", JsonString(path)}, {"volumeNames", JsonString(NameFormWord(letters))}},
+            marks)));
         return;
     }
     context.output.out.Write(
@@ -35,7 +95,8 @@ void RunSimState(CommandContext& context)
         (letters ? L"It names volumes by drive letter (C:); \"fbwfctl sim names device\" makes it\n"
                    L"name them by device name, as a real write filter does.\n"
                  : L"It names volumes by device name (\\Device\\HarddiskVolume1), as a real write\n"
-                   L"filter does; \"fbwfctl sim names letter\" makes it name them by drive letter.\n"));
+                   L"filter does; \"fbwfctl sim names letter\" makes it name them by drive letter.\n") +
+        MarksText(marks));
 }
 
 void RunSimNames(CommandContext& context)

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "fbwfctl/commands/Change.h"
+
 namespace fbwfctl {
 
 enum ExitCode : int {
@@ -69,11 +71,11 @@ private:
 // What apply did to put a machine back after it stopped: the undos made,
 // newest first, and those the write filter refused too, whose changes stay.
 struct FailedUndo {
-    std::wstring undo;
+    Change undo;
     std::wstring failure;
 };
 struct UndoReport {
-    std::vector<std::wstring> undone;
+    std::vector<Change> undone;
     std::vector<FailedUndo> failed;
 };
 
@@ -81,21 +83,21 @@ struct UndoReport {
 // did not come to, and how it undid the changes made.
 class ApplyStopped : public ApiFailure {
 public:
-    ApplyStopped(const ApiFailure& refusal, std::vector<std::wstring> applied, std::wstring refused,
-                 std::vector<std::wstring> notApplied, UndoReport undo)
+    ApplyStopped(const ApiFailure& refusal, std::vector<Change> applied, Change refused,
+                 std::vector<Change> notApplied, UndoReport undo)
         : ApiFailure(refusal), applied(std::move(applied)), refused(std::move(refused)),
           notApplied(std::move(notApplied)), undo(std::move(undo))
     {
     }
-    const std::vector<std::wstring>& Applied() const { return applied; }
-    const std::wstring& Refused() const { return refused; }
-    const std::vector<std::wstring>& NotApplied() const { return notApplied; }
+    const std::vector<Change>& Applied() const { return applied; }
+    const Change& Refused() const { return refused; }
+    const std::vector<Change>& NotApplied() const { return notApplied; }
     const UndoReport& Undo() const { return undo; }
 
 private:
-    std::vector<std::wstring> applied;
-    std::wstring refused;
-    std::vector<std::wstring> notApplied;
+    std::vector<Change> applied;
+    Change refused;
+    std::vector<Change> notApplied;
     UndoReport undo;
 };
 

@@ -1,5 +1,6 @@
 #include "fbwfctl/output/FailureReport.h"
 
+#include "fbwfctl/output/ChangeJson.h"
 #include "fbwfctl/output/FailureHint.h"
 #include "fbwfctl/output/Json.h"
 #include "fbwfctl/output/StatusName.h"
@@ -9,11 +10,11 @@ namespace fbwfctl {
 
 namespace {
 
-std::wstring Listed(const std::vector<std::wstring>& changes)
+std::wstring Listed(const std::vector<Change>& changes)
 {
     std::wstring text;
-    for (const std::wstring& change : changes)
-        text += L"  " + change + L"\n";
+    for (const Change& change : changes)
+        text += L"  " + change.description + L"\n";
     return text;
 }
 
@@ -28,13 +29,13 @@ std::wstring UndoText(const UndoReport& undo)
         return text + L"The next session is as apply found it.\n";
     text += L"These undos were refused too, so their changes stay:\n";
     for (const FailedUndo& failed : undo.failed)
-        text += L"  " + failed.undo + L": " + failed.failure + L"\n";
+        text += L"  " + failed.undo.description + L": " + failed.failure + L"\n";
     return text;
 }
 
 std::wstring StoppedText(const ApplyStopped& stopped)
 {
-    return L"fbwfctl: apply stopped at \"" + stopped.Refused() + L"\", which the write filter refused.\n" +
+    return L"fbwfctl: apply stopped at \"" + stopped.Refused().description + L"\", which the write filter refused.\n" +
            UndoText(stopped.Undo());
 }
 
@@ -68,10 +69,10 @@ std::wstring TextReport(const ToolError& failure)
 
 void WriteUndo(Json& json, const UndoReport& undo)
 {
-    json["undone"] = JsonStrings(undo.undone);
+    json["undone"] = ChangesJson(undo.undone);
     Json failed = Json::array();
     for (const FailedUndo& undoFailed : undo.failed)
-        failed.push_back({{"undo", JsonString(undoFailed.undo)}, {"failure", JsonString(undoFailed.failure)}});
+        failed.push_back({{"undo", ChangeJson(undoFailed.undo)}, {"failure", JsonString(undoFailed.failure)}});
     json["undoFailed"] = std::move(failed);
     // Whether the next session is as apply found it.
     json["unchanged"] = undo.failed.empty();
@@ -79,9 +80,9 @@ void WriteUndo(Json& json, const UndoReport& undo)
 
 void WriteStopped(Json& json, const ApplyStopped& stopped)
 {
-    json["applied"] = JsonStrings(stopped.Applied());
-    json["refused"] = JsonString(stopped.Refused());
-    json["notApplied"] = JsonStrings(stopped.NotApplied());
+    json["applied"] = ChangesJson(stopped.Applied());
+    json["refused"] = ChangeJson(stopped.Refused());
+    json["notApplied"] = ChangesJson(stopped.NotApplied());
     WriteUndo(json, stopped.Undo());
 }
 

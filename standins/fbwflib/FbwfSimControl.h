@@ -100,6 +100,14 @@ typedef struct FbwfSimCachedFile {
 FBWFSIM_API uint32_t __cdecl FbwfSim_CacheFiles(const FbwfSimCachedFile* files, uint32_t count, uint32_t* refused);
 /* Marks a cached file read-only (restore then gives 6009). */
 FBWFSIM_API uint32_t __cdecl FbwfSim_SetReadOnly(const wchar_t* volume, const wchar_t* path, uint32_t readOnly);
+/* The read-only marks, handed over as FbwfGetVolumeList hands its list (a
+ * size in bytes; 234 and the size needed when it falls short; an empty list
+ * answers 0 and a size of 0; 87 for a null size): the cached files marked
+ * read-only, as pairs of names, the volume then the path, each ended by a
+ * NUL, in the order the files were first written; and the volumes whose
+ * media are read-only. Volumes are named as the machine answers. */
+FBWFSIM_API uint32_t __cdecl FbwfSim_GetReadOnlyFiles(void* buffer, uint32_t* size);
+FBWFSIM_API uint32_t __cdecl FbwfSim_GetReadOnlyVolumes(void* buffer, uint32_t* size);
 
 /* The next `times` calls of `function` (a management function's name, such
  * as "FbwfEnableFilter", in any case), made by any process on this machine,

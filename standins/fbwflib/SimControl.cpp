@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Delivery.h"
 #include "FbwfSimControl.h"
 #include "FindEnumeration.h"
 #include "Guarded.h"
@@ -156,6 +157,24 @@ uint32_t __cdecl FbwfSim_SetReadOnly(const wchar_t* volume, const wchar_t* path,
         return ChangeMachine([&](MachineState& machine) {
             return SetReadOnly(machine, NameArgument(volume), NameArgument(path), readOnly != 0);
         });
+    });
+}
+
+uint32_t __cdecl FbwfSim_GetReadOnlyFiles(void* buffer, uint32_t* size)
+{
+    return Guarded([&] {
+        if (!size)
+            return result::kInvalidParameter;
+        return DeliverNames(ReadOnlyFiles(LoadMachine()), buffer, size);
+    });
+}
+
+uint32_t __cdecl FbwfSim_GetReadOnlyVolumes(void* buffer, uint32_t* size)
+{
+    return Guarded([&] {
+        if (!size)
+            return result::kInvalidParameter;
+        return DeliverNames(ReadOnlyVolumes(LoadMachine()), buffer, size);
     });
 }
 

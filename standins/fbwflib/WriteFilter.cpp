@@ -374,6 +374,25 @@ std::uint32_t SetVolumeReadOnly(MachineState& machine, const std::wstring& volum
     return result::kSuccess;
 }
 
+std::vector<std::wstring> ReadOnlyFiles(const MachineState& machine)
+{
+    std::vector<std::wstring> names;
+    for (const CachedFile& file : machine.cache)
+        if (file.readOnly) {
+            names.push_back(AnsweredName(machine, file.volume));
+            names.push_back(file.path);
+        }
+    return names;
+}
+
+std::vector<std::wstring> ReadOnlyVolumes(const MachineState& machine)
+{
+    std::vector<std::wstring> names;
+    for (const std::wstring& device : machine.readOnlyVolumes)
+        names.push_back(AnsweredName(machine, device));
+    return names;
+}
+
 std::uint32_t SetVolumeNameForm(MachineState& machine, VolumeNameForm form)
 {
     machine.names = form;

@@ -84,6 +84,11 @@ std::uint32_t SetVolumeNameForm(MachineState& machine, VolumeNameForm form);
 // The platform, which gives a threshold never set its default.
 std::uint32_t SetPlatform(MachineState& machine, Platform platform);
 
+// The cached files marked read-only, each as its volume then its path, and
+// the volumes whose media are read-only; volumes named as the machine answers.
+std::vector<std::wstring> ReadOnlyFiles(const MachineState& machine);
+std::vector<std::wstring> ReadOnlyVolumes(const MachineState& machine);
+
 // Whether a volume, named in any form, is protected in each session.
 std::uint32_t VolumeProtection(const MachineState& machine, const std::wstring& volume, bool& current, bool& next);
 // The protected volumes, named in the form the machine answers in.

@@ -7,6 +7,7 @@
 #include "fbwfctl/VolumeNames.h"
 
 using fbwfctltest::Contains;
+using fbwfctltest::Descriptions;
 using fbwfctltest::RunFbwfctl;
 using fbwfctltest::SimulatedMachine;
 using fbwfctltest::Strings;
@@ -90,7 +91,7 @@ TEST_CASE("apply to a fresh machine, restart, export: the same document; a secon
     const std::string before = State();
     const JsonValue dry = Succeeds({L"apply", file.Path(), L"--dry-run", L"--json"}).Json();
     CHECK(dry["dryRun"].get<bool>());
-    CHECK(Strings(dry["changes"]) ==
+    CHECK(Descriptions(dry["changes"]) ==
           std::vector<std::string>{"enable the write filter", "set the cache threshold to 128 MB",
                                    "turn compression on",
                                    "protect C:", "protect Z:", "exclude \\Data\\Keep on C:", "exclude \\Logs on C:"});
@@ -154,7 +155,7 @@ TEST_CASE("apply undoes what the document does not hold, and keeps the filter of
     const DocumentFile file(R"({"configurationFormat": 1, "filterEnabled": false, "cacheThresholdMB": 64,
                                 "volumes": [{"volume": "c:", "exclusions": ["\\LOGS", "\\New"]}]})");
     const JsonValue result = Succeeds({L"apply", file.Path(), L"--json"}).Json();
-    CHECK(Strings(result["changes"]) ==
+    CHECK(Descriptions(result["changes"]) ==
           std::vector<std::string>{"set the cache threshold to 64 MB", "unprotect Z: and drop its exclusions",
                                    "stop excluding \\Old on C:", "exclude \\New on C:", "disable the write filter"});
     const JsonValue next = Succeeds({L"displayconfig", L"--json"}).Json()["next"];
@@ -164,7 +165,7 @@ TEST_CASE("apply undoes what the document does not hold, and keeps the filter of
     CHECK(Strings(next["volumes"][0]["exclusions"]) == std::vector<std::string>{"\\Logs", "\\New"});
     // Fields left out are left as they are.
     const DocumentFile partial(R"({"configurationFormat": 1, "compression": true})");
-    CHECK(Strings(Succeeds({L"apply", partial.Path(), L"--json"}).Json()["changes"]) ==
+    CHECK(Descriptions(Succeeds({L"apply", partial.Path(), L"--json"}).Json()["changes"]) ==
           std::vector<std::string>{"enable the write filter", "turn compression on", "disable the write filter"});
 }
 
@@ -179,7 +180,7 @@ TEST_CASE("a document in UTF-16 with a byte-order mark is read; without one the 
         bare += std::string{c, '\0'};
     }
     const DocumentFile marked(littleEndian);
-    CHECK(Strings(Succeeds({L"apply", marked.Path(), L"--dry-run", L"--json"}).Json()["changes"]) ==
+    CHECK(Descriptions(Succeeds({L"apply", marked.Path(), L"--dry-run", L"--json"}).Json()["changes"]) ==
           std::vector<std::string>{"enable the write filter", "turn compression on", "disable the write filter"});
 
     const DocumentFile unmarked(bare);
@@ -295,7 +296,7 @@ TEST_CASE("apply compares names as the write filter does: equal only when they d
                             "[\"\\\\old\", \"\\\\Lo\u00ADgs\", \"\\\\stra\u00DFe\", \"\\\\strasse\"]},"
                             " {\"volume\": \"Z:\"}]}");
     const JsonValue dry = Succeeds({L"apply", file.Path(), L"--dry-run", L"--json"}).Json();
-    CHECK(Strings(dry["changes"]) ==
+    CHECK(Descriptions(dry["changes"]) ==
           std::vector<std::string>{"stop excluding \\Logs on C:", "exclude \\Lo\u00ADgs on C:",
                                    "exclude \\stra\u00DFe on C:", "exclude \\strasse on C:"});
     Succeeds({L"apply", file.Path()});
@@ -321,7 +322,7 @@ TEST_CASE("exclusions kept unlisted for an unprotected volume are set too once a
 
     setUp(true);
     const JsonValue result = Succeeds({L"apply", file.Path(), L"--json"}).Json();
-    CHECK(Strings(result["changes"]) ==
+    CHECK(Descriptions(result["changes"]) ==
           std::vector<std::string>{"protect C:", "stop excluding \\Kept on C:", "exclude \\New on C:"});
     const JsonValue next = Succeeds({L"displayconfig", L"--json"}).Json()["next"];
     REQUIRE(next["volumes"].size() == 1);
@@ -359,7 +360,7 @@ TEST_CASE("a document of 20,000 exclusions is planned whole, in its own order, a
     };
     const DocumentFile file(document("\\\\Data\\\\last"));
     const JsonValue dry = Succeeds({L"apply", file.Path(), L"--dry-run", L"--json"}).Json();
-    const std::vector<std::string> changes = Strings(dry["changes"]);
+    const std::vector<std::string> changes = Descriptions(dry["changes"]);
     // \OLD is C:'s \Old: one removal and every other exclusion added.
     REQUIRE(changes.size() == count);
     CHECK(changes[0] == "stop excluding \\Logs on C:");
@@ -373,4 +374,23 @@ TEST_CASE("a document of 20,000 exclusions is planned whole, in its own order, a
     CHECK(refused.exitCode == 2);
     CHECK(Contains(refused.err, "line " + std::to_string(count)));
     CHECK(Contains(refused.err, "\\DATA\\D19999 is listed twice."));
+}
+
+TEST_CASE("apply --json gives each change as a record: action, setting, volume, path, the value before and after")
+{
+    SimulatedMachine machine;
+    SetUpMachine();
+    const DocumentFile file(R"({"configurationFormat": 1, "cacheThresholdMB": 64,
+        "volumes": [{"volume": "C:", "exclusions": ["\\Old", "\\New"]}]})");
+    const JsonValue expected = JsonValue::parse(R"([
+      {"session": "next", "action": "set", "setting": "cacheThresholdBytes", "volume": null, "path": null,
+       "old": 33554432, "new": 67108864, "description": "set the cache threshold to 64 MB"},
+      {"session": "next", "action": "unprotectAndDropExclusions", "setting": null, "volume": "Z:", "path": null,
+       "old": true, "new": false, "description": "unprotect Z: and drop its exclusions"},
+      {"session": "next", "action": "removeExclusion", "setting": null, "volume": "C:", "path": "\\Logs",
+       "old": true, "new": false, "description": "stop excluding \\Logs on C:"},
+      {"session": "next", "action": "addExclusion", "setting": null, "volume": "C:", "path": "\\New",
+       "old": false, "new": true, "description": "exclude \\New on C:"}])");
+    CHECK(Succeeds({L"apply", file.Path(), L"--dry-run", L"--json"}).Json()["changes"] == expected);
+    CHECK(Succeeds({L"apply", file.Path(), L"--json"}).Json()["changes"] == expected);
 }

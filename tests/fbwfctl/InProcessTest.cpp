@@ -292,7 +292,7 @@ std::wstring State()
 
 std::vector<std::string> Texts(const JsonValue& array)
 {
-    return fbwfctltest::Strings(array);
+    return fbwfctltest::Descriptions(array);
 }
 
 } // namespace
@@ -344,7 +344,7 @@ TEST_CASE("a refusal midway makes apply undo what it made, newest first, back to
 
         CHECK(run.exitCode == 1);
         const JsonValue result = fbwfctltest::ParseJson(fbwfctltest::Utf8(run.out));
-        CHECK(result["refused"].get<std::string>() == c.refused);
+        CHECK(result["refused"]["description"].get<std::string>() == c.refused);
         CHECK(Texts(result["undone"]) == c.undone);
         CHECK(result["undoFailed"].size() == 0);
         CHECK(result["unchanged"].get<bool>());
@@ -432,7 +432,7 @@ TEST_CASE("apply says what it undid, and names an undo the write filter refused 
     const JsonValue result = fbwfctltest::ParseJson(fbwfctltest::Utf8(failed.out));
     CHECK(Texts(result["undone"]) == std::vector<std::string>{"turn compression off"});
     REQUIRE(result["undoFailed"].size() == 1);
-    CHECK(result["undoFailed"][0]["undo"].get<std::string>() == "stop excluding \\Logs on C:");
+    CHECK(result["undoFailed"][0]["undo"]["description"].get<std::string>() == "stop excluding \\Logs on C:");
     CHECK(result["undoFailed"][0]["failure"].get<std::string>().rfind("error -311047: ", 0) == 0);
     CHECK_FALSE(result["unchanged"].get<bool>());
     INFO(fbwfctltest::Utf8(textFailed.err));

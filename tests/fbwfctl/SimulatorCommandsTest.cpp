@@ -44,7 +44,8 @@ TEST_CASE("sim names switches the form the machine lists its volumes in, and sim
     const ToolRun letters = Succeeds({L"sim", L"names", L"LETTER"});
     CHECK(Contains(letters.out, "drive letter"));
     CHECK(Contains(Succeeds({L"sim", L"state"}).out, "It names volumes by drive letter"));
-    CHECK(Succeeds({L"displayconfig", L"--json"}).Json()["next"]["volumes"][0]["filterName"].get<std::string>() == "C:");
+    CHECK(Succeeds({L"displayconfig", L"--json"}).Json()["next"]["volumes"][0]["filterName"].get<std::string>() ==
+          "C:");
 }
 
 TEST_CASE("sim cache: a write past the cache's threshold is refused and caches nothing")
@@ -102,4 +103,48 @@ TEST_CASE("sim readonlyvolume: a commit to a read-only volume fails until it is 
     CHECK(Contains(Succeeds({L"sim", L"readonlyvolume", L"C:", L"0"}).out, "writable now"));
     Succeeds({L"commit", L"C:", L"\\a.txt"});
     CHECK(Succeeds({L"overlaydetail", L"--json"}).Json()["fileCount"].get<std::int64_t>() == 0);
+}
+
+TEST_CASE("sim readonly and sim readonlyvolume show in sim state, and a read-only file in overlaydetail")
+{
+    SimulatedMachine machine;
+    Succeeds({L"enable"});
+    Succeeds({L"addvolume", L"C:"});
+    Succeeds({L"sim", L"restart"});
+    Succeeds({L"sim", L"cache", L"C:", L"\\a.txt", L"100"});
+    Succeeds({L"sim", L"cache", L"C:", L"\\b.txt", L"100"});
+
+    const JsonValue unmarked = Succeeds({L"sim", L"state", L"--json"}).Json();
+    CHECK(unmarked["readOnlyFiles"].empty());
+    CHECK(unmarked["readOnlyVolumes"].empty());
+    CHECK(Contains(Succeeds({L"sim", L"state"}).out, "No cached file is marked read-only."));
+
+    Succeeds({L"sim", L"readonly", L"c:", L"\\B.TXT"});
+    Succeeds({L"sim", L"readonlyvolume", L"e:"});
+    const JsonValue state = Succeeds({L"sim", L"state", L"--json"}).Json();
+    REQUIRE(state["readOnlyFiles"].size() == 1);
+    CHECK(state["readOnlyFiles"][0]["volume"].get<std::string>() == "C:");
+    CHECK(state["readOnlyFiles"][0]["path"].get<std::string>() == "\\b.txt");
+    REQUIRE(state["readOnlyVolumes"].size() == 1);
+    CHECK(state["readOnlyVolumes"][0]["volume"].get<std::string>() == "E:");
+    const std::string text = Succeeds({L"sim", L"state"}).out;
+    CHECK(Contains(text, "Cached files marked read-only, which restore refuses:\n  C: \\b.txt\n"));
+    CHECK(Contains(text, "Volumes whose media are read-only, to which a commit fails:\n  E:\n"));
+
+    const JsonValue files = Succeeds({L"overlaydetail", L"--json"}).Json()["files"];
+    REQUIRE(files.size() == 2);
+    CHECK_FALSE(files[0]["readOnly"].get<bool>());
+    CHECK(files[1]["readOnly"].get<bool>());
+    const std::string table = Succeeds({L"overlaydetail"}).out;
+    CHECK(Contains(table, "Read-only"));
+    // A row from its path on: the size, the handles, then the mark.
+    const auto rowFrom = [&](const std::string& path) {
+        const std::size_t at = table.find(path);
+        return at == std::string::npos ? std::string() : table.substr(at, table.find('\n', at) - at);
+    };
+    CHECK(Contains(rowFrom("\\b.txt"), "yes"));
+    CHECK_FALSE(Contains(rowFrom("\\a.txt"), "yes"));
+
+    Succeeds({L"sim", L"readonly", L"C:", L"\\b.txt", L"0"});
+    CHECK_FALSE(Succeeds({L"overlaydetail", L"--json"}).Json()["files"][1]["readOnly"].get<bool>());
 }

@@ -124,6 +124,14 @@ std::vector<std::string> Strings(const JsonValue& array)
     return strings;
 }
 
+std::vector<std::string> Descriptions(const JsonValue& records)
+{
+    std::vector<std::string> descriptions;
+    for (const JsonValue& record : records)
+        descriptions.push_back(record["description"].get<std::string>());
+    return descriptions;
+}
+
 std::string Unwrapped(std::string text)
 {
     std::replace(text.begin(), text.end(), '\n', ' ');

@@ -58,6 +58,8 @@ bool Contains(const std::string& text, const std::string& part);
 std::string Unwrapped(std::string text);
 // The strings of a JSON array.
 std::vector<std::string> Strings(const JsonValue& array);
+// The sentences of apply's change records, as the text output shows them.
+std::vector<std::string> Descriptions(const JsonValue& records);
 
 // Runs fbwfctl.exe with words that must succeed (the test stops otherwise).
 ToolRun Succeeds(const std::vector<std::wstring>& words);

@@ -14,7 +14,8 @@ namespace {
 // Numbers whose names carry no unit because they have none, and the values
 // of records whose "setting" or "name" carries it.
 const std::set<std::string> kCounts = {"status", "result", "fileCount", "openHandles", "configurationFormat",
-                                       "line",   "value",  "document",  "machine"};
+                                       "line",   "value",  "document",  "machine",     "old",
+                                       "new"};
 
 bool EndsWith(const std::string& text, const std::string& end)
 {
@@ -58,6 +59,9 @@ TEST_CASE("every --json output has the envelope and names that carry their units
     testsupport::WriteFileBytes(document, Succeeds({L"export"}).out);
     const std::wstring list = folder.File(L"list.txt");
     testsupport::WriteFileBytes(list, "C:\t\\Data\\a.txt\nC:\t\\Data\\missing.txt\n");
+    const std::wstring changed = folder.File(L"changed.json");
+    testsupport::WriteFileBytes(changed, R"({"configurationFormat": 1, "cacheThresholdMB": 128,
+                                            "volumes": [{"volume": "C:", "exclusions": ["\\New"]}]})");
 
     struct Case {
         std::vector<std::wstring> words;
@@ -80,6 +84,7 @@ TEST_CASE("every --json output has the envelope and names that carry their units
         {{L"addexclusion", L"C:", L"\\Logs"}, true},
         {{L"restore", L"--from", list}, false},
         {{L"log", folder.File(L"none.html")}, false},
+        {{L"apply", changed, L"--dry-run"}, true},
     };
     for (const Case& c : cases) {
         std::vector<std::wstring> words = c.words;

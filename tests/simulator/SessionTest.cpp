@@ -311,3 +311,35 @@ TEST_CASE_FIXTURE(RunningMachine, "an event is signalled when the free cache dro
     opened.Reset();
     CHECK(UniqueKernelHandle(OpenEventW(SYNCHRONIZE, FALSE, name)).Get() == nullptr);
 }
+
+TEST_CASE_FIXTURE(RunningMachine, "read-only marks are listed as the machine names volumes, in the lists' protocol")
+{
+    const auto readOnlyFiles = [] {
+        return FetchList([](void* buffer, std::uint32_t* size) { return FbwfSim_GetReadOnlyFiles(buffer, size); });
+    };
+    const auto readOnlyVolumes = [] {
+        return FetchList([](void* buffer, std::uint32_t* size) { return FbwfSim_GetReadOnlyVolumes(buffer, size); });
+    };
+    CHECK(FbwfSim_GetReadOnlyFiles(nullptr, nullptr) == 87);
+    CHECK(readOnlyFiles().empty());
+    CHECK(readOnlyVolumes().empty());
+
+    REQUIRE(FbwfSim_CacheFile(L"C:", L"\\setup.ini", 100, 0) == 0);
+    REQUIRE(FbwfSim_CacheFile(L"C:", L"\\Data\\a.txt", 100, 0) == 0);
+    REQUIRE(FbwfSim_CacheFile(L"D:", L"\\db\\table.dat", 100, 0) == 0);
+    REQUIRE(FbwfSim_SetReadOnly(L"c:", L"\\SETUP.INI", 1) == 0);
+    REQUIRE(FbwfSim_SetReadOnly(L"D:", L"\\db\\table.dat", 1) == 0);
+    REQUIRE(FbwfSim_SetVolumeReadOnly(DeviceOf(L"E:").c_str(), 1) == 0);
+    // Pairs of volume and path, the path as the file was written.
+    CHECK(readOnlyFiles() == Names{Answered({L"C:"})[0], L"\\setup.ini", Answered({L"D:"})[0], L"\\db\\table.dat"});
+    CHECK(readOnlyVolumes() == Answered({L"E:"}));
+
+    REQUIRE(FbwfSim_SetReadOnly(L"C:", L"\\setup.ini", 0) == 0);
+    REQUIRE(FbwfRestoreFile(L"D:", L"\\db\\table.dat") == 6009);
+    REQUIRE(FbwfSim_SetVolumeReadOnly(L"E:", 0) == 0);
+    CHECK(readOnlyFiles() == Names{Answered({L"D:"})[0], L"\\db\\table.dat"});
+    CHECK(readOnlyVolumes().empty());
+    // The cache, and its marks, end with the session.
+    REQUIRE(FbwfSim_Restart() == 0);
+    CHECK(readOnlyFiles().empty());
+}
