@@ -1,18 +1,26 @@
 // The floor of "fbwfctl overlaydetail --json": the same three calls of the
 // library (the current session's settings, the cache's memory use, the
-// cached files), the files ordered by one sort key each as the tool orders
-// them, and the same JSON document on standard output, written as UTF-8 in
-// one go. Nothing else: no command line, no tables, no progress.
+// cached files) and the simulator's one call for its read-only marks, the
+// machine's drive letters read once, the files ordered by one sort key each
+// as the tool orders them, and the same JSON document on standard output,
+// written as UTF-8 in one go. Nothing else: no command line, no tables, no
+// progress.
 //
 //   overlaydetail_floor.exe
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cwchar>
+#include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "FbwfSimControl.h"
 
 #include "hostclient/AnsiText.h"
 #include "hostclient/HostNumberArray.h"
@@ -39,7 +47,62 @@ Fn Bind(HMODULE module, const char* name)
 struct File {
     std::wstring volume, path;
     std::uint64_t size, openHandles;
+    std::wstring shown;
 };
+
+// Each drive's device name, for the letter a volume is shown by.
+std::map<std::wstring, std::wstring> DriveLetters()
+{
+    std::map<std::wstring, std::wstring> letters;
+    const DWORD drives = GetLogicalDrives();
+    for (int i = 0; i < 26; ++i) {
+        if (!(drives & (1u << i)))
+            continue;
+        const wchar_t letter[] = {static_cast<wchar_t>(L'A' + i), L':', L'\0'};
+        wchar_t device[MAX_PATH];
+        if (QueryDosDeviceW(letter, device, MAX_PATH))
+            letters.emplace(device, letter);
+    }
+    return letters;
+}
+
+// The cached files the simulator marks read-only, as pairs of names.
+std::set<std::pair<std::wstring, std::wstring>> ReadOnlyMarks()
+{
+    std::set<std::pair<std::wstring, std::wstring>> marks;
+    const auto get =
+        Bind<decltype(&FbwfSim_GetReadOnlyFiles)>(GetModuleHandleW(L"fbwflib.dll"), "FbwfSim_GetReadOnlyFiles");
+    std::uint32_t size = 0;
+    if (!get || get(nullptr, &size) != ERROR_MORE_DATA)
+        return marks;
+    std::vector<wchar_t> names(size / sizeof(wchar_t));
+    if (get(names.data(), &size) != 0)
+        return marks;
+    for (const wchar_t* name = names.data(); name < names.data() + names.size();) {
+        const std::wstring volume = name;
+        name += volume.size() + 1;
+        const std::wstring path = name;
+        name += path.size() + 1;
+        marks.emplace(volume, path);
+    }
+    return marks;
+}
+
+// A number as the JSON library writes a double: the fewest digits that read
+// back as the same value, and a fraction always shown.
+std::wstring DecimalText(double value)
+{
+    wchar_t text[40];
+    for (int digits = 1; digits <= 17; ++digits) {
+        swprintf(text, 40, L"%.*g", digits, value);
+        if (std::wcstod(text, nullptr) == value)
+            break;
+    }
+    std::wstring decimal = text;
+    if (decimal.find_first_of(L".e") == std::wstring::npos)
+        decimal += L".0";
+    return decimal;
+}
 
 void AppendSortKey(std::string& key, const std::wstring& name)
 {
@@ -101,40 +164,46 @@ int main()
         getEntries(&count, volumes.Get(), names.Get(), sizes.Get(), handles.Get(), error.Get()) != 0)
         return 1;
 
+    const std::set<std::pair<std::wstring, std::wstring>> readOnly = ReadOnlyMarks();
+    const std::map<std::wstring, std::wstring> letters = DriveLetters();
     std::vector<File> files;
     files.reserve(static_cast<std::size_t>(count));
     std::vector<std::pair<std::string, std::size_t>> keys;
     keys.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
-        files.push_back({volumes.Utf16At(i), names.Utf16At(i), sizes.At(i), handles.At(i)});
+        files.push_back({volumes.Utf16At(i), names.Utf16At(i), sizes.At(i), handles.At(i), {}});
+        const auto letter = letters.find(files.back().volume);
+        files.back().shown = letter == letters.end() ? files.back().volume : letter->second;
         std::string key;
-        AppendSortKey(key, files.back().volume);
+        AppendSortKey(key, files.back().shown);
         AppendSortKey(key, files.back().path);
         keys.emplace_back(std::move(key), static_cast<std::size_t>(i));
     }
     std::sort(keys.begin(), keys.end());
 
     const std::uint64_t inUse = directory + data;
-    std::wstring json = L"{\n  \"ok\": true,\n  \"memoryUsage\": {\n    \"directoryStructure\": " +
-                        std::to_wstring(directory) + L",\n    \"fileData\": " + std::to_wstring(data) +
-                        L",\n    \"inUse\": " + std::to_wstring(inUse) + L",\n    \"threshold\": " +
-                        std::to_wstring(threshold) + L",\n    \"percentOfThreshold\": ";
-    if (threshold == 0) {
+    std::wstring json = L"{\n  \"ok\": true,\n  \"filterEnabled\": " + std::wstring(enabled ? L"true" : L"false") +
+                        L",\n  \"memoryUsage\": {\n    \"directoryStructureBytes\": " + std::to_wstring(directory) +
+                        L",\n    \"fileDataBytes\": " + std::to_wstring(data) + L",\n    \"inUseBytes\": " +
+                        std::to_wstring(inUse) + L",\n    \"cacheThresholdBytes\": " + std::to_wstring(threshold) +
+                        L",\n    \"percentOfThreshold\": ";
+    if (threshold == 0)
         json += L"null";
-    } else {
-        wchar_t percent[64];
-        swprintf(percent, 64, L"%.2f", 100.0 * static_cast<double>(inUse) / static_cast<double>(threshold));
-        json += percent;
-    }
+    else
+        json +=
+            DecimalText(std::round(100.0 * static_cast<double>(inUse) / static_cast<double>(threshold) * 100) / 100);
     json += L"\n  },\n  \"fileCount\": " + std::to_wstring(count) + L",\n  \"files\": [";
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const File& file = files[keys[i].second];
         json += i == 0 ? L"\n    {\n      \"volume\": " : L",\n    {\n      \"volume\": ";
+        AppendString(json, file.shown);
+        json += L",\n      \"filterName\": ";
         AppendString(json, file.volume);
         json += L",\n      \"path\": ";
         AppendString(json, file.path);
-        json += L",\n      \"size\": " + std::to_wstring(file.size) + L",\n      \"openHandles\": " +
-                std::to_wstring(file.openHandles) + L"\n    }";
+        json += L",\n      \"sizeBytes\": " + std::to_wstring(file.size) + L",\n      \"openHandles\": " +
+                std::to_wstring(file.openHandles) + L",\n      \"readOnly\": " +
+                (readOnly.count({file.volume, file.path}) ? L"true" : L"false") + L"\n    }";
     }
     json += keys.empty() ? L"]\n}\n" : L"\n  ]\n}\n";
 

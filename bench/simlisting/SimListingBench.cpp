@@ -30,13 +30,15 @@ double RunTool(const std::wstring& arguments, const std::wstring& output)
     return RunProgram(L"fbwfctl.exe", arguments, output);
 }
 
+// Files of up to 3,600 bytes, which the cache counts in whole 4 KB units:
+// 100,000 of them fit its largest threshold, which refuses a write past it.
 std::string CacheList(int files)
 {
     std::string list;
     char line[128];
     for (int i = 0; i < files; ++i) {
         std::snprintf(line, sizeof line, "C:\t\\Program Files\\Product\\data\\file%06d.dat\t%d\t%d\n", i,
-                      4096 * (i % 10), i % 3);
+                      400 * (i % 10), i % 3);
         list += line;
     }
     return list;
