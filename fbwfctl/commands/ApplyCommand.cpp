@@ -19,14 +19,6 @@ namespace fbwfctl {
 
 namespace {
 
-std::vector<Change> Changes(const std::vector<Step>& steps)
-{
-    std::vector<Change> changes;
-    for (const Step& step : steps)
-        changes.push_back(step.change.record);
-    return changes;
-}
-
 // Where apply stops when the write filter, having taken the protections,
 // will not show the configuration again; it changes nothing itself.
 Change RereadStep()
@@ -66,15 +58,9 @@ std::wstring Counted(std::size_t count)
     return std::to_wstring(count) + (count == 1 ? L" change" : L" changes");
 }
 
-// The document's name as a person reads it.
-std::wstring Shown(const std::wstring& path)
-{
-    return path == L"-" ? L"standard input" : path;
-}
-
 void Report(CommandContext& context, const std::wstring& file, const std::vector<Change>& changes, bool dryRun)
 {
-    const std::wstring path = Shown(file);
+    const std::wstring path = DocumentName(file);
     if (context.json) {
         context.output.out.Write(JsonText({{"ok", true}, {"dryRun", dryRun}, {"changes", ChangesJson(changes)}}));
         return;
@@ -100,19 +86,19 @@ void RunApply(CommandContext& context)
     const std::wstring& path = context.arguments[0];
     const DesiredConfig desired = ReadDocumentFile(context, path);
     const VolumeMap map;
-    const Target target = ResolveTarget(context, Shown(path), desired, map);
+    const Target target = ResolveTarget(context, DocumentName(path), desired, map);
     const bool dryRun = HasOption(context, L"--dry-run");
     FbwfApi& api = *context.api;
     const StartState start = ReadStartState(api, map, target);
     const std::vector<Step> steps = PlanSteps(start, target);
     CheckPlan(start, steps);
     if (dryRun || steps.empty()) {
-        Report(context, path, Changes(steps), dryRun);
+        Report(context, path, Records(steps), dryRun);
         return;
     }
     TextSink& out = context.output.out;
     if (!context.json)
-        out.Write(L"Changes to the next session from " + Shown(path) + L":\n");
+        out.Write(L"Changes to the next session from " + DocumentName(path) + L":\n");
     ApplyTransaction transaction(api, [&](const Change& change) {
         if (!context.json)
             out.Write(L"  " + change.description + L"\n");

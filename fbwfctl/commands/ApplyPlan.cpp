@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "fbwfctl/output/Table.h"
 #include "fbwfctl/commands/ToolError.h"
+#include "fbwfctl/output/Table.h"
 
 namespace fbwfctl {
 
@@ -16,9 +16,15 @@ const wchar_t* OnOff(bool on)
     return on ? L"on" : L"off";
 }
 
-Change SettingChange(std::wstring description, const char* setting, bool before, bool after)
+Change SettingChange(std::wstring description, const char* setting, ChangeValue kind, std::uint64_t before,
+                     std::uint64_t after)
 {
-    return {std::move(description), "set", setting, {}, {}, ChangeValue::Flag, before, after};
+    return {std::move(description), "set", setting, {}, {}, kind, before, after};
+}
+
+Change FlagChange(std::wstring description, const char* setting, bool before, bool after)
+{
+    return SettingChange(std::move(description), setting, ChangeValue::Flag, before, after);
 }
 
 Change VolumeChange(std::wstring description, const char* action, const Volume& volume, const std::wstring& path,
@@ -29,22 +35,20 @@ Change VolumeChange(std::wstring description, const char* action, const Volume& 
 
 Action EnableAction()
 {
-    return {SettingChange(L"enable the write filter", "filterEnabled", false, true),
-            [](FbwfApi& api) { api.Enable(); }};
+    return {FlagChange(L"enable the write filter", "filterEnabled", false, true), [](FbwfApi& api) { api.Enable(); }};
 }
 
 Action DisableAction()
 {
-    return {SettingChange(L"disable the write filter", "filterEnabled", true, false),
-            [](FbwfApi& api) { api.Disable(); }};
+    return {FlagChange(L"disable the write filter", "filterEnabled", true, false), [](FbwfApi& api) { api.Disable(); }};
 }
 
 // The write filter reports bytes and takes megabytes: a threshold that is not
 // whole megabytes cannot be set again.
 Action ThresholdAction(std::uint64_t before, std::uint64_t bytes)
 {
-    const Change change{L"set the cache threshold to " + ThresholdText(bytes), "set", "cacheThresholdBytes", {}, {},
-                        ChangeValue::Bytes, before, bytes};
+    const Change change = SettingChange(L"set the cache threshold to " + ThresholdText(bytes), "cacheThresholdBytes",
+                                        ChangeValue::Bytes, before, bytes);
     if (bytes % kMegabyte != 0 || bytes / kMegabyte > 0xFFFF)
         return {change, [=](FbwfApi&) {
                     throw ToolError(L"the write filter takes the threshold in megabytes: it cannot be set to " +
@@ -56,13 +60,13 @@ Action ThresholdAction(std::uint64_t before, std::uint64_t bytes)
 
 Action CompressionAction(bool on)
 {
-    return {SettingChange(std::wstring(L"turn compression ") + OnOff(on), "compression", !on, on),
+    return {FlagChange(std::wstring(L"turn compression ") + OnOff(on), "compression", !on, on),
             [=](FbwfApi& api) { api.SetCompression(on); }};
 }
 
 Action PreallocationAction(bool on)
 {
-    return {SettingChange(std::wstring(L"turn pre-allocation ") + OnOff(on), "preallocation", !on, on),
+    return {FlagChange(std::wstring(L"turn pre-allocation ") + OnOff(on), "preallocation", !on, on),
             [=](FbwfApi& api) { api.SetPreallocation(on); }};
 }
 
@@ -110,11 +114,10 @@ std::vector<Step> CacheSteps(const GlobalSettings& now, const DesiredConfig& des
                          ThresholdAction(now.cacheThreshold, *desired.thresholdMegabytes * kMegabyte),
                          Undoes({ThresholdAction(*desired.thresholdMegabytes * kMegabyte, now.cacheThreshold)})});
     if (desired.compression && *desired.compression != now.compression)
-        steps.push_back(
-            {StepKind::CacheSetting, CompressionAction(*desired.compression), Undoes({CompressionAction(now.compression)})});
+        steps.push_back({StepKind::CacheSetting, CompressionAction(*desired.compression),
+                         Undoes({CompressionAction(now.compression)})});
     if (desired.preallocation && *desired.preallocation != now.preallocation)
-        steps.push_back({StepKind::CacheSetting,
-                         PreallocationAction(*desired.preallocation),
+        steps.push_back({StepKind::CacheSetting, PreallocationAction(*desired.preallocation),
                          Undoes({PreallocationAction(now.preallocation)})});
     return steps;
 }
@@ -196,8 +199,8 @@ void AddExclusionSteps(const StartState& start, const TargetVolume& target, std:
         if (inDocument.Holds(path))
             kept->push_back(path);
         else
-            removals.push_back({StepKind::RemoveExclusion, StopExcludingAction(volume, path),
-                                Undoes({ExcludeAction(volume, path)})});
+            removals.push_back(
+                {StepKind::RemoveExclusion, StopExcludingAction(volume, path), Undoes({ExcludeAction(volume, path)})});
     }
     for (const std::wstring& path : wanted) {
         if (onMachine.Holds(path))
@@ -215,14 +218,28 @@ void Append(std::vector<Step>& steps, const std::vector<Step>& more)
 
 } // namespace
 
-StartState ReadStartState(FbwfApi& api, const VolumeMap& map, const Target& target)
+std::vector<Volume> NamedVolumes(const Target& target)
 {
     std::vector<Volume> named;
-    for (const TargetVolume& volume : target.volumes.value_or(std::vector<TargetVolume>()))
-        named.push_back(volume.volume);
+    if (target.volumes)
+        for (const TargetVolume& volume : *target.volumes)
+            named.push_back(volume.volume);
+    return named;
+}
+
+std::vector<Change> Records(const std::vector<Step>& steps)
+{
+    std::vector<Change> records;
+    for (const Step& step : steps)
+        records.push_back(step.change.record);
+    return records;
+}
+
+StartState ReadStartState(FbwfApi& api, const VolumeMap& map, const Target& target)
+{
     StartState start;
     start.filterOnNow = api.GetGlobalSettings(Session::Current).filterEnabled;
-    start.next = ReadSession(api, map, Session::Next, named);
+    start.next = ReadSession(api, map, Session::Next, NamedVolumes(target));
     return start;
 }
 

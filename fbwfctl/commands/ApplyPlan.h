@@ -53,6 +53,11 @@ struct StartState {
     SessionConfig next;
 };
 
+// The volumes the document names, in its order; none when it leaves them out.
+std::vector<Volume> NamedVolumes(const Target& target);
+// The changes of steps as records, in order.
+std::vector<Change> Records(const std::vector<Step>& steps);
+
 StartState ReadStartState(FbwfApi& api, const VolumeMap& map, const Target& target);
 std::vector<Step> PlanSteps(const StartState& start, const Target& target);
 // The steps up to and with the last protection: the filter, the cache and

@@ -44,10 +44,7 @@ UndoReport ApplyTransaction::UndoAll()
 
 std::vector<Change> ApplyTransaction::Made() const
 {
-    std::vector<Change> changes;
-    for (const Step& step : made)
-        changes.push_back(step.change.record);
-    return changes;
+    return Records(made);
 }
 
 } // namespace fbwfctl

@@ -124,14 +124,12 @@ void RunDiff(CommandContext& context)
     const DesiredConfig desired = ReadDocumentFile(context, path);
     const Session session = SessionOption(context);
     Differences start;
-    start.documentName = path == L"-" ? L"standard input" : path;
+    start.documentName = DocumentName(path);
     start.sessionName = session == Session::Current ? L"the current session" : L"the next session";
     const VolumeMap map;
     const Target target = ResolveTarget(context, start.documentName, desired, map);
-    std::vector<Volume> named;
-    for (const TargetVolume& volume : target.volumes.value_or(std::vector<TargetVolume>()))
-        named.push_back(volume.volume);
-    const Differences differences = Compare(target, ReadSession(*context.api, map, session, named), start);
+    const Differences differences =
+        Compare(target, ReadSession(*context.api, map, session, NamedVolumes(target)), start);
     const bool identical = differences.records.empty();
     if (context.json) {
         context.output.out.Write(JsonText({{"ok", true},

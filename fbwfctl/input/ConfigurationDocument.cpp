@@ -178,16 +178,20 @@ DesiredConfig ReadDocument(const std::string& utf8)
     return desired;
 }
 
+std::wstring DocumentName(const std::wstring& path)
+{
+    return path == L"-" ? L"standard input" : path;
+}
+
 DesiredConfig ReadDocumentFile(const CommandContext& context, const std::wstring& path)
 {
-    const bool standardInput = path == L"-";
     try {
-        return ReadDocument(standardInput ? ReadStandardInput(context) : ReadInputFile(context, path));
+        return ReadDocument(path == L"-" ? ReadStandardInput(context) : ReadInputFile(context, path));
     } catch (const json::ParseError& mistake) {
         const std::string& problem = mistake.Problem();
         const std::string& pointer = mistake.Pointer();
         ThrowUsage(context,
-                   (standardInput ? L"standard input" : path) + L" line " + std::to_wstring(mistake.Line()) +
+                   DocumentName(path) + L" line " + std::to_wstring(mistake.Line()) +
                        (pointer.empty() ? L"" : L", " + FromUtf8(pointer.data(), pointer.size()).value_or(L"")) +
                        L": " + FromUtf8(problem.data(), problem.size()).value_or(std::wstring()));
     }

@@ -34,6 +34,8 @@ DesiredConfig ReadDocument(const std::string& utf8);
 // Reads the document in a file, "-" for standard input; a mistake in it is a
 // usage error naming the file, the line and the place.
 DesiredConfig ReadDocumentFile(const CommandContext& context, const std::wstring& path);
+// The document's file as messages name it: "standard input" for "-".
+std::wstring DocumentName(const std::wstring& path);
 // The document of a session's configuration, as export prints it: every
 // field, the protected volumes only.
 std::wstring WriteDocument(const SessionConfig& session);

@@ -79,6 +79,15 @@ std::string Quoted(const std::wstring& text)
     return fbwfctl::JsonString(text).dump();
 }
 
+// apply of a document, for real or as a dry run.
+std::vector<std::wstring> ApplyWords(const std::wstring& path, bool dryRun)
+{
+    std::vector<std::wstring> words{L"apply", path};
+    if (dryRun)
+        words.push_back(L"--dry-run");
+    return words;
+}
+
 } // namespace
 
 TEST_CASE("apply to a fresh machine, restart, export: the same document; a second apply has nothing to do")
@@ -241,10 +250,7 @@ TEST_CASE("a bad document is a usage error naming its line and field, and change
         INFO(c.document);
         const DocumentFile file(c.document);
         for (const bool dryRun : {false, true}) {
-            std::vector<std::wstring> words{L"apply", file.Path()};
-            if (dryRun)
-                words.push_back(L"--dry-run");
-            const ToolRun run = RunFbwfctl(words);
+            const ToolRun run = RunFbwfctl(ApplyWords(file.Path(), dryRun));
             CHECK(run.exitCode == 2);
             CHECK(Contains(run.err, "config.json " + std::string(c.complaint)));
             CHECK(Contains(run.err, "usage: fbwfctl apply FILE [--dry-run]"));
@@ -265,9 +271,7 @@ TEST_CASE("an exclusion can be removed only while the filter is on now: apply sa
     const DocumentFile file(R"({"configurationFormat": 1, "cacheThresholdMB": 128,
                                 "volumes": [{"volume": "C:", "exclusions": ["\\Logs"]}]})");
     for (const bool dryRun : {false, true}) {
-        std::vector<std::wstring> words{L"apply", file.Path()};
-        if (dryRun)
-            words.push_back(L"--dry-run");
+        std::vector<std::wstring> words = ApplyWords(file.Path(), dryRun);
         const ToolRun text = RunFbwfctl(words);
         CHECK(text.exitCode == 1);
         CHECK(text.out.empty());
