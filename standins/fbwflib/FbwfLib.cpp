@@ -10,6 +10,7 @@
 #include "FindEnumeration.h"
 #include "Guarded.h"
 #include "Names.h"
+#include "PlannedExit.h"
 #include "PlannedFailures.h"
 #include "Scripts.h"
 #include "StateFile.h"
@@ -42,6 +43,7 @@ using namespace fbwfsim;
 template <class Body>
 std::uint32_t Serve(const char* function, const CallArguments& arguments, Body body) noexcept
 {
+    CountCallTowardsPlannedExit();
     return Guarded([&] {
         RecordedCall call(function, arguments);
         std::optional<std::uint32_t> answer = call.ScriptedResult();

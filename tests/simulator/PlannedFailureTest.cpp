@@ -100,3 +100,32 @@ TEST_CASE_FIXTURE(FreshMachine, "a script of this process comes before a plan; a
     REQUIRE(FbwfSim_ResetMachine() == 0);
     CHECK(FbwfEnableFilter() == 0);
 }
+
+TEST_CASE_FIXTURE(FreshMachine, "a planned exit ends the process at its Nth call, before that call changes anything")
+{
+    const std::wstring start = L"KxPlannedExitStart-" + std::to_wstring(GetCurrentProcessId());
+    const kx::orka::osdep::UniqueKernelHandle event(CreateEventW(nullptr, TRUE, TRUE, start.c_str()));
+    REQUIRE(event);
+    struct Case {
+        const wchar_t* call;
+        DWORD exitCode;
+        std::size_t exclusionsMade;
+    };
+    for (const Case& planned :
+         {Case{L"1", 86, 0}, Case{L"4", 86, 3}, Case{L"6", 0, 5}, Case{L"0", 0, 5}, Case{L"x", 0, 5}}) {
+        CAPTURE(planned.call);
+        REQUIRE(FbwfSim_ResetMachine() == 0);
+        REQUIRE(FbwfEnableFilter() == 0);
+        REQUIRE(FbwfProtectVolume(L"C:") == 0);
+        DWORD exitCode = 0;
+        {
+            const testsupport::ScopedEnvironment exitAt(L"FBWFSIM_EXIT_AT_CALL", planned.call);
+            exitCode = testsupport::Process(
+                           testsupport::CommandLine({testsupport::ProgramFile(L"fbwfsim_peer.exe"), StatePath(),
+                                                     L"exclusions", L"C:", L"\\made", L"5", start}))
+                           .Finish(60000);
+        }
+        CHECK(exitCode == planned.exitCode);
+        CHECK(ExclusionList(L"C:", 0).size() == planned.exclusionsMade);
+    }
+}
