@@ -90,7 +90,7 @@ TEST_CASE("a capacity asked for takes effect when a writer opens the log; open w
 
 namespace {
 
-// N processes of eventlog_peer, each with T threads writing M entries into
+// `processes` of eventlog_peer, each with `threads` threads writing `entries` entries into
 // the log named after the peer, released together by a named event.
 View RunPeers(const testsupport::ScratchDirectory& scratch, int processes, int threads, int entries,
               std::uint32_t capacity)
@@ -99,11 +99,17 @@ View RunPeers(const testsupport::ScratchDirectory& scratch, int processes, int t
     const std::wstring eventName = L"kx-eventlog-peers-" + std::to_wstring(GetCurrentProcessId());
     const kx::orka::osdep::UniqueKernelHandle start(CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
     REQUIRE(start);
+    const kx::orka::osdep::UniqueKernelHandle ready(
+        CreateSemaphoreW(nullptr, 0, processes * threads, (eventName + L".ready").c_str()));
+    REQUIRE(ready);
     std::vector<Process> peers;
     for (int p = 1; p <= processes; ++p)
         peers.emplace_back(testsupport::CommandLine({testsupport::ProgramFile(L"eventlog_peer.exe"), eventName,
                                                      std::to_wstring(threads), std::to_wstring(entries),
                                                      std::to_wstring(capacity), L"p" + std::to_wstring(p)}));
+    // Every thread of every peer waits at the start before any is released.
+    for (int t = 0; t < processes * threads; ++t)
+        REQUIRE(WaitForSingleObject(ready.Get(), 60000) == WAIT_OBJECT_0);
     SetEvent(start.Get());
     for (Process& peer : peers)
         CHECK(peer.Finish(120000) == 0);
@@ -127,7 +133,7 @@ std::map<std::string, std::vector<int>> ByWriter(const Texts& kept)
 
 TEST_CASE("processes and threads logging at once keep every entry, each once, in one ring")
 {
-    constexpr int kProcesses = 6, kThreads = 2, kEntries = 4;
+    constexpr int kProcesses = 6, kThreads = 2, kEntries = 25;
     constexpr int kWritten = kProcesses * kThreads * kEntries;
     const struct {
         std::uint32_t capacity;
