@@ -16,7 +16,7 @@ if ! mount -t tmpfs -o size=4m tmpfs "$volume" 2>/dev/null; then
   echo "skipped: this machine does not let root mount a tmpfs here"
   exit 77
 fi
-trap 'umount "$volume"; rmdir "$volume"' EXIT
+trap 'umount -l "$volume"; rmdir "$volume"' EXIT
 export KX_SMALL_VOLUME="Z:${volume//\//\\}"
 env KX_WINE_LOCALE=en_US.UTF-8 "$root/tools/wine-run.sh" "$program" --no-skip \
   '--test-case=child: a report on a nearly full volume'
