@@ -125,3 +125,65 @@ TEST_CASE("each loaded library keeps appending to the same log")
     CHECK(view.count == 2);
     CHECK(view.newest == 1);
 }
+
+namespace {
+
+constexpr const char* kSmallVolumeCase = "child: a report on a nearly full volume";
+
+std::uint64_t FreeBytes(const std::wstring& folder)
+{
+    ULARGE_INTEGER available;
+    REQUIRE(GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr));
+    return available.QuadPart;
+}
+
+bool Exists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+} // namespace
+
+// Run by SmallVolume.sh on a tmpfs of 4 MB that KX_SMALL_VOLUME names: the
+// shared application-data folder and the write filter's state file lie on it.
+TEST_CASE(kSmallVolumeCase* doctest::skip())
+{
+    const std::wstring volume = testsupport::EnvironmentVariable(L"KX_SMALL_VOLUME");
+    REQUIRE(!volume.empty());
+    ScopedRegistryValue appData(L"Common\\Installer", L"KXPUBAPPDATADIR", volume.c_str());
+    ScopedRegistryValue mode(kShared, L"ShowReleaseAsserts", 2);
+    const std::wstring log = volume + L"\\ORKA\\Error Logs\\diagnostics_dll_tests.html";
+    const std::wstring filler = volume + L"\\filler";
+
+    LoadedLibrary loaded;
+    loaded.filter.Get<decltype(FbwfSim_SetStatePath)>("FbwfSim_SetStatePath")((volume + L"\\state.txt").c_str());
+    const auto scriptResult = loaded.filter.Get<decltype(FbwfSim_ScriptResult)>("FbwfSim_ScriptResult");
+    const auto clearScripts = loaded.filter.Get<decltype(FbwfSim_ClearScripts)>("FbwfSim_ClearScripts");
+    const auto enable = loaded.library.Get<decltype(kx_fbwf_enable)>("kx_fbwf_enable");
+    REQUIRE(enable(nullptr) == 0); // the machine's state file now lies on the volume
+
+    // 300 KB left: less than a log of 1000 rows (685 KB) needs.
+    const std::uint64_t free = FreeBytes(volume);
+    REQUIRE(free > 300 * 1024);
+    testsupport::WriteFileBytes(filler, std::string(static_cast<size_t>(free - 300 * 1024), 'f'));
+    const std::uint64_t before = FreeBytes(volume);
+
+    scriptResult("FbwfEnableFilter", 2);
+    CHECK(enable(nullptr) == kFileNotFound); // as without a log
+    CHECK_FALSE(Exists(log));
+    CHECK(FreeBytes(volume) == before);
+
+    // Other writes on the volume still work: the write filter's state file,
+    // and a file of another program.
+    clearScripts();
+    CHECK(enable(nullptr) == 0);
+    testsupport::WriteFileBytes(volume + L"\\other", std::string(200 * 1024, 'o'));
+    CHECK(testsupport::ReadFileBytes(volume + L"\\other").size() == 200u * 1024);
+
+    // Once there is room again, the next report makes the log.
+    REQUIRE(DeleteFileW(filler.c_str()));
+    scriptResult("FbwfEnableFilter", 2);
+    CHECK(enable(nullptr) == kFileNotFound);
+    REQUIRE(Exists(log));
+    CHECK(logview::ReadLog(log).count == 1);
+}

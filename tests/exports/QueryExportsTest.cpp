@@ -18,6 +18,7 @@ using Numbers = std::vector<std::uint64_t>;
 
 constexpr std::uint8_t kUnwritten = 0xAA;
 constexpr std::int32_t kFindEntryFailure = -311050;
+constexpr std::int32_t kUnknown = -311051;
 
 struct GlobalInfo {
     std::uint8_t filterEnabled = kUnwritten;
@@ -154,6 +155,44 @@ TEST_CASE("a list too large to hold is an allocation failure, reported, with sta
         CHECK(error.Text() == kSentinel);
         CHECK(names.Count() == 0);
         CHECK(sim.CallCount("FbwfGetVolumeList") == 1); // never fetched
+    }
+}
+
+TEST_CASE("a list that grew between its size query and its fetch is asked for again, four times in all")
+{
+    constexpr std::uint32_t kMoreData = 234;
+    const struct {
+        std::uint32_t grown; // fetches that find the list grown
+        std::int32_t status;
+    } cases[] = {{1, 0}, {3, 0}, {4, kUnknown}};
+    for (const auto& c : cases) {
+        CAPTURE(c.grown);
+        const SimControl& sim = FreshSim();
+        sim.ScriptNames("FbwfGetVolumeList", L"C:\0"s);
+        sim.ScriptNames("FbwfGetExclusionList", L"\\temp\0"s);
+        // Calls go in pairs, a size query and a fetch: the fetches are the even ones.
+        for (std::uint32_t fetch = 1; fetch <= c.grown; ++fetch)
+            for (const char* function : {"FbwfGetVolumeList", "FbwfGetExclusionList"})
+                sim.ScriptResultOnCall(function, 2 * fetch, kMoreData);
+
+        const std::uint8_t current = 1;
+        HostStringArray volumes, exclusions;
+        HostString volume("C:"), volumesError(kSentinel), exclusionsError(kSentinel);
+        CHECK(Api().getProtectedVolumes(&current, volumes.Get(), volumesError.Get()) == c.status);
+        CHECK(Api().getExclusionsOfVolume(&current, volume.Get(), exclusions.Get(), exclusionsError.Get()) == c.status);
+        const std::uint32_t calls = c.status == 0 ? 2 * (c.grown + 1) : 2 * c.grown;
+        CHECK(sim.CallCount("FbwfGetVolumeList") == calls);
+        CHECK(sim.CallCount("FbwfGetExclusionList") == calls);
+        if (c.status == 0) {
+            CHECK(volumes.Texts() == Texts{"C:"});
+            CHECK(exclusions.Texts() == Texts{"\\temp"});
+            CHECK(volumesError.Text() == kSentinel);
+        } else {
+            // A list that keeps growing is reported as the filter answered.
+            CHECK(volumesError.Text() == "FBWF returned an unknown error.(234)");
+            CHECK(exclusionsError.Text() == "FBWF returned an unknown error.(234)");
+            CHECK(volumes.Count() == 0);
+        }
     }
 }
 

@@ -121,6 +121,19 @@ long BinaryFile::Seek(long offset, int origin) noexcept
     return IsOpen() ? _lseek(descriptor, offset, origin) : -1;
 }
 
+bool BinaryFile::Shorten(long length) noexcept
+{
+    return IsOpen() && _chsize(descriptor, length) == 0;
+}
+
+void* BinaryFile::SystemHandle() const noexcept
+{
+    if (!IsOpen())
+        return nullptr;
+    const std::intptr_t handle = _get_osfhandle(descriptor);
+    return handle == -1 ? nullptr : reinterpret_cast<void*>(handle);
+}
+
 void BinaryFile::Close() noexcept
 {
     if (IsOpen()) {

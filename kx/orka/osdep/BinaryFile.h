@@ -32,7 +32,13 @@ public:
     int Read(void* buffer, std::uint32_t bytes) noexcept;
     int Write(const void* buffer, std::uint32_t bytes) noexcept;
     long Seek(long offset, int origin) noexcept;
+    // Cuts the file to `length` bytes, no more than it has; false on failure.
+    bool Shorten(long length) noexcept;
     void Close() noexcept;
+
+    // The system's handle of the open file, for calls the runtime does not
+    // offer (byte-range locks); null on a closed object. Owned by this object.
+    void* SystemHandle() const noexcept;
 
 private:
     int descriptor = -1;

@@ -1,11 +1,16 @@
 #include "kx/orka/osdep/EventLogFile.h"
 
+#include <windows.h>
+
 #include <cstdio>
 #include <cstring>
 
 #include "kx/orka/TaskMemory.h"
 #include "kx/orka/osdep/AbsTimeToString.h"
 #include "kx/orka/osdep/EventLogLayout.h"
+#include "kx/orka/osdep/FileRangeLock.h"
+#include "kx/orka/osdep/GetFreeDiskSpace.h"
+#include "kx/orka/osdep/UniqueHandle.h"
 #include "kx/orka/osdep/WideToAnsi.h"
 
 namespace kx::orka::osdep {
@@ -20,7 +25,12 @@ constexpr std::uint32_t kBlockRows = 64;
 // link or a second name that someone planted at its path.
 constexpr std::uint32_t kExisting = BinaryFile::PlainFileOnly | BinaryFile::ReadWrite;
 constexpr std::uint32_t kCreated = kExisting | BinaryFile::Create;
-constexpr std::uint32_t kEmptied = kCreated | BinaryFile::Truncate;
+
+// What a new layout leaves free on its volume at the least: as much again as
+// the log takes, so that the log never takes more than half of the room it
+// found, and never less than this, the room other programs need for the
+// small writes that keep them going (settings, state files, their own logs).
+constexpr std::uint64_t kLeastFreeAfterLayout = 1024 * 1024;
 
 // Reads rows in aligned blocks, so a walk through the ring in either
 // direction costs one read per block.
@@ -93,6 +103,28 @@ private:
     bool ok = true;
 };
 
+// The folder of a file's path, with its closing separator; the current
+// folder for a bare name.
+TaskWString FolderOf(const TaskWString& path)
+{
+    std::uint32_t end = path.Length();
+    while (end > 0 && path.CStr()[end - 1] != L'\\' && path.CStr()[end - 1] != L'/')
+        --end;
+    return end > 0 ? path.Substr(0, end) : TaskWString(L".");
+}
+
+// Removes the file at `path` when it is empty and no one else has it open:
+// what a layout that failed left behind. Opened denying others reading and
+// writing, so nobody can come between the check and the removal.
+void RemoveIfEmptyAndUnused(const TaskWString& path) noexcept
+{
+    const UniqueKernelHandle file(CreateFileW(path.CStr(), GENERIC_READ | DELETE, FILE_SHARE_DELETE, nullptr,
+                                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    DWORD high = 0;
+    if (file && GetFileSize(file.Get(), &high) == 0 && high == 0)
+        DeleteFileW(path.CStr()); // gone once the handle above closes
+}
+
 bool ReadAt(BinaryFile& file, long offset, char* buffer, std::uint32_t n)
 {
     return file.Seek(offset, SEEK_SET) == offset && file.Read(buffer, n) == static_cast<int>(n);
@@ -142,17 +174,57 @@ EventLogFile::EventLogFile(const TaskWString& path, std::uint32_t capacity, std:
 {
     if (file.TryOpen(path, kExisting) != 0 && file.TryOpen(path, kCreated) != 0)
         return;
-    Stored stored;
-    if (!ReadStored(stored)) {
-        Initialise();
-        return;
+    bool ready = false;
+    {
+        const FileRangeLock lock(file, kLockOffset, 1);
+        ready = lock.IsHeld() && TakeOver(Setting::Apply);
     }
-    if (stored.sound && stored.capacity == this->capacity && RingIsIntact(stored)) {
+    if (!ready)
+        Discard();
+}
+
+// Under the lock: the file adopted as it is, repaired or laid out anew;
+// false when it is of no use. A sound file of another capacity than the one
+// asked for is rebuilt only when the setting applies and the volume has room.
+bool EventLogFile::TakeOver(Setting setting)
+{
+    Stored stored;
+    if (!ReadStored(stored))
+        return Initialise();
+    if (stored.sound && RingIsIntact(stored) &&
+        (setting == Setting::Follow || stored.capacity == capacity ||
+         !HasRoomFor(static_cast<long>(FileBytes(capacity))))) {
+        capacity = stored.capacity;
         count = stored.count;
         newest = stored.newest;
-        return;
+        return true;
     }
-    Rebuild(stored);
+    return Rebuild(stored);
+}
+
+// Under the lock, what each entry needs from the file: counters that agree
+// with each other and with the file's length, and the newest row
+// highlighted. False sends the entry through the full check.
+bool EventLogFile::ReadCurrent()
+{
+    const long length = file.Seek(0, SEEK_END);
+    char counters[kCountersBytes];
+    std::uint32_t storedCount = 0, storedNewest = 0, storedCapacity = 0;
+    if (!ReadAt(file, 0, counters, kCountersBytes) || !ParseCounter(counters, storedCount) ||
+        !ParseCounter(counters + kCounterBytes, storedNewest) ||
+        !ParseCounter(counters + 2 * kCounterBytes, storedCapacity) ||
+        !CountersAgree(storedCount, storedNewest, storedCapacity) || length != long(FileBytes(storedCapacity)))
+        return false;
+    if (storedCount > 0) {
+        char opening[kOpeningBytes];
+        if (!ReadAt(file, static_cast<long>(RowOffset(storedNewest)), opening, kOpeningBytes) ||
+            std::memcmp(opening, kNewestOpening, kOpeningBytes) != 0)
+            return false;
+    }
+    capacity = storedCapacity;
+    count = storedCount;
+    newest = storedNewest;
+    return true;
 }
 
 // False when the file is too short for its counters or cannot be read.
@@ -223,7 +295,7 @@ EventLogFile::StoredRing EventLogFile::FindRing(const Stored& stored)
 
 // Keeps the most recent sound entries that the new capacity holds, oldest
 // first, and lays the file out anew around them.
-void EventLogFile::Rebuild(const Stored& stored)
+bool EventLogFile::Rebuild(const Stored& stored)
 {
     const StoredRing ring = FindRing(stored);
 
@@ -242,31 +314,62 @@ void EventLogFile::Rebuild(const Stored& stored)
     }
     // A damaged file with nothing worth keeping starts afresh; a sound but
     // empty one is rebuilt like any other, its newest index 0.
-    if (kept == 0 && !stored.sound) {
-        Initialise();
-        return;
-    }
-    if (!Recreate())
-        return;
+    if (kept == 0 && !stored.sound)
+        return Initialise();
     count = newest = kept;
-    if (!WriteLayout(keptRows.Get() + static_cast<std::size_t>(room - kept) * kRowBytes, kept))
-        file.Close();
+    return LayOut(keptRows.Get() + static_cast<std::size_t>(room - kept) * kRowBytes, kept);
 }
 
-void EventLogFile::Initialise()
+bool EventLogFile::Initialise()
 {
-    if (!Recreate())
-        return;
     count = 0;
     newest = capacity; // so that the first entry goes to row 1
-    if (!WriteLayout(nullptr, 0))
-        file.Close();
+    return LayOut(nullptr, 0);
 }
 
-bool EventLogFile::Recreate()
+// The whole layout, in place from the file's start, then cut to its length.
+// A layout the volume has no room for is not begun; one that fails midway
+// gives back what it took, so that no partial log stays.
+bool EventLogFile::LayOut(const char* keptRows, std::uint32_t kept)
+{
+    const long length = static_cast<long>(FileBytes(capacity));
+    if (!HasRoomFor(length))
+        return false;
+    if (file.Seek(0, SEEK_SET) == 0 && WriteLayout(keptRows, kept)) {
+        const long end = file.Seek(0, SEEK_END);
+        if (end == length || (end > length && file.Shorten(length)))
+            return true;
+    }
+    file.Shorten(0);
+    return false;
+}
+
+// Room for the file to grow to `length` bytes with kLeastFreeAfterLayout, or
+// the new length itself if larger, still free after it. A volume that cannot
+// tell its room gets the layout, whose failure midway is undone.
+bool EventLogFile::HasRoomFor(long length)
+{
+    const long current = file.Seek(0, SEEK_END);
+    if (current < 0)
+        return false;
+    if (length <= current)
+        return true;
+    std::uint64_t free = 0;
+    if (!GetFreeDiskSpace(FolderOf(path), free))
+        return true;
+    const std::uint64_t growth = static_cast<std::uint64_t>(length - current);
+    const std::uint64_t keep =
+        std::uint64_t(length) > kLeastFreeAfterLayout ? std::uint64_t(length) : kLeastFreeAfterLayout;
+    return free >= growth + keep;
+}
+
+// The file is of no use to this object: closed, and removed when it is an
+// empty one that a failed layout left and no other process holds.
+void EventLogFile::Discard() noexcept
 {
     file.Close();
-    return file.TryOpen(path, kEmptied) == 0;
+    count = newest = 0;
+    RemoveIfEmptyAndUnused(path);
 }
 
 // Counters, header, the kept rows with only the last one highlighted, blank
@@ -314,9 +417,10 @@ bool EventLogFile::Write(AbsTime time, std::uint32_t priority, const char* sourc
 {
     if (!IsOpen())
         return false;
-    if (priority < minimumPriority || capacity == 0)
+    if (priority < minimumPriority)
         return true;
 
+    // The row is made before the lock, which other processes wait for.
     char row[kRowBytes];
     MakeBlankRow(row, RowOpening::Newest);
     char text[kTimeBytes];
@@ -327,6 +431,25 @@ bool EventLogFile::Write(AbsTime time, std::uint32_t priority, const char* sourc
     SetField(row, Field::Line, FormatDecimal(line, number));
     SetField(row, Field::Description, message);
 
+    bool usable = false;
+    bool written = false;
+    {
+        const FileRangeLock lock(file, kLockOffset, 1);
+        usable = lock.IsHeld() && (ReadCurrent() || TakeOver(Setting::Follow));
+        written = usable && WriteEntry(row);
+    }
+    if (!usable)
+        Discard();
+    return written;
+}
+
+// Under the lock, into a file whose counters this object has just read: the
+// old newest row plain, the new one after it, the counters. Three seeks and
+// three writes, all inside the file.
+bool EventLogFile::WriteEntry(const char* row)
+{
+    if (capacity == 0)
+        return true;
     if (newest != 0) {
         const long offset = static_cast<long>(RowOffset(newest));
         if (file.Seek(offset, SEEK_SET) != offset || file.Write(kPlainOpening, kOpeningBytes) != int(kOpeningBytes))

@@ -21,6 +21,11 @@ extern const char kFooter[kFooterBytes + 1];
 extern const char kPlainOpening[kOpeningBytes + 1];
 extern const char kNewestOpening[kOpeningBytes + 1];
 
+// The byte every writer of a log locks while it works on the file: past the
+// largest log, so that a reader of the page is never held up by the lock.
+inline constexpr std::uint64_t kLockOffset = 0x40000000;
+static_assert(kLockOffset > kFirstRowOffset + std::uint64_t(kRowBytes) * kMaxCapacity + kFooterBytes);
+
 // Row i (1-based) starts at the same place whatever the capacity.
 constexpr std::uint32_t RowOffset(std::uint32_t row)
 {

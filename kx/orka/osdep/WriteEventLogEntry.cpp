@@ -17,8 +17,10 @@ namespace {
 
 constexpr const char* kSource = "kx\\orka\\osdep\\WriteEventLogEntry";
 
-// The lock exists from load to unload; the file is closed before the lock
-// goes, as members are destroyed in reverse.
+// The lock serialises the threads of this process; the log file's own
+// byte-range lock (see EventLogFile) serialises the processes. It exists from
+// load to unload; the file is closed before the lock goes, as members are
+// destroyed in reverse.
 struct ProcessEventLog {
     CriticalSection lock;
     std::optional<EventLogFile> log;
@@ -75,7 +77,9 @@ void WriteEventLogEntry(const char* message, const char* sourceFile, std::int32_
     if (processLog.opening)
         return;
     try {
-        if (!processLog.log) {
+        // A log that could not be opened, or was given up (a volume without
+        // room, say), is tried again: the next entry may find it usable.
+        if (!processLog.log || !processLog.log->IsOpen()) {
             const OpeningFlag opening(processLog.opening);
             const TaskWString path = LogFilePath();
             if (!path.Empty())

@@ -135,7 +135,14 @@ void CreateDirectoryPath(const TaskWString& path)
             throw exception::WithLocation(exception::InvalidArgument(), kSource, 809);
         if (IsAbsolutePath(level) && IsExistingDirectory(level))
             continue;
-        CreateOneDirectory(level);
+        try {
+            CreateOneDirectory(level);
+        } catch (const exception::ObjectAlreadyExists&) {
+            // Another process made it between the look and the make: the
+            // levels below it are still ours to make.
+            if (!IsAbsolutePath(level) || !IsExistingDirectory(level))
+                throw;
+        }
     }
 }
 

@@ -35,21 +35,33 @@ void SplitList(const wchar_t* buffer, std::uint32_t size, NameSet& names)
         SplitMultiString(buffer, buffer + characters - 1, names);
 }
 
-// The list protocol: a size query, then the fetch of the reported size.
-// A list that grows in between makes the fetch fail, and that is reported.
+// How often a list is asked for in all when it keeps growing between its
+// size query and its fetch: a few more tries ride out other programs that
+// are changing it, and a list that still grows is reported as answered.
+constexpr int kListAttempts = 4;
+
+// The list protocol: a size query, then the fetch of the reported size. A
+// fetch that answers 234 (ERROR_MORE_DATA) found the list grown since the
+// query, and both are made again.
 template <class Query>
 void ReadNameList(FbwfResultKind kind, void* sizeQueryBuffer, NameSet& names, Query query)
 {
-    std::uint32_t size = 0;
-    const std::uint32_t result = query(sizeQueryBuffer, &size);
-    if (result == 0)
+    for (int attempt = 1;; ++attempt) {
+        std::uint32_t size = 0;
+        const std::uint32_t result = query(sizeQueryBuffer, &size);
+        if (result == 0)
+            return;
+        if (result != ERROR_MORE_DATA)
+            ThrowIfFbwfError(result, kind);
+        const std::uint32_t reported = size;
+        orka::TaskBlock<wchar_t> buffer = ListBuffer(reported);
+        const std::uint32_t fetched = query(buffer.Get(), &size);
+        if (fetched == ERROR_MORE_DATA && attempt < kListAttempts)
+            continue;
+        ThrowIfFbwfError(fetched, kind);
+        SplitList(buffer.Get(), reported, names);
         return;
-    if (result != ERROR_MORE_DATA)
-        ThrowIfFbwfError(result, kind);
-    const std::uint32_t reported = size;
-    orka::TaskBlock<wchar_t> buffer = ListBuffer(reported);
-    ThrowIfFbwfError(query(buffer.Get(), &size), kind);
-    SplitList(buffer.Get(), reported, names);
+    }
 }
 
 } // namespace
