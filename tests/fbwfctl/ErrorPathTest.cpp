@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "FbwfSimControl.h"
 #include "fbwfctl/ToolRunner.h"
 #include "support/ProgramFolder.h"
 
@@ -113,13 +114,34 @@ TEST_CASE("tuning the cache while the filter is off for the next session ends wi
     CHECK(Contains(Unwrapped(help.out), "enabled for the next session"));
 }
 
-TEST_CASE("the write filter reports a damaged state file as an unknown error")
+TEST_CASE("a damaged or huge state file of the simulator is named, with the way to start afresh")
 {
-    SimulatedMachine machine;
-    testsupport::WriteFileBytes(machine.StatePath(), "this is not a machine\n");
-    const ToolRun run = RunFbwfctl({L"enable"});
-    CHECK(run.exitCode == 1);
-    CHECK(run.err == "error -311051: FBWF returned an unknown error.(1392)\n");
+    // The simulator reads no state larger than its limit: a few bytes more
+    // make a file it did not write.
+    const std::string huge = "version 1\r\n# " + std::string(FBWFSIM_STATE_LIMIT_BYTES, 'x') + "\r\nend\r\n";
+    for (const std::string& content : {std::string("this is not a machine\n"), huge}) {
+        SimulatedMachine machine;
+        testsupport::WriteFileBytes(machine.StatePath(), content);
+        for (const std::vector<std::wstring>& words :
+             {std::vector<std::wstring>{L"enable"}, {L"displayconfig"}, {L"overlaydetail"}, {L"sim", L"state"}}) {
+            const ToolRun run = RunFbwfctl(words);
+            INFO(fbwfctltest::Utf8(words[0]) << ": " << run.err);
+            CHECK(run.exitCode == 1);
+            const std::string err = Unwrapped(run.err);
+            CHECK(Contains(err, "error 1392"));
+            CHECK(Contains(err, "state file " + fbwfctltest::Utf8(machine.StatePath()) +
+                                    " is damaged or larger than 64 MB"));
+            CHECK(Contains(err, "\"fbwfctl sim reset\" starts afresh"));
+
+            std::vector<std::wstring> json = words;
+            json.push_back(L"--json");
+            const JsonValue error = RunFbwfctl(json).Json()["error"];
+            CHECK(error["result"].get<std::int64_t>() == 1392);
+            CHECK(Contains(error["message"].get<std::string>(), "sim reset"));
+        }
+        Succeeds({L"sim", L"reset"});
+        Succeeds({L"enable"});
+    }
 }
 
 TEST_CASE("a wrong command line explains itself and changes nothing")
