@@ -189,6 +189,13 @@ bool Simulator::AnswersLetters()
     return form == FBWFSIM_NAMES_LETTER;
 }
 
+bool Simulator::StateDamaged()
+{
+    // Any call that reads the machine tells: this one reads nothing else.
+    std::uint32_t form = FBWFSIM_NAMES_DEVICE;
+    return Available() && getVolumeNameForm(&form) == ERROR_FILE_CORRUPT;
+}
+
 void Simulator::SetAnswersLetters(bool letters)
 {
     RequireAvailable();

@@ -57,6 +57,9 @@ public:
     // rather than by device name as a real write filter does.
     bool AnswersLetters();
     void SetAnswersLetters(bool letters);
+    // Whether the state file is damaged, or larger than the simulator reads,
+    // so that every call answers 1392; false without the simulator.
+    bool StateDamaged();
 
     // The file that holds the simulated machine: FBWFSIM_STATE when set,
     // else the simulator's default under the common application-data folder.

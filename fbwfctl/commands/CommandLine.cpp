@@ -12,7 +12,7 @@ namespace {
 const OptionSpec kOptions[] = {
     {L"--volume", L"VOLUME"}, {L"--interval", L"S"}, {L"--warn", L"PCT"},     {L"--critical", L"PCT"},
     {L"--once", nullptr},     {L"--count", L"N"},    {L"--dry-run", nullptr}, {L"--session", L"current|next"},
-    {L"--since", L"TIME"},    {L"--times", L"N"},
+    {L"--since", L"TIME"},    {L"--times", L"N"},    {L"--wait", L"SECONDS"},
 };
 
 std::wstring Lower(std::wstring text)

@@ -13,46 +13,48 @@ const std::wstring kNeedsEnabledFilter =
 const std::vector<CommandSpec>& AllCommands()
 {
     using G = CommandGroup;
+    using A = MachineAccess;
     // clang-format off
     static const std::vector<CommandSpec> commands = {
-        {L"enable", L"", L"Enable the write filter.", G::Filter, 0, 0, true, RunEnable},
-        {L"disable", L"", L"Disable the write filter.", G::Filter, 0, 0, true, RunDisable},
-        {L"setthreshold", L"MB", L"Set the cache's size limit: 16 to 1024 MB.", G::Filter, 1, 1, true,
+        {L"enable", L"", L"Enable the write filter.", G::Filter, 0, 0, A::Locked, RunEnable},
+        {L"disable", L"", L"Disable the write filter.", G::Filter, 0, 0, A::Locked, RunDisable},
+        {L"setthreshold", L"MB", L"Set the cache's size limit: 16 to 1024 MB.", G::Filter, 1, 1, A::Locked,
          RunSetThreshold,
          L"MB is the overlay cache's size limit in megabytes, 16 to 1024 on 32-bit systems; the write filter "
          L"judges the range. " + kNeedsEnabledFilter},
-        {L"setcompression", L"1|0", L"Compress the overlay cache (1) or not (0).", G::Filter, 1, 1, true,
+        {L"setcompression", L"1|0", L"Compress the overlay cache (1) or not (0).", G::Filter, 1, 1, A::Locked,
          RunSetCompression, kNeedsEnabledFilter},
-        {L"setpreallocation", L"1|0", L"Pre-allocate the overlay cache (1) or not (0).", G::Filter, 1, 1,
-         true, RunSetPreallocation, kNeedsEnabledFilter},
-        {L"addvolume", L"VOLUME", L"Protect a volume, e.g. C:.", G::Volumes, 1, 1, true, RunAddVolume},
+        {L"setpreallocation", L"1|0", L"Pre-allocate the overlay cache (1) or not (0).",
+         G::Filter, 1, 1, A::Locked, RunSetPreallocation, kNeedsEnabledFilter},
+        {L"addvolume", L"VOLUME", L"Protect a volume, e.g. C:.", G::Volumes, 1, 1, A::Locked, RunAddVolume},
         {L"removevolume", L"VOLUME [1|0]", L"Unprotect it; 1 also drops its exclusions.", G::Volumes,
-         1, 2, true, RunRemoveVolume},
+         1, 2, A::Locked, RunRemoveVolume},
         {L"addexclusion", L"VOLUME PATH", L"Let writes below PATH reach the volume.", G::Volumes, 2,
-         2, true, RunAddExclusion},
-        {L"removeexclusion", L"VOLUME PATH", L"Filter writes below PATH again.", G::Volumes, 2, 2, true, RunRemoveExclusion},
-        {L"commit", L"VOLUME PATH", L"Write a cached file through to the volume.", G::Volumes, 2, 2, true,
+         2, A::Locked, RunAddExclusion},
+        {L"removeexclusion", L"VOLUME PATH", L"Filter writes below PATH again.",
+         G::Volumes, 2, 2, A::Locked, RunRemoveExclusion},
+        {L"commit", L"VOLUME PATH", L"Write a cached file through to the volume.", G::Volumes, 2, 2, A::Locked,
          RunCommit},
-        {L"restore", L"VOLUME PATH", L"Discard the cached changes of a file.", G::Volumes, 2, 2, true, RunRestore},
-        {L"commit --from", L"FILE", L"Commit every file a list names.", G::Volumes, 1, 1, true, RunCommitFrom,
+        {L"restore", L"VOLUME PATH", L"Discard the cached changes of a file.", G::Volumes, 2, 2, A::Locked, RunRestore},
+        {L"commit --from", L"FILE", L"Commit every file a list names.", G::Volumes, 1, 1, A::Locked, RunCommitFrom,
          L"FILE is UTF-8 text (or UTF-16 with a byte-order mark) with one file a line: VOLUME and PATH separated "
          L"by a tab; PATH starts with a backslash. Blank lines are skipped. Each file is committed and reported; a "
          L"refusal does not stop the rest. A summary line ends the report, and the exit code is 1 if the write "
          L"filter refused any. A line that is not such a file is a usage error naming it, and then nothing is "
          L"committed."},
-        {L"restore --from", L"FILE", L"Discard the cached changes of every file a list names.", G::Volumes, 1, 1,
-         true, RunRestoreFrom,
+        {L"restore --from", L"FILE", L"Discard the cached changes of every file a list names.",
+         G::Volumes, 1, 1, A::Locked, RunRestoreFrom,
          L"FILE is a list as commit --from reads it. Each file is restored and reported; a refusal does not stop "
          L"the rest, and the exit code is 1 if the write filter refused any."},
-        {L"displayconfig", L"", L"Settings of the current and next session.", G::Information, 0, 0,
-         true, RunDisplayConfig},
-        {L"overlaydetail", L"", L"Cache memory use and every cached file.", G::Information, 0, 0, true,
+        {L"displayconfig", L"", L"Settings of the current and next session.",
+         G::Information, 0, 0, A::Unlocked, RunDisplayConfig},
+        {L"overlaydetail", L"", L"Cache memory use and every cached file.", G::Information, 0, 0, A::Unlocked,
          RunOverlayDetail,
          L"Shows the cache's memory in use against the current session's threshold, then the cached files by "
          L"volume and path; --volume shows the files of one volume only. With the simulator, a column marks the "
          L"files sim readonly made read-only, which restore refuses; a real write filter does not tell.",
          {L"--volume"}},
-        {L"watch", L"", L"Cache use against its threshold, over time.", G::Information, 0, 0, true,
+        {L"watch", L"", L"Cache use against its threshold, over time.", G::Information, 0, 0, A::Unlocked,
          RunWatch,
          L"One line every S seconds (default 5) until Ctrl+C or N lines: the time, the share of the cache "
          L"threshold in use, and WARNING or CRITICAL at the levels --warn and --critical (percent of the "
@@ -61,34 +63,34 @@ const std::vector<CommandSpec>& AllCommands()
          L"--once checks once, for monitoring scripts, and exits with 0 below the warning level, 4 at the warning "
          L"level and 5 at the critical level (1 to 3 as ever for failures).",
          {L"--interval", L"--warn", L"--critical", L"--once", L"--count"}},
-        {L"check", L"", L"One look at the cache, for monitoring agents.", G::Information, 0, 0, true, RunCheck,
+        {L"check", L"", L"One look at the cache, for monitoring agents.", G::Information, 0, 0, A::Unlocked, RunCheck,
          L"Speaks the convention of monitoring plugins: one status line with performance data (use, warning, "
          L"critical, threshold) and the exit code 0 OK, 1 WARNING, 2 CRITICAL or 3 UNKNOWN, any failure "
          L"included. The levels are those of watch: --warn and --critical, in percent of the threshold (80% "
          L"and 90% unless given).",
          {L"--warn", L"--critical"}},
-        {L"log", L"[FILE]", L"The library's event log, newest row first.", G::Information, 0, 1, false, RunLog,
+        {L"log", L"[FILE]", L"The library's event log, newest row first.", G::Information, 0, 1, A::None, RunLog,
          L"Shows the rows of the event log in which kxfbwfapi.dll records unexpected conditions (when the "
          L"registry setting ShowReleaseAsserts is 2): the time in ISO 8601 UTC, the module, the line and the "
          L"description. Without FILE, the log of fbwfctl itself; FILE may also name a host program "
          L"(e.g. myhost.exe), whose log is found where the registry settings put it. --count N shows the newest "
          L"N rows, --since TIME those from TIME on (e.g. 2026-12-13T12:00:00Z). The log is only read.",
          {L"--count", L"--since"}},
-        {L"export", L"", L"Print the next session's configuration as JSON.", G::Configuration, 0, 0, true,
+        {L"export", L"", L"Print the next session's configuration as JSON.", G::Configuration, 0, 0, A::Unlocked,
          RunExport,
          L"The document holds the filter, the cache threshold, compression, pre-allocation, and the protected "
          L"volumes with their exclusions, as the next session will have them (--session current: as the "
          L"running session has them). Save it to a file and apply it on other machines, or compare it with "
          L"diff.",
          {L"--session"}},
-        {L"diff", L"FILE", L"What differs between a document and the machine.", G::Configuration, 1, 1, true,
+        {L"diff", L"FILE", L"What differs between a document and the machine.", G::Configuration, 1, 1, A::Unlocked,
          RunDiff,
          L"Compares a document as export prints it (\"-\": standard input) with the next session, or with the "
          L"running one (--session current), and lists what differs in both directions: settings, volumes "
          L"protected on one side only, exclusions on one side only. A field the document leaves out is not "
          L"compared. The exit code is 0 either way; with --json, \"identical\" says whether they match.",
          {L"--session"}},
-        {L"apply", L"FILE", L"Make the next session match a document.", G::Configuration, 1, 1, true, RunApply,
+        {L"apply", L"FILE", L"Make the next session match a document.", G::Configuration, 1, 1, A::Locked, RunApply,
          L"FILE is a document as export prints it (\"-\": standard input). apply prints the changes needed and "
          L"makes them, in an order the write filter takes; with --dry-run it only prints them, after the same "
          L"checks. A field left out is left as it is; a volume the document does not list is unprotected, its "
@@ -100,35 +102,36 @@ const std::vector<CommandSpec>& AllCommands()
          L"unlisted, for a volume it does not protect show only once apply has protected the volume again: a dry "
          L"run cannot list changes to them.",
          {L"--dry-run"}},
-        {L"sim state", L"", L"Where the simulated machine keeps its state; how it names volumes.", G::Simulator, 0, 0, true,
+        {L"sim state", L"", L"Where the simulated machine keeps its state; how it names volumes.",
+         G::Simulator, 0, 0, A::Unlocked,
          RunSimState,
          L"Also lists the cached files that sim readonly marked and the volumes that sim readonlyvolume made "
          L"read-only."},
-        {L"sim reset", L"", L"A fresh machine: filter off, nothing protected.", G::Simulator, 0, 0,
-         true, RunSimReset},
+        {L"sim reset", L"", L"A fresh machine: filter off, nothing protected.",
+         G::Simulator, 0, 0, A::Unlocked, RunSimReset},
         {L"sim names", L"device|letter", L"Name volumes in answers by device name or drive letter.",
-         G::Simulator, 1, 1, true, RunSimNames,
+         G::Simulator, 1, 1, A::Unlocked, RunSimNames,
          L"A real write filter lists its volumes by device name (\\Device\\HarddiskVolume1), and so does the "
          L"simulator unless told otherwise: by this command, or for a fresh machine by FBWFSIM_VOLUME_NAMES "
          L"(device or letter). Commands take either form, whatever the setting."},
         {L"sim restart", L"", L"Restart: next-session settings become current.", G::Simulator,
-         0, 0, true, RunSimRestart},
+         0, 0, A::Unlocked, RunSimRestart},
         {L"sim cache", L"VOLUME PATH SIZE [HANDLES]",
-         L"Put a file of SIZE bytes into the cache.", G::Simulator, 3, 4, true,
+         L"Put a file of SIZE bytes into the cache.", G::Simulator, 3, 4, A::Unlocked,
          RunSimCache,
          L"HANDLES is the number of open handles, 0 unless given. \"sim cache --from FILE\" caches every file of a "
          L"list at once: UTF-8 text with one file a line, VOLUME, PATH, SIZE and optionally HANDLES separated "
          L"by tabs."},
-        {L"sim cache --from", L"FILE", L"Put the files FILE lists into the cache at once.", G::Simulator, 1, 1,
-         true, RunSimCacheFrom,
+        {L"sim cache --from", L"FILE", L"Put the files FILE lists into the cache at once.",
+         G::Simulator, 1, 1, A::Unlocked, RunSimCacheFrom,
          L"FILE is UTF-8 text with one file a line: VOLUME, PATH, SIZE and, if any, HANDLES separated by tabs, "
          L"as sim cache takes them; PATH starts with a backslash. Blank lines are skipped. A line that is not such a "
          L"file is a usage error naming it, and then no file is cached."},
         {L"sim readonly", L"VOLUME PATH [1|0]", L"Mark a cached file read-only (1) or not (0).",
-         G::Simulator, 2, 3, true, RunSimReadOnly,
+         G::Simulator, 2, 3, A::Unlocked, RunSimReadOnly,
          L"Restore refuses a read-only file (the write filter's error 6009). The mark ends when the file leaves "
          L"the cache. sim state and overlaydetail show the marks."},
-        {L"sim fail", L"FUNCTION CODE", L"Make the next calls of a function fail.", G::Simulator, 2, 2, true,
+        {L"sim fail", L"FUNCTION CODE", L"Make the next calls of a function fail.", G::Simulator, 2, 2, A::Unlocked,
          RunSimFail,
          L"The next call of FUNCTION, a function of the write filter such as FbwfEnableFilter or FbwfCommitFile, "
          L"answers the Windows error CODE and does nothing else, whichever program makes it; --times N: the next "
@@ -138,11 +141,11 @@ const std::vector<CommandSpec>& AllCommands()
          L"FbwfEnableFilter, goes to the library's diagnostics (see the usage text).",
          {L"--times"}},
         {L"sim readonlyvolume", L"VOLUME [1|0]", L"Make a volume's media read-only (1) or writable (0).",
-         G::Simulator, 1, 2, true, RunSimReadOnlyVolume,
+         G::Simulator, 1, 2, A::Unlocked, RunSimReadOnlyVolume,
          L"A read-only volume still takes writes into the overlay cache, but committing a file to it fails (the "
          L"write filter's error 19), and so does a write below an exclusion, which goes to the volume."},
-        {L"help", L"[COMMAND]", L"All commands, or one command's usage.", G::Information, 0, 3, false, RunHelp},
-        {L"version", L"", L"Versions of fbwfctl and the libraries it uses.", G::Information, 0, 0, false,
+        {L"help", L"[COMMAND]", L"All commands, or one command's usage.", G::Information, 0, 3, A::None, RunHelp},
+        {L"version", L"", L"Versions of fbwfctl and the libraries it uses.", G::Information, 0, 0, A::None,
          RunVersion},
     };
     // clang-format on
@@ -157,12 +160,20 @@ const CommandSpec* FindCommand(const std::wstring& name)
     return nullptr;
 }
 
+std::vector<const wchar_t*> OptionsOf(const CommandSpec& spec)
+{
+    std::vector<const wchar_t*> options = spec.options;
+    if (spec.access == MachineAccess::Locked)
+        options.push_back(L"--wait");
+    return options;
+}
+
 std::vector<std::wstring> UsagePieces(const CommandSpec& spec)
 {
     std::vector<std::wstring> pieces{L"fbwfctl " + std::wstring(spec.name)};
     if (*spec.arguments)
         pieces.back() += L" " + std::wstring(spec.arguments);
-    for (const wchar_t* name : spec.options) {
+    for (const wchar_t* name : OptionsOf(spec)) {
         const OptionSpec* option = FindOption(name);
         pieces.push_back(L"[" + std::wstring(name) + (option->value ? L" " + std::wstring(option->value) : L"") + L"]");
     }

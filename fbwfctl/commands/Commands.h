@@ -28,6 +28,15 @@ struct CommandContext {
 
 enum class CommandGroup { Filter, Volumes, Information, Configuration, Simulator };
 
+// What a command does with the machine, which decides what the dispatcher
+// loads and whether it takes the machine lock (MachineLock.h).
+enum class MachineAccess {
+    None,     // needs no library
+    Unlocked, // reads the write filter; or, in the sim group, plays what no administrator controls (a restart, a
+              // program's writes), which may come at any moment on a real machine too
+    Locked    // changes the write filter: holds the machine lock throughout, and takes --wait
+};
+
 struct CommandSpec {
     const wchar_t* name;      // lower case; "sim cache" for the simulator group
     const wchar_t* arguments; // as in the usage line, e.g. L"VOLUME [1|0]"
@@ -35,7 +44,7 @@ struct CommandSpec {
     CommandGroup group;
     std::size_t minArguments;
     std::size_t maxArguments;
-    bool needsLibrary;
+    MachineAccess access;
     void (*run)(CommandContext& context);
     std::wstring details = {};                // more for "help COMMAND"
     std::vector<const wchar_t*> options = {}; // the options it takes
@@ -43,6 +52,9 @@ struct CommandSpec {
 
 const std::vector<CommandSpec>& AllCommands();
 const CommandSpec* FindCommand(const std::wstring& name);
+// The options a command takes: its own, and --wait for a command that changes
+// the machine.
+std::vector<const wchar_t*> OptionsOf(const CommandSpec& spec);
 // "fbwfctl <name> <arguments> [<option> <value>]..."
 std::wstring UsageLine(const CommandSpec& spec);
 // The same in pieces that a line may break between: "fbwfctl <name>

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "fbwfctl/binding/AnsiText.h"
 #include "fbwfctl/binding/FilterName.h"
+#include "fbwfctl/binding/Simulator.h"
 #include "fbwfctl/binding/ToolRuntime.h"
+#include "fbwfctl/commands/Arguments.h"
 #include "fbwfctl/commands/CommandLine.h"
 #include "fbwfctl/commands/Commands.h"
+#include "fbwfctl/commands/MachineLock.h"
 #include "fbwfctl/commands/ToolError.h"
 #include "fbwfctl/output/FailureHint.h"
 #include "fbwfctl/output/FailureReport.h"
@@ -76,9 +80,9 @@ std::wstring ArgumentCount(std::size_t count)
 
 void CheckOptions(const CommandSpec& spec, const std::vector<Option>& options)
 {
+    const std::vector<const wchar_t*> taken = OptionsOf(spec);
     for (const Option& option : options)
-        if (std::none_of(spec.options.begin(), spec.options.end(),
-                         [&](const wchar_t* name) { return option.name == name; }))
+        if (std::none_of(taken.begin(), taken.end(), [&](const wchar_t* name) { return option.name == name; }))
             throw UsageError(std::wstring(spec.name) + L" takes no option " + option.name + L".", UsageLine(spec));
 }
 
@@ -121,6 +125,53 @@ void CheckArguments(const CommandSpec& spec, const std::vector<std::wstring>& ar
     }
 }
 
+// How long a changing command waits for another to let go of the machine
+// unless --wait says: long enough for a single change or a small apply.
+constexpr std::uint32_t kDefaultWaitSeconds = 5;
+constexpr std::uint32_t kLongestWaitSeconds = 86400;
+
+// The machine lock for a command that changes the machine, held until the
+// command ends; none for the others, and none for a dry run, which changes
+// nothing.
+std::optional<MachineLock> LockFor(const CommandContext& context)
+{
+    if (context.spec.access != MachineAccess::Locked || HasOption(context, L"--dry-run"))
+        return std::nullopt;
+    const std::uint32_t wait = NumberOption(context, L"--wait", kDefaultWaitSeconds, 0, kLongestWaitSeconds);
+    const LockedMachine machine{context.simulator->Available() ? context.simulator->StatePath() : L""};
+    return std::optional<MachineLock>(std::in_place, machine, context.spec.name, wait, context.output.err);
+}
+
+// While its state file is damaged, the stand-in answers 1392 to every call,
+// which the library can only call an unknown result: this names the file and
+// the way out instead.
+[[noreturn]] void ThrowDamagedState(Simulator& simulator, const std::wstring& function)
+{
+    throw SimulatorFailure(function, ERROR_FILE_CORRUPT,
+                           L"the simulated machine's state file " + simulator.StatePath() +
+                               L" is damaged or larger than " +
+                               std::to_wstring(FBWFSIM_STATE_LIMIT_BYTES / (1024 * 1024)) +
+                               L" MB, so the simulator answers every call with 1392 (ERROR_FILE_CORRUPT); "
+                               L"\"fbwfctl sim reset\" starts afresh with a fresh machine");
+}
+
+void RunOnMachine(CommandContext& context, Simulator& simulator)
+{
+    try {
+        context.spec.run(context);
+    } catch (const ApplyStopped&) {
+        throw; // its report of what it changed and undid comes first
+    } catch (const ApiFailure& failure) {
+        if (simulator.StateDamaged())
+            ThrowDamagedState(simulator, failure.ExportName());
+        throw;
+    } catch (const SimulatorFailure& failure) {
+        if (failure.Result() == ERROR_FILE_CORRUPT && simulator.StateDamaged())
+            ThrowDamagedState(simulator, failure.Control());
+        throw;
+    }
+}
+
 // Returns the exit code of a run that succeeded.
 int RunCommand(const Invocation& invocation, Output& output)
 {
@@ -131,7 +182,7 @@ int RunCommand(const Invocation& invocation, Output& output)
     }
     CheckArguments(spec, invocation.arguments);
     CheckOptions(spec, invocation.options);
-    if (!spec.needsLibrary) {
+    if (spec.access == MachineAccess::None) {
         CommandContext context{spec,   invocation.arguments, invocation.options, invocation.json, output, nullptr,
                                nullptr};
         spec.run(context);
@@ -143,7 +194,8 @@ int RunCommand(const Invocation& invocation, Output& output)
     FbwfApi api(runtime);
     Simulator simulator;
     CommandContext context{spec, invocation.arguments, invocation.options, invocation.json, output, &api, &simulator};
-    spec.run(context);
+    const std::optional<MachineLock> lock = LockFor(context);
+    RunOnMachine(context, simulator);
     return context.exitCode;
 }
 
@@ -184,9 +236,10 @@ int Run(const std::vector<std::wstring>& words, Output& output)
     } catch (const Unavailable& failure) {
         return Failed(output, words, failure, kExitUnavailable);
     } catch (const ApiFailure& failure) {
-        return Failed(output, words, failure, IsMissingWriteFilter(failure)  ? kExitUnavailable
-                                                        : IsRefusedArgument(failure) ? kExitUsage
-                                                                                     : kExitFailed);
+        return Failed(output, words, failure,
+                      IsMissingWriteFilter(failure) ? kExitUnavailable
+                      : IsRefusedArgument(failure)  ? kExitUsage
+                                                    : kExitFailed);
     } catch (const ToolError& failure) {
         return Failed(output, words, failure, kExitFailed);
     } catch (const std::bad_alloc&) {

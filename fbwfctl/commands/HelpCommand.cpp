@@ -69,10 +69,13 @@ std::wstring Overview()
             L"  --json, /json  print one JSON document on standard output, also on failure\n"
             L"  --help, /?     show a command's usage (\"fbwfctl help sim\": the sim group)\n"
             L"  --version      the versions of fbwfctl and of the libraries it uses\n"
+            L"  --wait S       for a command that changes the machine: how long to wait for\n"
+            L"                 another fbwfctl changing it (default 5 seconds)\n"
             L"  --             end of options: later words are arguments, whatever they look\n"
             L"                 like\n"
             L"\nExit codes: 0 done; 1 the write filter refused (the message gives the\n"
-            L"library's status and description); 2 the command line is wrong; 3 a module\n"
+            L"library's status and description), or another fbwfctl kept the machine\n"
+            L"longer than --wait; 2 the command line is wrong; 3 a module\n"
             L"is missing or the command does not apply on this machine; watch --once: 4\n"
             L"and 5 for the warning and critical levels.\n";
     return text;

@@ -136,6 +136,13 @@ public:
     using ToolError::ToolError;
 };
 
+// Another fbwfctl held the machine lock (MachineLock.h) for longer than the
+// command would wait; the command changed nothing. The run exits with 1.
+class MachineBusy : public ToolError {
+public:
+    using ToolError::ToolError;
+};
+
 // Something the tool needs is not there (a module, the simulator).
 class Unavailable : public ToolError {
 public:

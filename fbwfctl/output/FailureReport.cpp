@@ -106,6 +106,8 @@ std::wstring JsonReport(const ToolError& failure)
         error["kind"] = "simulator";
         error["function"] = JsonString(simulator->Control());
         error["result"] = simulator->Result();
+    } else if (dynamic_cast<const MachineBusy*>(&failure)) {
+        error["kind"] = "busy";
     } else if (dynamic_cast<const NotProtected*>(&failure)) {
         error["kind"] = "notProtected";
     } else if (dynamic_cast<const PlanRefused*>(&failure)) {

@@ -54,8 +54,11 @@ extern "C" {
  * written below an exclusion of the current session goes to the volume, not
  * the cache; a write that would take the cache past the current threshold is
  * refused (112) and caches nothing. Committing to a read-only volume is 19.
- * A corrupt state file makes every call answer 1392 until
- * FbwfSim_ResetMachine. */
+ * A corrupt state file, or one larger than FBWFSIM_STATE_LIMIT_BYTES, makes
+ * every call answer 1392 until FbwfSim_ResetMachine; a change that would
+ * make the state larger than that is refused with 223 (ERROR_FILE_TOO_LARGE)
+ * and changes nothing. */
+#define FBWFSIM_STATE_LIMIT_BYTES (64u * 1024u * 1024u)
 
 /* Where the state file is; set before the first call of the process.
  * Default: the environment variable FBWFSIM_STATE, else

@@ -3,11 +3,13 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "FbwfSimControl.h"
 #include "SimFailure.h"
 #include "StateText.h"
 #include "WriteFilter.h"
@@ -105,9 +107,9 @@ private:
     UniqueKernelHandle mutex;
 };
 
-// One version of the state file. Every write puts a new file in the old
-// one's place, so a write by any process changes the file's identity, and
-// its size or time almost always too.
+// One version of the state file as the file system tells it. A write by the
+// simulator always changes the generation in the file's first line; these
+// catch the rest: a file written by hand, or put back from a copy.
 struct FileVersion {
     BY_HANDLE_FILE_INFORMATION info;
 
@@ -146,16 +148,25 @@ FileVersion VersionOf(const UniqueKernelHandle& file)
     return version;
 }
 
-std::string ReadBytes(const UniqueKernelHandle& file)
+// A state larger than the limit is not one the simulator wrote: it is
+// refused as damaged rather than read until memory runs out.
+void CheckSize(const FileVersion& version)
 {
-    std::string bytes;
+    if (version.info.nFileSizeHigh != 0 || version.info.nFileSizeLow > FBWFSIM_STATE_LIMIT_BYTES)
+        throw SimFailure(result::kFileCorrupt);
+}
+
+// Appends up to `most` bytes, fewer at the end of the file.
+void ReadBytes(const UniqueKernelHandle& file, std::string& bytes, std::size_t most)
+{
     char chunk[16384];
-    for (;;) {
+    while (bytes.size() < most) {
         DWORD read = 0;
-        if (!ReadFile(file.Get(), chunk, sizeof chunk, &read, nullptr))
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(sizeof chunk, most - bytes.size()));
+        if (!ReadFile(file.Get(), chunk, wanted, &read, nullptr))
             throw LastError();
         if (read == 0)
-            return bytes;
+            return;
         bytes.append(chunk, read);
     }
 }
@@ -194,32 +205,64 @@ MachineState ParseMachine(const std::string& bytes)
     return known;
 }
 
-// The machine this process read last, and the file version it came from:
-// a large overlay cache makes reading the file the bulk of every call, so it
-// is read again only when it changed.
+// The machine as the file holds it, and the generation of that state;
+// nothing for a state without one.
+struct StoredMachine {
+    MachineState machine;
+    std::optional<std::uint64_t> generation;
+};
+
+// The machine this process read last, its generation and the file version it
+// came from: a large overlay cache makes parsing the file the bulk of every
+// call, so it is parsed again only when it changed. Only a state with a
+// generation is kept: without one, a rewrite within the file system's time
+// resolution could pass for the same file.
 struct ReadState {
     std::wstring path;
+    std::uint64_t generation;
     FileVersion version;
     MachineState machine;
 };
 CriticalSection lastReadSection;
 std::optional<ReadState> lastRead;
 
-MachineState ReadMachine(const std::wstring& path)
+StoredMachine ReadMachine(const std::wstring& path)
 {
     const UniqueKernelHandle file = OpenState(path);
     if (!file)
-        return FreshMachine();
+        return {FreshMachine(), std::nullopt};
     const FileVersion version = VersionOf(file);
-    {
+    CheckSize(version);
+    std::string bytes;
+    ReadBytes(file, bytes, kGenerationHeadBytes);
+    const std::optional<std::uint64_t> generation = GenerationOf(bytes);
+    if (generation) {
         ScopedLock lock(lastReadSection);
-        if (lastRead && lastRead->path == path && lastRead->version == version)
-            return lastRead->machine;
+        if (lastRead && lastRead->path == path && lastRead->generation == *generation && lastRead->version == version)
+            return {lastRead->machine, generation};
     }
-    MachineState machine = ParseMachine(ReadBytes(file));
-    ScopedLock lock(lastReadSection);
-    lastRead = ReadState{path, version, machine};
-    return machine;
+    // One byte past the limit shows a file that grew since it was measured.
+    ReadBytes(file, bytes, std::size_t(FBWFSIM_STATE_LIMIT_BYTES) + 1);
+    if (bytes.size() > FBWFSIM_STATE_LIMIT_BYTES)
+        throw SimFailure(result::kFileCorrupt);
+    StoredMachine stored{ParseMachine(bytes), generation};
+    if (generation) {
+        ScopedLock lock(lastReadSection);
+        lastRead = ReadState{path, *generation, version, stored.machine};
+    }
+    return stored;
+}
+
+// The generation after `previous`; after a state without one (none yet, a
+// damaged one, one written by hand), the time, which no earlier generation
+// of this machine is likely to have reached.
+std::uint64_t NextGeneration(const std::optional<std::uint64_t>& previous)
+{
+    if (previous)
+        return *previous + 1;
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    return (std::uint64_t(now.dwHighDateTime) << 32 | now.dwLowDateTime) / 10000000; // seconds since 1601
 }
 
 constexpr DWORD kReplacePatienceMs = 2000;
@@ -273,11 +316,26 @@ private:
     bool placed = false;
 };
 
-void WriteMachine(const std::wstring& path, const MachineState& machine)
+// A state the simulator could not read back is never written.
+void WriteMachine(const std::wstring& path, const MachineState& machine, const std::optional<std::uint64_t>& previous)
 {
+    const std::string bytes = ToUtf8(FormatState(machine, NextGeneration(previous)));
+    if (bytes.size() > FBWFSIM_STATE_LIMIT_BYTES)
+        throw SimFailure(ERROR_FILE_TOO_LARGE);
     ReplacementFile replacement(path);
-    replacement.Write(ToUtf8(FormatState(machine)));
+    replacement.Write(bytes);
     replacement.Replace(path);
+}
+
+// The generation of the file as it stands, damaged or not.
+std::optional<std::uint64_t> StoredGeneration(const std::wstring& path)
+{
+    const UniqueKernelHandle file = OpenState(path);
+    if (!file)
+        return std::nullopt;
+    std::string head;
+    ReadBytes(file, head, kGenerationHeadBytes);
+    return GenerationOf(head);
 }
 
 } // namespace
@@ -303,18 +361,18 @@ MachineState LoadMachine()
 {
     const std::wstring path = StatePath();
     MachineLock lock(path);
-    return ReadMachine(path);
+    return ReadMachine(path).machine;
 }
 
 std::uint32_t ChangeMachine(const std::function<std::uint32_t(MachineState&)>& change)
 {
     const std::wstring path = StatePath();
     MachineLock lock(path);
-    const MachineState before = ReadMachine(path);
-    MachineState after = before;
+    const StoredMachine before = ReadMachine(path);
+    MachineState after = before.machine;
     const std::uint32_t result = change(after);
-    if (result == result::kSuccess && after != before)
-        WriteMachine(path, after);
+    if (result == result::kSuccess && after != before.machine)
+        WriteMachine(path, after, before.generation);
     return result;
 }
 
@@ -322,7 +380,7 @@ void StoreMachine(const MachineState& machine)
 {
     const std::wstring path = StatePath();
     MachineLock lock(path);
-    WriteMachine(path, machine);
+    WriteMachine(path, machine, StoredGeneration(path));
 }
 
 } // namespace fbwfsim

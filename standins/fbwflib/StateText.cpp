@@ -11,6 +11,7 @@ namespace fbwfsim {
 namespace {
 
 constexpr const wchar_t* kVersionLine = L"version 1";
+constexpr const wchar_t* kGenerationWord = L"generation";
 constexpr const wchar_t* kEndLine = L"end";
 
 bool IsHighSurrogate(wchar_t c)
@@ -265,6 +266,16 @@ bool ReadPlatform(LineReader& reader, Platform& platform)
     return reader.AtEnd();
 }
 
+// The generation matters only to the first lines' reader; here it need only
+// be well formed.
+bool ReadGeneration(LineReader& reader)
+{
+    const std::optional<std::wstring> digits = reader.Word();
+    if (!digits || digits->size() > 20 || digits->find_first_not_of(L"0123456789") != std::wstring::npos)
+        return false;
+    return reader.AtEnd();
+}
+
 bool ReadReadOnlyVolume(LineReader& reader, std::vector<std::wstring>& volumes)
 {
     const std::optional<std::wstring> volume = reader.Volume();
@@ -293,9 +304,32 @@ std::vector<std::wstring> Lines(const std::wstring& text)
 
 } // namespace
 
-std::wstring FormatState(const MachineState& machine)
+std::optional<std::uint64_t> GenerationOf(const std::string& head)
+{
+    // Written by FormatState, so in its exact form: ASCII, CR LF.
+    const std::wstring wide = std::wstring(kVersionLine) + L"\r\n" + kGenerationWord + L" ";
+    const std::string start(wide.begin(), wide.end());
+    if (head.compare(0, start.size(), start) != 0)
+        return std::nullopt;
+    std::uint64_t generation = 0;
+    std::size_t digits = 0;
+    for (std::size_t at = start.size(); at < head.size(); ++at, ++digits) {
+        const char c = head[at];
+        if (c == '\r')
+            return digits > 0 && digits <= 19 && at + 1 < head.size() && head[at + 1] == '\n'
+                       ? std::optional<std::uint64_t>(generation)
+                       : std::nullopt;
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        generation = generation * 10 + static_cast<unsigned>(c - '0');
+    }
+    return std::nullopt;
+}
+
+std::wstring FormatState(const MachineState& machine, std::uint64_t generation)
 {
     std::wstring text = std::wstring(kVersionLine) + L"\r\n";
+    text += std::wstring(kGenerationWord) + L" " + std::to_wstring(generation) + L"\r\n";
     text += L"# Simulated write filter. The next session's settings become current at a restart.\r\n";
     text += L"# Volumes answered by device name or by drive letter:\r\n";
     text += std::wstring(L"names ") + (machine.names == VolumeNameForm::Letter ? L"letter" : L"device") + L"\r\n";
@@ -346,6 +380,8 @@ std::optional<MachineState> ParseState(const std::wstring& text)
             read = ReadNameForm(reader, machine.names);
         else if (kind == L"platform")
             read = ReadPlatform(reader, machine.platform);
+        else if (kind == kGenerationWord)
+            read = ReadGeneration(reader);
         else if (kind == L"readonly")
             read = ReadReadOnlyVolume(reader, machine.readOnlyVolumes);
         if (!read)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "FbwfSimControl.h"
 #include "fbwfctl/ToolRunner.h"
 #include "support/ProgramFolder.h"
 
@@ -113,13 +114,34 @@ TEST_CASE("tuning the cache while the filter is off for the next session ends wi
     CHECK(Contains(Unwrapped(help.out), "enabled for the next session"));
 }
 
-TEST_CASE("the write filter reports a damaged state file as an unknown error")
+TEST_CASE("a damaged or huge state file of the simulator is named, with the way to start afresh")
 {
-    SimulatedMachine machine;
-    testsupport::WriteFileBytes(machine.StatePath(), "this is not a machine\n");
-    const ToolRun run = RunFbwfctl({L"enable"});
-    CHECK(run.exitCode == 1);
-    CHECK(run.err == "error -311051: FBWF returned an unknown error.(1392)\n");
+    // The simulator reads no state larger than its limit: a few bytes more
+    // make a file it did not write.
+    const std::string huge = "version 1\r\n# " + std::string(FBWFSIM_STATE_LIMIT_BYTES, 'x') + "\r\nend\r\n";
+    for (const std::string& content : {std::string("this is not a machine\n"), huge}) {
+        SimulatedMachine machine;
+        testsupport::WriteFileBytes(machine.StatePath(), content);
+        for (const std::vector<std::wstring>& words :
+             {std::vector<std::wstring>{L"enable"}, {L"displayconfig"}, {L"overlaydetail"}, {L"sim", L"state"}}) {
+            const ToolRun run = RunFbwfctl(words);
+            INFO(fbwfctltest::Utf8(words[0]) << ": " << run.err);
+            CHECK(run.exitCode == 1);
+            const std::string err = Unwrapped(run.err);
+            CHECK(Contains(err, "error 1392"));
+            CHECK(Contains(err, "state file " + fbwfctltest::Utf8(machine.StatePath()) +
+                                    " is damaged or larger than 64 MB"));
+            CHECK(Contains(err, "\"fbwfctl sim reset\" starts afresh"));
+
+            std::vector<std::wstring> json = words;
+            json.push_back(L"--json");
+            const JsonValue error = RunFbwfctl(json).Json()["error"];
+            CHECK(error["result"].get<std::int64_t>() == 1392);
+            CHECK(Contains(error["message"].get<std::string>(), "sim reset"));
+        }
+        Succeeds({L"sim", L"reset"});
+        Succeeds({L"enable"});
+    }
 }
 
 TEST_CASE("a wrong command line explains itself and changes nothing")
@@ -133,36 +155,46 @@ TEST_CASE("a wrong command line explains itself and changes nothing")
         {{}, "usage: fbwfctl COMMAND", "no command"},
         {{L"frobnicate"}, "usage: fbwfctl COMMAND", "unknown command \"frobnicate\""},
         {{L"--verbose", L"enable"}, "usage: fbwfctl COMMAND", "unknown option \"--verbose\""},
-        {{L"addvolume"}, "usage: fbwfctl addvolume VOLUME\n", "takes 1 argument, got 0"},
-        {{L"addvolume", L"C:", L"Z:"}, "usage: fbwfctl addvolume VOLUME\n", "takes 1 argument, got 2"},
+        {{L"addvolume"}, "usage: fbwfctl addvolume VOLUME [--wait SECONDS]\n", "takes 1 argument, got 0"},
+        {{L"addvolume", L"C:", L"Z:"}, "usage: fbwfctl addvolume VOLUME [--wait SECONDS]\n", "takes 1 argument, got 2"},
         // A volume is named as Windows names it, and must be one of this
         // machine: a typo reaches no write filter.
-        {{L"addvolume", L""}, "usage: fbwfctl addvolume VOLUME\n", "\"\" names no volume of this machine"},
-        {{L"addvolume", L"C"}, "usage: fbwfctl addvolume VOLUME\n", "\"C\" names no volume of this machine"},
-        {{L"addvolume", L"Q:"}, "usage: fbwfctl addvolume VOLUME\n", "\"Q:\" names no volume"},
-        {{L"removevolume", L"C:\\Data"}, "usage: fbwfctl removevolume VOLUME [1|0]\n", "names no volume"},
+        {{L"addvolume", L""},
+         "usage: fbwfctl addvolume VOLUME [--wait SECONDS]\n",
+         "\"\" names no volume of this machine"},
+        {{L"addvolume", L"C"},
+         "usage: fbwfctl addvolume VOLUME [--wait SECONDS]\n",
+         "\"C\" names no volume of this machine"},
+        {{L"addvolume", L"Q:"}, "usage: fbwfctl addvolume VOLUME [--wait SECONDS]\n", "\"Q:\" names no volume"},
+        {{L"removevolume", L"C:\\Data"},
+         "usage: fbwfctl removevolume VOLUME [1|0] [--wait SECONDS]\n",
+         "names no volume"},
         {{L"addexclusion", L"\\Device\\HarddiskVolume99", L"\\x"},
-         "usage: fbwfctl addexclusion VOLUME PATH\n",
+         "usage: fbwfctl addexclusion VOLUME PATH [--wait SECONDS]\n",
          "names no volume"},
         {{L"commit", L"\\\\?\\Volume{00000000-0000-0000-0000-0000000000ff}\\", L"\\x"},
-         "usage: fbwfctl commit VOLUME PATH\n",
+         "usage: fbwfctl commit VOLUME PATH [--wait SECONDS]\n",
          "names no volume"},
         {{L"restore", L"CC:", L"\\x"},
-         "usage: fbwfctl restore VOLUME PATH\n",
+         "usage: fbwfctl restore VOLUME PATH [--wait SECONDS]\n",
          "its device name (\\Device\\HarddiskVolume1)"},
-        {{L"removevolume", L"C:", L"yes"}, "usage: fbwfctl removevolume VOLUME [1|0]\n", "must be 1 or 0"},
-        {{L"setcompression", L"2"}, "usage: fbwfctl setcompression 1|0\n", "must be 1 or 0"},
-        {{L"setthreshold", L"12MB"}, "usage: fbwfctl setthreshold MB\n", "from 0 to 65535"},
-        {{L"setthreshold", L"-1"}, "usage: fbwfctl setthreshold MB\n", "from 0 to 65535"},
+        {{L"removevolume", L"C:", L"yes"},
+         "usage: fbwfctl removevolume VOLUME [1|0] [--wait SECONDS]\n",
+         "must be 1 or 0"},
+        {{L"setcompression", L"2"}, "usage: fbwfctl setcompression 1|0 [--wait SECONDS]\n", "must be 1 or 0"},
+        {{L"setthreshold", L"12MB"}, "usage: fbwfctl setthreshold MB [--wait SECONDS]\n", "from 0 to 65535"},
+        {{L"setthreshold", L"-1"}, "usage: fbwfctl setthreshold MB [--wait SECONDS]\n", "from 0 to 65535"},
         // 65616 would reach the library as 80: refused, not wrapped.
-        {{L"setthreshold", L"65616"}, "usage: fbwfctl setthreshold MB\n", "from 0 to 65535"},
+        {{L"setthreshold", L"65616"}, "usage: fbwfctl setthreshold MB [--wait SECONDS]\n", "from 0 to 65535"},
         {{L"sim"}, "usage: fbwfctl sim state|reset|restart|cache|readonly", "sim needs one of"},
         {{L"sim", L"cache", L"C:", L"--from", L"list.txt"}, "usage: fbwfctl COMMAND", "unknown option \"--from\""},
         {{L"sim", L"cache", L"C:", L"\\a", L"big"},
          "usage: fbwfctl sim cache VOLUME PATH SIZE [HANDLES]\n",
          "SIZE must be a whole number"},
         // Host strings are ANSI text: Greek is not in the test's code page.
-        {{L"addvolume", L"\u03a9:"}, "usage: fbwfctl addvolume VOLUME\n", "system code page cannot carry"},
+        {{L"addvolume", L"\u03a9:"},
+         "usage: fbwfctl addvolume VOLUME [--wait SECONDS]\n",
+         "system code page cannot carry"},
     };
     SimulatedMachine machine;
     Succeeds({L"enable"});
@@ -184,7 +216,7 @@ TEST_CASE("a wrong command line explains itself and changes nothing")
     CHECK(run.exitCode == 2);
     const JsonValue error = run.Json()["error"];
     CHECK(error["kind"].get<std::string>() == "usage");
-    CHECK(error["usage"].get<std::string>() == "fbwfctl addvolume VOLUME");
+    CHECK(error["usage"].get<std::string>() == "fbwfctl addvolume VOLUME [--wait SECONDS]");
 }
 
 TEST_CASE("a path that does not start with a backslash is refused before it reaches the write filter")
@@ -197,11 +229,17 @@ TEST_CASE("a path that does not start with a backslash is refused before it reac
         const char* advice;
     };
     const Case cases[] = {
-        {{L"addexclusion", L"C:", L"Logs"}, "usage: fbwfctl addexclusion VOLUME PATH\n", "'\\Data\\report.txt'"},
-        {{L"addexclusion", L"C:", L"C:\\Temp"}, "usage: fbwfctl addexclusion VOLUME PATH\n", "C: '\\Temp'"},
-        {{L"removeexclusion", L"C:", L"Logs"}, "usage: fbwfctl removeexclusion VOLUME PATH\n", "quote"},
-        {{L"commit", L"C:", L"Datareport.txt"}, "usage: fbwfctl commit VOLUME PATH\n", "quote"},
-        {{L"restore", L"C:", L"/Data/report.txt"}, "usage: fbwfctl restore VOLUME PATH\n", "quote"},
+        {{L"addexclusion", L"C:", L"Logs"},
+         "usage: fbwfctl addexclusion VOLUME PATH [--wait SECONDS]\n",
+         "'\\Data\\report.txt'"},
+        {{L"addexclusion", L"C:", L"C:\\Temp"},
+         "usage: fbwfctl addexclusion VOLUME PATH [--wait SECONDS]\n",
+         "C: '\\Temp'"},
+        {{L"removeexclusion", L"C:", L"Logs"},
+         "usage: fbwfctl removeexclusion VOLUME PATH [--wait SECONDS]\n",
+         "quote"},
+        {{L"commit", L"C:", L"Datareport.txt"}, "usage: fbwfctl commit VOLUME PATH [--wait SECONDS]\n", "quote"},
+        {{L"restore", L"C:", L"/Data/report.txt"}, "usage: fbwfctl restore VOLUME PATH [--wait SECONDS]\n", "quote"},
         {{L"sim", L"cache", L"C:", L"Datareport.txt", L"24576", L"1"},
          "usage: fbwfctl sim cache VOLUME PATH SIZE [HANDLES]\n",
          "quote"},
@@ -281,7 +319,7 @@ TEST_CASE("help exits with 0 and names every command")
     CHECK(Contains(run.out, "/json"));
     const ToolRun one = RunFbwfctl({L"/HELP", L"commit"});
     CHECK(one.exitCode == 0);
-    CHECK(Contains(one.out, "usage: fbwfctl commit VOLUME PATH\n"));
+    CHECK(Contains(one.out, "usage: fbwfctl commit VOLUME PATH [--wait SECONDS]\n"));
 
     // The sim group, asked about as a group.
     for (const std::vector<std::wstring>& words : {std::vector<std::wstring>{L"help", L"sim"}, {L"sim", L"--help"}}) {
@@ -307,7 +345,7 @@ TEST_CASE("help answers in JSON when asked to")
     for (const JsonValue& command : commands)
         if (command["name"].get<std::string>() == "removevolume") {
             found = true;
-            CHECK(command["usage"].get<std::string>() == "fbwfctl removevolume VOLUME [1|0]");
+            CHECK(command["usage"].get<std::string>() == "fbwfctl removevolume VOLUME [1|0] [--wait SECONDS]");
             CHECK(command["group"].get<std::string>() == "volumes");
             CHECK(Contains(command["summary"].get<std::string>(), "exclusions"));
         }

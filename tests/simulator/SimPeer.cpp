@@ -3,11 +3,16 @@
 //   fbwfsim_peer STATE cache VOLUME PATH SIZE HANDLES
 //   fbwfsim_peer STATE exclusions VOLUME PREFIX COUNT START-EVENT
 //   fbwfsim_peer STATE read READY-EVENT STOP-EVENT
+//   fbwfsim_peer STATE alternate FIRST-ROUND ROUNDS MY-TURN-EVENT OTHER-TURN-EVENT
 // (exclusions adds PREFIX0 .. PREFIX<COUNT-1> once START-EVENT is set; read
 // opens and reads the state file over and over, as a person's viewer would,
 // holding it open most of the time, sets READY-EVENT after the first read
-// and stops once STOP-EVENT is set).
-// Exits with the filter's result, or 9999 for a command line it cannot read.
+// and stops once STOP-EVENT is set; alternate takes every second round from
+// FIRST-ROUND on, each once MY-TURN-EVENT is set: it checks that the next
+// session's threshold is the one the other process set in the round before,
+// sets its own, 100 MB plus the round, and sets OTHER-TURN-EVENT).
+// Exits with the filter's result, or 9999 for a command line it cannot read;
+// alternate with the number of rounds that found another threshold.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -78,6 +83,29 @@ int ReadRepeatedly(const wchar_t* path, const wchar_t* readyName, const wchar_t*
     return 0;
 }
 
+int Alternate(std::uint32_t first, std::uint32_t rounds, const wchar_t* myTurnName, const wchar_t* otherTurnName)
+{
+    const UniqueKernelHandle myTurn = OpenNamedEvent(myTurnName);
+    const UniqueKernelHandle otherTurn = OpenNamedEvent(otherTurnName);
+    if (!myTurn || !otherTurn)
+        return kUsage;
+    const std::uint32_t megabyte = 1024 * 1024;
+    int stale = 0;
+    for (std::uint32_t round = first; round < rounds; round += 2) {
+        if (WaitForSingleObject(myTurn.Get(), 60000) != WAIT_OBJECT_0)
+            return kUsage;
+        FilterMemoryUsage usage{};
+        if (const std::uint32_t result = FbwfGetMemoryUsage(&usage))
+            return static_cast<int>(result);
+        if (round > 0 && usage.nextCacheThreshold != (100 + round - 1) * megabyte)
+            ++stale;
+        if (const std::uint32_t result = FbwfSetCacheThreshold(100 + round))
+            return static_cast<int>(result);
+        SetEvent(otherTurn.Get());
+    }
+    return stale;
+}
+
 int Run(int count, wchar_t** arguments)
 {
     if (count < 4)
@@ -91,6 +119,8 @@ int Run(int count, wchar_t** arguments)
             FbwfSim_CacheFile(arguments[3], arguments[4], Number(arguments[5]), Number(arguments[6])));
     if (command == L"exclusions" && count == 7)
         return AddExclusions(arguments[3], arguments[4], Number(arguments[5]), arguments[6]);
+    if (command == L"alternate" && count == 7)
+        return Alternate(Number(arguments[3]), Number(arguments[4]), arguments[5], arguments[6]);
     if (command == L"read" && count == 5)
         return ReadRepeatedly(arguments[1], arguments[3], arguments[4]);
     return kUsage;

@@ -101,6 +101,42 @@ TEST_CASE_FIXTURE(RunningMachine, "a process reading the state file now and then
     CHECK(ExclusionList(L"C:", 0).size() == std::size_t(changes));
 }
 
+// Each of two processes in turn reads the threshold the other has just set
+// and sets its own, always of the same length, so that every state file has
+// the same size; where the file system keeps whole seconds
+// (KX_COARSE_TIME_FOLDER, see CoarseTimes.sh), the files of one second also
+// share their times, and often the identity of a file just replaced.
+TEST_CASE_FIXTURE(FreshMachine, "two processes taking turns each see every change of the other")
+{
+    ScratchDirectory scratch;
+    wchar_t coarse[MAX_PATH];
+    const DWORD length = GetEnvironmentVariableW(L"KX_COARSE_TIME_FOLDER", coarse, MAX_PATH);
+    const std::wstring folder = length > 0 && length < MAX_PATH ? std::wstring(coarse, length) : scratch.Path();
+    const std::wstring path = folder + L"\\turns.state";
+    DeleteFileW(path.c_str());
+    ScopedStatePath statePath(path);
+    REQUIRE(FbwfEnableFilter() == 0);
+
+    const wchar_t* turnNames[] = {L"kx-fbwfsim-turn-0", L"kx-fbwfsim-turn-1"};
+    const UniqueKernelHandle turns[] = {UniqueKernelHandle(CreateEventW(nullptr, FALSE, FALSE, turnNames[0])),
+                                        UniqueKernelHandle(CreateEventW(nullptr, FALSE, FALSE, turnNames[1]))};
+    REQUIRE(turns[0]);
+    REQUIRE(turns[1]);
+    const int rounds = 300;
+    std::vector<Process> peers;
+    for (int p = 0; p < 2; ++p)
+        peers.push_back(Process(
+            testsupport::CommandLine({testsupport::ProgramFile(L"fbwfsim_peer.exe"), path, L"alternate",
+                                      std::to_wstring(p), std::to_wstring(rounds), turnNames[p], turnNames[1 - p]})));
+    SetEvent(turns[0].Get());
+    for (Process& peer : peers) {
+        const DWORD staleRounds = peer.Finish(120000);
+        REQUIRE(staleRounds != Process::kNotEnded);
+        CHECK(staleRounds == 0);
+    }
+    DeleteFileW(path.c_str());
+}
+
 TEST_CASE_FIXTURE(FreshMachine, "a damaged state file is reported at every call and left as it is until a reset")
 {
     const std::string damaged[] = {

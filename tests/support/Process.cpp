@@ -51,6 +51,7 @@ void Process::Start(const std::wstring& commandLine, const std::wstring& current
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdOutput = output->out;
         startup.hStdError = output->err;
+        startup.hStdInput = output->in;
     }
     PROCESS_INFORMATION started{};
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, output != nullptr, output ? CREATE_NO_WINDOW : 0,

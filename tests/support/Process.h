@@ -17,10 +17,11 @@ public:
     static constexpr DWORD kNotEnded = 0xFFFFFFFF;
 
     // Standard output and error for a child that writes them into pipes:
-    // inheritable handles.
+    // inheritable handles; standard input too when given.
     struct Output {
         HANDLE out;
         HANDLE err;
+        HANDLE in = nullptr;
     };
 
     // Starts the command line, whose first word names the program, in
