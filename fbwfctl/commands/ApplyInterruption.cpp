@@ -55,11 +55,13 @@ InterruptionWatch::InterruptionWatch()
     SetConsoleCtrlHandler(OnControl, TRUE);
 }
 
+// The waiting handler is let go first: the system may hold its list of
+// handlers while one runs.
 InterruptionWatch::~InterruptionWatch()
 {
-    SetConsoleCtrlHandler(OnControl, FALSE);
     InterlockedExchange(&state, kIdle);
     SetEvent(WatchEnded());
+    SetConsoleCtrlHandler(OnControl, FALSE);
 }
 
 bool InterruptionWatch::Requested() const

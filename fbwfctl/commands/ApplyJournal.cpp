@@ -119,7 +119,9 @@ std::uint64_t ValueFrom(const Json& value)
 Change ChangeFrom(const Json& json)
 {
     const Json& old = json.at("old");
-    const ChangeValue kind = old.is_null() ? ChangeValue::None : old.is_boolean() ? ChangeValue::Flag : ChangeValue::Bytes;
+    const ChangeValue kind = old.is_null()      ? ChangeValue::None
+                             : old.is_boolean() ? ChangeValue::Flag
+                                                : ChangeValue::Bytes;
     return {Wide(json.at("description")),
             Interned(json.at("action").get<std::string>()),
             json.at("setting").is_null() ? nullptr : Interned(json.at("setting").get<std::string>()),
@@ -142,8 +144,8 @@ std::string JournalText(const JournalEntry& entry)
 
 std::optional<std::string> ReadWhole(const std::wstring& place)
 {
-    const UniqueKernelHandle file(CreateFileW(place.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const UniqueKernelHandle file(CreateFileW(place.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
@@ -235,8 +237,8 @@ void WriteJournal(const JournalEntry& entry)
     const std::wstring fresh = place + L".new";
     WriteWhole(fresh, JournalText(entry));
     if (!MoveFileExW(fresh.c_str(), place.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        throw ToolError(L"apply cannot put its journal in place at " + place + L" (" +
-                        SystemErrorText(GetLastError()) + L"), so it changes nothing.");
+        throw ToolError(L"apply cannot put its journal in place at " + place + L" (" + SystemErrorText(GetLastError()) +
+                        L"), so it changes nothing.");
 }
 
 void RemoveJournal()

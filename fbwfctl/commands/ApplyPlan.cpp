@@ -13,8 +13,8 @@ std::vector<Step> CacheSteps(const GlobalSettings& now, const DesiredConfig& des
 {
     std::vector<Step> steps;
     if (desired.thresholdMegabytes && *desired.thresholdMegabytes * kMegabyte != now.cacheThreshold)
-        steps.push_back({StepKind::CacheSetting,
-                         ThresholdAction(now.cacheThreshold, *desired.thresholdMegabytes * kMegabyte)});
+        steps.push_back(
+            {StepKind::CacheSetting, ThresholdAction(now.cacheThreshold, *desired.thresholdMegabytes * kMegabyte)});
     if (desired.compression && *desired.compression != now.compression)
         steps.push_back({StepKind::CacheSetting, CompressionAction(*desired.compression)});
     if (desired.preallocation && *desired.preallocation != now.preallocation)

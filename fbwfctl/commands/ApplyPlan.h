@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "fbwfctl/binding/FbwfApi.h"
+#include "fbwfctl/binding/VolumeIdentity.h"
 #include "fbwfctl/commands/ApplyActions.h"
 #include "fbwfctl/commands/Change.h"
 #include "fbwfctl/commands/Configuration.h"
 #include "fbwfctl/input/ConfigurationDocument.h"
-#include "fbwfctl/binding/FbwfApi.h"
-#include "fbwfctl/binding/VolumeIdentity.h"
 
 namespace fbwfctl {
 
