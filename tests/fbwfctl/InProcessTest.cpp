@@ -349,6 +349,13 @@ TEST_CASE("a refusal midway makes apply undo what it made, newest first, back to
         CHECK(result["undoFailed"].size() == 0);
         CHECK(result["unchanged"].get<bool>());
         CHECK(State() == before);
+        // Stopped at a protection, apply names the steps planned after it
+        // too, though it plans them anew once the volumes are protected.
+        if (std::string(c.refused) == "protect Z:")
+            CHECK(Texts(result["notApplied"]) == std::vector<std::string>{"stop excluding \\Old on C:",
+                                                                         "exclude \\Logs on C:",
+                                                                         "exclude \\Temp on C:",
+                                                                         "exclude \\Data on Z:"});
     }
 }
 
