@@ -93,6 +93,18 @@ std::uint64_t SettingValue(const GlobalSettings& settings, const char* setting)
     return settings.preallocation;
 }
 
+void SetSettingValue(GlobalSettings& settings, const char* setting, std::uint64_t value)
+{
+    if (std::strcmp(setting, "filterEnabled") == 0)
+        settings.filterEnabled = value != 0;
+    else if (std::strcmp(setting, "cacheThresholdBytes") == 0)
+        settings.cacheThreshold = value;
+    else if (std::strcmp(setting, "compression") == 0)
+        settings.compression = value != 0;
+    else
+        settings.preallocation = value != 0;
+}
+
 Action ProtectAction(const Volume& volume)
 {
     const std::wstring name = volume.Argument();

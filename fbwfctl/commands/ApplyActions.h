@@ -32,5 +32,6 @@ Action StopExcludingAction(const Volume& volume, const std::wstring& path);
 
 // A setting's value in a session, by the name a record gives it; a flag as 0 or 1.
 std::uint64_t SettingValue(const GlobalSettings& settings, const char* setting);
+void SetSettingValue(GlobalSettings& settings, const char* setting, std::uint64_t value);
 
 } // namespace fbwfctl

@@ -117,13 +117,18 @@ std::vector<std::wstring> FoundExclusions(const StartState& start, const Volume&
 }
 
 // The undo of one change, or of every addition to its volume at its newest.
+// A setting may change twice (the filter enabled first and disabled last),
+// so the undo of a setting counts as made for the older changes.
 std::vector<Action> UndoOf(const VolumeMap& map, const StartState& start, const std::vector<Change>& made,
-                           const Change& change, const std::optional<Now>& now, std::vector<Volume>& volumesDone)
+                           const Change& change, std::optional<Now>& now, std::vector<Volume>& volumesDone)
 {
     if (Is(change, "readNextSession") || (now && !StillMade(map, change, now->next) && !Is(change, "addExclusion")))
         return {};
-    if (Is(change, "set"))
+    if (Is(change, "set")) {
+        if (now)
+            SetSettingValue(now->next.settings, change.setting, change.before);
         return {SettingAction(change.setting, change.after, change.before)};
+    }
     const Volume volume = VolumeOf(map, change);
     if (Is(change, "protect"))
         return {UnprotectAction(volume, false)};
@@ -152,7 +157,7 @@ UndoReport UndoChanges(FbwfApi& api, const VolumeMap& map, const StartState& sta
                        const std::function<void(const Change&)>& undone)
 {
     UndoReport report;
-    const std::optional<Now> now = ReadNow(api, map, made);
+    std::optional<Now> now = ReadNow(api, map, made);
     std::vector<Volume> volumesDone;
     for (auto change = made.rbegin(); change != made.rend(); ++change)
         for (const Action& undo : UndoOf(map, start, made, *change, now, volumesDone)) {

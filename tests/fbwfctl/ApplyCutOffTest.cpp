@@ -206,6 +206,19 @@ TEST_CASE("apply cut off in its changes or in its undo: every command says so, c
     const ToolRun checked = RunFbwfctl({L"check"});
     CHECK(checked.exitCode == 0);
     CHECK(checked.err.empty());
+
+    // Cut off after its last change, before it removed its journal (the
+    // power going then): recover undoes every change, switching the filter
+    // on again first and off last.
+    saved.PutBack();
+    REQUIRE(RunCutOffAt(firstCutOff, {L"apply", document}).exitCode == 86);
+    const std::string journal = testsupport::ReadFileBytes(machine.JournalPath());
+    saved.PutBack();
+    DeleteFileW(machine.JournalPath().c_str());
+    Succeeds({L"apply", document});
+    testsupport::WriteFileBytes(machine.JournalPath(), journal);
+    CHECK(RunFbwfctl({L"recover"}).exitCode == 0);
+    CHECK(Export() == found);
 }
 
 TEST_CASE("recover undoes only what the cut-off apply changed: an exclusion added meanwhile stays")
