@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "fbwfctl/binding/FbwfApi.h"
 #include "fbwfctl/binding/VolumeIdentity.h"
 #include "fbwfctl/commands/ApplyPlan.h"
 #include "fbwfctl/commands/Change.h"
@@ -46,19 +47,14 @@ void WriteJournal(const JournalEntry& entry);
 // Throws ToolError when the file stays.
 void RemoveJournal();
 
-// What every command says first when it finds a journal; empty without one.
-std::wstring CutOffNotice();
-// The same in one line for check's status.
-std::wstring CutOffSummary();
-
-} // namespace fbwfctl
-
-namespace fbwfctl {
-
-class FbwfApi;
 // Whether the journal's file outlives a restart: the write filter does not
 // protect its volume in this session, or an exclusion of this session holds
 // its folder.
 bool JournalSurvivesRestart(FbwfApi& api, const VolumeMap& map);
+
+// What every command says first when it finds a journal; empty without one.
+std::wstring CutOffNotice();
+// The same in one line for check's status.
+std::wstring CutOffSummary();
 
 } // namespace fbwfctl

@@ -350,3 +350,39 @@ TEST_CASE("a dry run and diff say when a volume's exclusions are unlisted; apply
     CHECK(again["complete"].get<bool>());
     CHECK(again["changes"].empty());
 }
+
+TEST_CASE("apply warns when a restart would discard its journal; a torn journal is told apart from a whole one")
+{
+    SimulatedMachine machine;
+    const std::wstring folder = machine.Folder().Path();
+    REQUIRE(folder.compare(0, 2, L"C:") == 0);
+    // C: protected in the running session: the journal, in a folder on C:,
+    // would be discarded at the next restart.
+    Succeeds({L"enable"});
+    Succeeds({L"addvolume", L"C:"});
+    Succeeds({L"sim", L"restart"});
+    const std::wstring document = machine.Folder().File(L"device.json");
+    testsupport::WriteFileBytes(document, R"({"configurationFormat": 1, "compression": true})");
+    const ToolRun warned = Succeeds({L"apply", document});
+    CHECK(Contains(fbwfctltest::Unwrapped(warned.err), "warning: apply's journal " +
+                                                           fbwfctltest::Utf8(machine.JournalPath()) +
+                                                           " is on a volume that the write "
+                                                           "filter protects in this session"));
+    // Excluded in the running session, the folder keeps what is written there.
+    Succeeds({L"addexclusion", L"C:", folder.substr(2)});
+    Succeeds({L"sim", L"restart"});
+    testsupport::WriteFileBytes(document, R"({"configurationFormat": 1, "compression": false})");
+    CHECK(Succeeds({L"apply", document}).err.empty());
+
+    // A journal cut short: said, CRITICAL, and recover changes nothing on its word.
+    testsupport::WriteFileBytes(machine.JournalPath(), "fbwfctl apply journal, bytes after this line: 900\n{\"doc");
+    const std::string found = Export();
+    const ToolRun checked = RunFbwfctl({L"check"});
+    CHECK(checked.exitCode == 2);
+    CHECK(Contains(checked.out, "a damaged apply journal"));
+    const ToolRun recovered = RunFbwfctl({L"recover"});
+    CHECK(recovered.exitCode == 1);
+    CHECK(Contains(fbwfctltest::Unwrapped(recovered.err), "is damaged (a torn write)"));
+    CHECK(Export() == found);
+    CHECK(Exists(machine.JournalPath()));
+}
