@@ -181,6 +181,13 @@ void RunApply(CommandContext& context)
     const std::vector<Step> steps = PlanSteps(start, target);
     CheckPlan(start, steps);
     if (dryRun || steps.empty()) {
+        // The machine has the document: an apply of the same document, cut
+        // off after its last change, has ended now. Another's stays told.
+        if (!dryRun) {
+            const std::optional<JournalEntry> earlier = EarlierJournal(map);
+            if (earlier && earlier->document == DocumentName(path))
+                RemoveJournal();
+        }
         Report(context, path, Records(steps), dryRun, VolumesWithUnlistedExclusions(start, target));
         return;
     }

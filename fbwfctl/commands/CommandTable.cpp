@@ -65,7 +65,8 @@ const std::vector<CommandSpec>& AllCommands()
          L"Speaks the convention of monitoring plugins: one status line with performance data (use, warning, "
          L"critical, threshold) and the exit code 0 OK, 1 WARNING, 2 CRITICAL or 3 UNKNOWN, any failure "
          L"included. The levels are those of watch: --warn and --critical, in percent of the threshold (80% "
-         L"and 90% unless given).",
+         L"and 90% unless given). An apply cut off midway (its journal found; see help apply) is CRITICAL "
+         L"whatever the cache's use.",
          {L"--warn", L"--critical"}},
         {L"log", L"[FILE]", L"The library's event log, newest row first.", G::Information, 0, 1, false, RunLog,
          L"Shows the rows of the event log in which kxfbwfapi.dll records unexpected conditions (when the "

@@ -217,6 +217,10 @@ TEST_CASE("apply cut off in its changes or in its undo: every command says so, c
     DeleteFileW(machine.JournalPath().c_str());
     Succeeds({L"apply", document});
     testsupport::WriteFileBytes(machine.JournalPath(), journal);
+    // The same document again has nothing to do, and ends that apply.
+    CHECK(RunFbwfctl({L"apply", document}).exitCode == 0);
+    CHECK_FALSE(Exists(machine.JournalPath()));
+    testsupport::WriteFileBytes(machine.JournalPath(), journal);
     CHECK(RunFbwfctl({L"recover"}).exitCode == 0);
     CHECK(Export() == found);
 }
