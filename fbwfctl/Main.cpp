@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "fbwfctl/commands/ApplyJournal.h"
+#include "fbwfctl/commands/CommandLine.h"
 #include "fbwfctl/commands/Dispatcher.h"
 #include "fbwfctl/output/Output.h"
 
@@ -14,5 +16,11 @@ int wmain(int argc, wchar_t** argv)
     fbwfctl::StdHandleSink out(STD_OUTPUT_HANDLE);
     fbwfctl::StdHandleSink err(STD_ERROR_HANDLE);
     fbwfctl::Output output{out, err};
-    return fbwfctl::Run(std::vector<std::wstring>(argv + 1, argv + argc), output);
+    // Before anything else, on standard error so that JSON output stays one
+    // document: the machine may hold half a document.
+    const std::vector<std::wstring> words(argv + 1, argv + argc);
+    if (words.empty() || fbwfctl::CommandWord(words[0]) != L"recover")
+        if (const std::wstring notice = fbwfctl::CutOffNotice(); !notice.empty())
+            err.Write(notice);
+    return fbwfctl::Run(words, output);
 }

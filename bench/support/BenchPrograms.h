@@ -47,8 +47,10 @@ inline std::string ReadText(const std::wstring& path)
 }
 
 // Runs a program of the bin folder with `arguments`, its output into
-// `output`; seconds taken.
-inline double RunProgram(const wchar_t* program, const std::wstring& arguments, const std::wstring& output)
+// `output`; seconds taken. Another exit code than `expected` stops the
+// benchmark.
+inline double RunProgram(const wchar_t* program, const std::wstring& arguments, const std::wstring& output,
+                         DWORD expected = 0)
 {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE out = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
@@ -73,7 +75,7 @@ inline double RunProgram(const wchar_t* program, const std::wstring& arguments, 
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     CloseHandle(out);
-    if (exitCode != 0) {
+    if (exitCode != expected) {
         std::fprintf(stderr, "%s\n", ReadText(output).c_str());
         Fail("a program failed");
     }

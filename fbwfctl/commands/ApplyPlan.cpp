@@ -1,7 +1,5 @@
 #include "fbwfctl/commands/ApplyPlan.h"
 
-#include <memory>
-
 #include "fbwfctl/commands/ToolError.h"
 #include "fbwfctl/output/Table.h"
 
@@ -11,114 +9,16 @@ namespace {
 
 constexpr std::uint64_t kMegabyte = 1024 * 1024;
 
-const wchar_t* OnOff(bool on)
-{
-    return on ? L"on" : L"off";
-}
-
-Change SettingChange(std::wstring description, const char* setting, ChangeValue kind, std::uint64_t before,
-                     std::uint64_t after)
-{
-    return {std::move(description), "set", setting, {}, {}, kind, before, after};
-}
-
-Change FlagChange(std::wstring description, const char* setting, bool before, bool after)
-{
-    return SettingChange(std::move(description), setting, ChangeValue::Flag, before, after);
-}
-
-Change VolumeChange(std::wstring description, const char* action, const Volume& volume, const std::wstring& path,
-                    bool before)
-{
-    return {std::move(description), action, nullptr, volume.Shown(), path, ChangeValue::Flag, before, !before};
-}
-
-Action EnableAction()
-{
-    return {FlagChange(L"enable the write filter", "filterEnabled", false, true), [](FbwfApi& api) { api.Enable(); }};
-}
-
-Action DisableAction()
-{
-    return {FlagChange(L"disable the write filter", "filterEnabled", true, false), [](FbwfApi& api) { api.Disable(); }};
-}
-
-// The write filter reports bytes and takes megabytes: a threshold that is not
-// whole megabytes cannot be set again.
-Action ThresholdAction(std::uint64_t before, std::uint64_t bytes)
-{
-    const Change change = SettingChange(L"set the cache threshold to " + ThresholdText(bytes), "cacheThresholdBytes",
-                                        ChangeValue::Bytes, before, bytes);
-    if (bytes % kMegabyte != 0 || bytes / kMegabyte > 0xFFFF)
-        return {change, [=](FbwfApi&) {
-                    throw ToolError(L"the write filter takes the threshold in megabytes: it cannot be set to " +
-                                    std::to_wstring(bytes) + L" bytes.");
-                }};
-    const std::uint16_t megabytes = static_cast<std::uint16_t>(bytes / kMegabyte);
-    return {change, [=](FbwfApi& api) { api.SetCacheThreshold(megabytes); }};
-}
-
-Action CompressionAction(bool on)
-{
-    return {FlagChange(std::wstring(L"turn compression ") + OnOff(on), "compression", !on, on),
-            [=](FbwfApi& api) { api.SetCompression(on); }};
-}
-
-Action PreallocationAction(bool on)
-{
-    return {FlagChange(std::wstring(L"turn pre-allocation ") + OnOff(on), "preallocation", !on, on),
-            [=](FbwfApi& api) { api.SetPreallocation(on); }};
-}
-
-Action ProtectAction(const Volume& volume)
-{
-    const std::wstring name = volume.Argument();
-    return {VolumeChange(L"protect " + volume.Shown(), "protect", volume, {}, false),
-            [=](FbwfApi& api) { api.AddVolume(name); }};
-}
-
-// The actions' names are those of removevolume's records.
-Action UnprotectAction(const Volume& volume, bool dropExclusions)
-{
-    const std::wstring name = volume.Argument();
-    return {VolumeChange(L"unprotect " + volume.Shown() +
-                             (dropExclusions ? L" and drop its exclusions" : L", keeping its exclusions"),
-                         dropExclusions ? "unprotectAndDropExclusions" : "unprotect", volume, {}, true),
-            [=](FbwfApi& api) { api.RemoveVolume(name, dropExclusions); }};
-}
-
-Action ExcludeAction(const Volume& volume, const std::wstring& path)
-{
-    const std::wstring name = volume.Argument();
-    return {VolumeChange(L"exclude " + path + L" on " + volume.Shown(), "addExclusion", volume, path, false),
-            [=](FbwfApi& api) { api.AddExclusion(name, path); }};
-}
-
-Action StopExcludingAction(const Volume& volume, const std::wstring& path)
-{
-    const std::wstring name = volume.Argument();
-    return {VolumeChange(L"stop excluding " + path + L" on " + volume.Shown(), "removeExclusion", volume, path, true),
-            [=](FbwfApi& api) { api.RemoveExclusion(name, path); }};
-}
-
-Undo Undoes(std::vector<Action> actions)
-{
-    return [actions = std::move(actions)] { return actions; };
-}
-
 std::vector<Step> CacheSteps(const GlobalSettings& now, const DesiredConfig& desired)
 {
     std::vector<Step> steps;
     if (desired.thresholdMegabytes && *desired.thresholdMegabytes * kMegabyte != now.cacheThreshold)
-        steps.push_back({StepKind::CacheSetting,
-                         ThresholdAction(now.cacheThreshold, *desired.thresholdMegabytes * kMegabyte),
-                         Undoes({ThresholdAction(*desired.thresholdMegabytes * kMegabyte, now.cacheThreshold)})});
+        steps.push_back(
+            {StepKind::CacheSetting, ThresholdAction(now.cacheThreshold, *desired.thresholdMegabytes * kMegabyte)});
     if (desired.compression && *desired.compression != now.compression)
-        steps.push_back({StepKind::CacheSetting, CompressionAction(*desired.compression),
-                         Undoes({CompressionAction(now.compression)})});
+        steps.push_back({StepKind::CacheSetting, CompressionAction(*desired.compression)});
     if (desired.preallocation && *desired.preallocation != now.preallocation)
-        steps.push_back({StepKind::CacheSetting, PreallocationAction(*desired.preallocation),
-                         Undoes({PreallocationAction(now.preallocation)})});
+        steps.push_back({StepKind::CacheSetting, PreallocationAction(*desired.preallocation)});
     return steps;
 }
 
@@ -142,8 +42,7 @@ bool IsProtected(const SessionConfig& next, const Volume& volume)
 }
 
 // Protect before unprotect. Unprotecting drops a volume's exclusions too, so
-// that none come back unasked when a later document protects it again; its
-// undo protects it again with the exclusions it had.
+// that none come back unasked when a later document protects it again.
 std::vector<Step> VolumeSteps(const SessionConfig& next, const std::vector<TargetVolume>& targets)
 {
     std::vector<Step> steps;
@@ -152,37 +51,15 @@ std::vector<Step> VolumeSteps(const SessionConfig& next, const std::vector<Targe
         wanted.push_back(target.volume);
         if (!IsProtected(next, target.volume)) {
             const Volume volume = Known(next, target.volume);
-            steps.push_back({StepKind::Protect, ProtectAction(volume), Undoes({UnprotectAction(volume, false)})});
+            steps.push_back({StepKind::Protect, ProtectAction(volume)});
         }
     }
     for (const VolumeConfig& config : next.volumes) {
         if (!config.isProtected || HoldsVolume(wanted, config.volume))
             continue;
-        std::vector<Action> undo{ProtectAction(config.volume)};
-        for (const std::wstring& path : config.exclusions.value_or(std::vector<std::wstring>()))
-            undo.push_back(ExcludeAction(config.volume, path));
-        steps.push_back({StepKind::Unprotect, UnprotectAction(config.volume, true), Undoes(std::move(undo))});
+        steps.push_back({StepKind::Unprotect, UnprotectAction(config.volume, true)});
     }
     return steps;
-}
-
-// Removing the exclusion undoes its addition, but only while the filter is
-// on in the current session. Otherwise the volume is unprotected with its
-// exclusions and protected again with those it had before: the additions
-// come when every volume they concern is protected and its exclusions are
-// listed, so `before` is all it had.
-// `kept` only grows: its first `before` names are those the volume had.
-Undo AdditionUndo(const Volume& volume, const std::wstring& path,
-                  const std::shared_ptr<const std::vector<std::wstring>>& kept, std::size_t before, bool filterOnNow)
-{
-    if (filterOnNow)
-        return Undoes({StopExcludingAction(volume, path)});
-    return [=] {
-        std::vector<Action> undo{UnprotectAction(volume, true), ProtectAction(volume)};
-        for (std::size_t i = 0; i < before; ++i)
-            undo.push_back(ExcludeAction(volume, (*kept)[i]));
-        return undo;
-    };
 }
 
 // The exclusions of a volume that the next session does not protect yet are
@@ -194,21 +71,12 @@ void AddExclusionSteps(const StartState& start, const TargetVolume& target, std:
     const std::vector<std::wstring> now = ListedExclusions(start.next, volume);
     const std::vector<std::wstring>& wanted = *target.exclusions;
     const NameSet inDocument(wanted), onMachine(now);
-    const auto kept = std::make_shared<std::vector<std::wstring>>();
-    for (const std::wstring& path : now) {
-        if (inDocument.Holds(path))
-            kept->push_back(path);
-        else
-            removals.push_back(
-                {StepKind::RemoveExclusion, StopExcludingAction(volume, path), Undoes({ExcludeAction(volume, path)})});
-    }
-    for (const std::wstring& path : wanted) {
-        if (onMachine.Holds(path))
-            continue;
-        additions.push_back({StepKind::AddExclusion, ExcludeAction(volume, path),
-                             AdditionUndo(volume, path, kept, kept->size(), start.filterOnNow)});
-        kept->push_back(path);
-    }
+    for (const std::wstring& path : now)
+        if (!inDocument.Holds(path))
+            removals.push_back({StepKind::RemoveExclusion, StopExcludingAction(volume, path)});
+    for (const std::wstring& path : wanted)
+        if (!onMachine.Holds(path))
+            additions.push_back({StepKind::AddExclusion, ExcludeAction(volume, path)});
 }
 
 void Append(std::vector<Step>& steps, const std::vector<Step>& more)
@@ -264,10 +132,10 @@ std::vector<Step> PlanSteps(const StartState& start, const Target& target)
     const bool disableLast = !enabled && (now.filterEnabled || enableFirst);
     std::vector<Step> steps;
     if (enableFirst)
-        steps.push_back({StepKind::Enable, EnableAction(), Undoes({DisableAction()})});
+        steps.push_back({StepKind::Enable, EnableAction()});
     Append(steps, changes);
     if (disableLast)
-        steps.push_back({StepKind::Disable, DisableAction(), Undoes({EnableAction()})});
+        steps.push_back({StepKind::Disable, DisableAction()});
     return steps;
 }
 
@@ -281,6 +149,18 @@ std::vector<Step> ProtectionSteps(const std::vector<Step>& steps)
         if (step.kind == StepKind::Protect)
             return first;
     return {};
+}
+
+std::vector<Volume> VolumesWithUnlistedExclusions(const StartState& start, const Target& target)
+{
+    std::vector<Volume> unlisted;
+    if (target.volumes)
+        for (const TargetVolume& volume : *target.volumes) {
+            const VolumeConfig* known = FindVolume(start.next, volume.volume);
+            if (volume.exclusions && !(known && known->exclusions))
+                unlisted.push_back(Known(start.next, volume.volume));
+        }
+    return unlisted;
 }
 
 void CheckPlan(const StartState& start, const std::vector<Step>& steps)

@@ -4,35 +4,26 @@
 // one: it changes the cache's settings, volumes and exclusions only while it
 // is on for the next session, and removes an exclusion only while it is on
 // in the current one.
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "fbwfctl/binding/FbwfApi.h"
+#include "fbwfctl/binding/VolumeIdentity.h"
+#include "fbwfctl/commands/ApplyActions.h"
 #include "fbwfctl/commands/Change.h"
 #include "fbwfctl/commands/Configuration.h"
 #include "fbwfctl/input/ConfigurationDocument.h"
-#include "fbwfctl/binding/FbwfApi.h"
-#include "fbwfctl/binding/VolumeIdentity.h"
 
 namespace fbwfctl {
 
-struct Action {
-    Change record;
-    std::function<void(FbwfApi&)> make;
-};
-
 enum class StepKind { Enable, CacheSetting, Protect, Unprotect, RemoveExclusion, AddExclusion, Disable };
 
-// Puts the machine back as a step found it, in this order. Made only when
-// needed: the undo of an exclusion added while the filter is off names every
-// exclusion its volume had, and a document may add tens of thousands.
-using Undo = std::function<std::vector<Action>()>;
-
+// A step's undo is worked out from its record when it is needed, against the
+// machine as it is then (ApplyUndo.h).
 struct Step {
     StepKind kind;
     Action change;
-    Undo undo;
 };
 
 // A volume of the document, mapped to a volume of this machine.
@@ -65,6 +56,10 @@ std::vector<Step> PlanSteps(const StartState& start, const Target& target);
 // volume is protected again, the exclusions it kept show, and the rest of the
 // plan is made anew.
 std::vector<Step> ProtectionSteps(const std::vector<Step>& steps);
+// The volumes that the document protects with a list of exclusions while the
+// next session does not protect them: the write filter keeps their
+// exclusions unlisted, so a plan made before protecting them cannot be whole.
+std::vector<Volume> VolumesWithUnlistedExclusions(const StartState& start, const Target& target);
 // Throws PlanRefused for the first step that the machine's state forbids.
 void CheckPlan(const StartState& start, const std::vector<Step>& steps);
 

@@ -4,6 +4,7 @@
 // data after a bar.
 #include <cstdio>
 
+#include "fbwfctl/commands/ApplyJournal.h"
 #include "fbwfctl/commands/CacheUse.h"
 #include "fbwfctl/commands/Commands.h"
 #include "fbwfctl/commands/ToolError.h"
@@ -66,14 +67,21 @@ void RunCheck(CommandContext& context)
 {
     const CacheLevels levels = ReadCacheLevels(context);
     const CacheUse use = ReadCacheUse(*context.api);
-    const Level level = LevelOf(use, levels);
+    // An apply cut off midway may have left the next session half made:
+    // worse than any use of the cache.
+    const std::wstring cutOff = CutOffSummary();
+    const Level level = cutOff.empty() ? LevelOf(use, levels) : Level::Critical;
     if (context.json) {
         Json json = {{"ok", true}, {"time", JsonString(UtcTimeText())}, {"filterEnabled", use.filterEnabled}};
         WriteCacheUseMembers(json, use);
         json["level"] = JsonString(LevelName(level));
+        json["applyCutOff"] = cutOff.empty() ? Json() : JsonString(cutOff);
         context.output.out.Write(JsonText(json));
     } else {
-        context.output.out.Write(StatusLine(use, levels, level));
+        std::wstring line = StatusLine(use, levels, level);
+        if (!cutOff.empty())
+            line.insert(line.find(L" - ") + 3, cutOff + L"; ");
+        context.output.out.Write(line);
     }
     context.exitCode = ExitCodeOf(level);
 }

@@ -67,7 +67,8 @@ const std::vector<CommandSpec>& AllCommands()
          L"Speaks the convention of monitoring plugins: one status line with performance data (use, warning, "
          L"critical, threshold) and the exit code 0 OK, 1 WARNING, 2 CRITICAL or 3 UNKNOWN, any failure "
          L"included. The levels are those of watch: --warn and --critical, in percent of the threshold (80% "
-         L"and 90% unless given).",
+         L"and 90% unless given). An apply cut off midway (its journal found; see help apply) is CRITICAL "
+         L"whatever the cache's use.",
          {L"--warn", L"--critical"}},
         {L"log", L"[FILE]", L"The library's event log, newest row first.", G::Information, 0, 1, A::None, RunLog,
          L"Shows the rows of the event log in which kxfbwfapi.dll records unexpected conditions (when the "
@@ -100,8 +101,22 @@ const std::vector<CommandSpec>& AllCommands()
          L"session; exit code 1) changes nothing. A refusal of the write filter midway stops apply, which undoes "
          L"the changes it made, newest first, and says so (exit code 1). Exclusions that the write filter keeps, "
          L"unlisted, for a volume it does not protect show only once apply has protected the volume again: a dry "
-         L"run cannot list changes to them.",
+         L"run cannot list changes to them, and says so.\n"
+         L"Ctrl+C, the console closing or a log-off: apply finishes the change in flight, undoes the changes made, "
+         L"reports and exits with 1. Before its first change apply writes a journal (FBWFCTL_JOURNAL names its "
+         L"file; by default <common application data>\\Velmora\\fbwfctl\\apply-journal.json) and removes it when it "
+         L"ends. If apply is killed or the power goes out midway, the journal stays: every command then says that "
+         L"an apply was cut off, check is CRITICAL, and \"fbwfctl recover\" puts the machine back as that apply "
+         L"found it (applying the document again also ends it). The journal survives a restart only on a volume "
+         L"the write filter does not protect, or in an excluded folder; apply warns when it is not.",
          {L"--dry-run"}},
+        {L"recover", L"", L"Undo an apply that was cut off.", G::Configuration, 0, 0, A::Locked,
+         RunRecover,
+         L"Reads the journal of an apply that was killed or lost its power midway, and puts the next session back "
+         L"as that apply found it: it undoes only the changes of that apply that the machine still shows, newest "
+         L"first, and keeps what others changed meanwhile (an exclusion added by another program stays). The "
+         L"journal is removed once every undo was made; a refused undo is reported (exit code 1) and the journal "
+         L"stays, so that recover can be run again. Without a journal there is nothing to do."},
         {L"sim state", L"", L"Where the simulated machine keeps its state; how it names volumes.",
          G::Simulator, 0, 0, A::Unlocked,
          RunSimState,

@@ -91,6 +91,7 @@ void RunOverlayDetail(CommandContext& context);
 void RunWatch(CommandContext& context);
 void RunExport(CommandContext& context);
 void RunApply(CommandContext& context);
+void RunRecover(CommandContext& context);
 void RunSimState(CommandContext& context);
 void RunSimNames(CommandContext& context);
 void RunSimReset(CommandContext& context);

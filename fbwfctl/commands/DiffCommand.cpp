@@ -8,6 +8,7 @@
 #include "fbwfctl/input/ConfigurationDocument.h"
 #include "fbwfctl/output/Json.h"
 #include "fbwfctl/output/Table.h"
+#include "fbwfctl/output/Wrapped.h"
 
 namespace fbwfctl {
 
@@ -20,6 +21,9 @@ struct Differences {
     std::wstring sessionName;  // "the next session"
     Json records = Json::array();
     std::wstring text;
+    // Volumes protected only in the document, whose exclusions the write
+    // filter keeps unlisted while it does not protect them.
+    std::vector<std::wstring> unlisted;
 
     void Setting(const char* name, const Json& inDocument, const Json& onMachine, const std::wstring& shownDocument,
                  const std::wstring& shownMachine)
@@ -93,6 +97,8 @@ void CompareVolumes(Differences& differences, const std::vector<TargetVolume>& w
             CompareExclusions(differences, volume, *found);
         else
             differences.Volume(volume.volume.Shown(), true);
+        if (volume.exclusions && !(found && found->exclusions))
+            differences.unlisted.push_back(volume.volume.Shown());
     }
     for (const VolumeConfig& volume : session.volumes)
         if (volume.isProtected && !HoldsVolume(named, volume.volume))
@@ -135,9 +141,18 @@ void RunDiff(CommandContext& context)
         context.output.out.Write(JsonText({{"ok", true},
                                            {"session", session == Session::Current ? "current" : "next"},
                                            {"identical", identical},
-                                           {"differences", differences.records}}));
+                                           {"differences", differences.records},
+                                           {"unlistedExclusions", JsonStrings(differences.unlisted)}}));
         return;
     }
+    std::wstring unlisted;
+    for (const std::wstring& volume : differences.unlisted)
+        unlisted += (unlisted.empty() ? L"" : L", ") + volume;
+    if (!unlisted.empty())
+        context.output.out.Write(Wrapped(L"Not compared: the exclusions of " + unlisted + L", which " +
+                                         start.sessionName +
+                                         L" does not protect; the write filter keeps them unlisted until the volume "
+                                         L"is protected again."));
     if (identical)
         context.output.out.Write(L"No differences between " + start.documentName + L" and " + start.sessionName +
                                  L".\n");

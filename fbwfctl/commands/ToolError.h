@@ -69,7 +69,9 @@ private:
 };
 
 // What apply did to put a machine back after it stopped: the undos made,
-// newest first, and those the write filter refused too, whose changes stay.
+// newest first, and those the write filter refused too. After a refused
+// undo, the changes that the machine still shows, read back once the undo
+// ended (unknown when it could not be read).
 struct FailedUndo {
     Change undo;
     std::wstring failure;
@@ -77,6 +79,8 @@ struct FailedUndo {
 struct UndoReport {
     std::vector<Change> undone;
     std::vector<FailedUndo> failed;
+    std::vector<Change> stay;
+    bool staysKnown = true;
 };
 
 // apply met a refusal: the changes it made before, the one refused, those it
@@ -97,6 +101,26 @@ public:
 private:
     std::vector<Change> applied;
     Change refused;
+    std::vector<Change> notApplied;
+    UndoReport undo;
+};
+
+// apply was interrupted (Ctrl+C, its console closing, a log-off): it
+// finished the change in flight, did not make the rest, and undid the
+// changes made.
+class ApplyInterrupted : public ToolError {
+public:
+    ApplyInterrupted(std::vector<Change> applied, std::vector<Change> notApplied, UndoReport undo)
+        : ToolError(L"apply was interrupted."), applied(std::move(applied)), notApplied(std::move(notApplied)),
+          undo(std::move(undo))
+    {
+    }
+    const std::vector<Change>& Applied() const { return applied; }
+    const std::vector<Change>& NotApplied() const { return notApplied; }
+    const UndoReport& Undo() const { return undo; }
+
+private:
+    std::vector<Change> applied;
     std::vector<Change> notApplied;
     UndoReport undo;
 };

@@ -18,19 +18,28 @@ std::wstring Listed(const std::vector<Change>& changes)
     return text;
 }
 
-// How apply put the machine back: the undos made, newest first, and those
-// refused, whose changes stay.
+// How apply put the machine back: the undos made, newest first (the text
+// shows each on standard output as it is made), those refused too, and the
+// changes that the machine still shows after them.
 std::wstring UndoText(const UndoReport& undo)
 {
     std::wstring text;
     if (!undo.undone.empty())
-        text += L"It undid the changes it had made, newest first:\n" + Listed(undo.undone);
+        text += L"It undid the changes it had made, newest first, with " + std::to_wstring(undo.undone.size()) +
+                (undo.undone.size() == 1 ? L" undo" : L" undos") + L" (shown above as it made them).\n";
     if (undo.failed.empty())
         return text + L"The next session is as apply found it.\n";
-    text += L"These undos were refused too, so their changes stay:\n";
+    text += L"These undos were refused too:\n";
     for (const FailedUndo& failed : undo.failed)
         text += L"  " + failed.undo.description + L": " + failed.failure + L"\n";
-    return text;
+    if (!undo.staysKnown)
+        text += Wrapped(L"The configuration could not be read back, so which changes stay is not known: see "
+                        L"\"fbwfctl export\".");
+    else if (undo.stay.empty())
+        text += L"Still, none of apply's changes stays.\n";
+    else
+        text += L"So these changes stay:\n" + Listed(undo.stay);
+    return text + Wrapped(L"apply's journal stays: \"fbwfctl recover\" tries the undos again.");
 }
 
 std::wstring StoppedText(const ApplyStopped& stopped)
@@ -64,6 +73,10 @@ std::wstring TextReport(const ToolError& failure)
         return failure.Message() + L"\n";
     if (const auto* refused = dynamic_cast<const PlanRefused*>(&failure))
         return PlanRefusedText(*refused);
+    if (const auto* interrupted = dynamic_cast<const ApplyInterrupted*>(&failure))
+        return Wrapped(L"fbwfctl: apply was interrupted. It finished the change in flight and did not make the " +
+                       std::to_wstring(interrupted->NotApplied().size()) + L" changes left.") +
+               UndoText(interrupted->Undo());
     return L"fbwfctl: " + failure.Message() + L"\n";
 }
 
@@ -74,6 +87,9 @@ void WriteUndo(Json& json, const UndoReport& undo)
     for (const FailedUndo& undoFailed : undo.failed)
         failed.push_back({{"undo", ChangeJson(undoFailed.undo)}, {"failure", JsonString(undoFailed.failure)}});
     json["undoFailed"] = std::move(failed);
+    // After a refused undo, the changes the machine still shows; null when
+    // they could not be read back.
+    json["stay"] = undo.staysKnown ? ChangesJson(undo.stay) : Json();
     // Whether the next session is as apply found it.
     json["unchanged"] = undo.failed.empty();
 }
@@ -112,6 +128,8 @@ std::wstring JsonReport(const ToolError& failure)
         error["kind"] = "notProtected";
     } else if (dynamic_cast<const PlanRefused*>(&failure)) {
         error["kind"] = "plan";
+    } else if (dynamic_cast<const ApplyInterrupted*>(&failure)) {
+        error["kind"] = "interrupted";
     } else if (dynamic_cast<const Unavailable*>(&failure)) {
         error["kind"] = "unavailable";
     } else {
@@ -123,6 +141,11 @@ std::wstring JsonReport(const ToolError& failure)
         WriteStopped(json, *stopped);
     if (const auto* refused = dynamic_cast<const PlanRefused*>(&failure))
         WriteUndo(json, refused->Undo());
+    if (const auto* interrupted = dynamic_cast<const ApplyInterrupted*>(&failure)) {
+        json["applied"] = ChangesJson(interrupted->Applied());
+        json["notApplied"] = ChangesJson(interrupted->NotApplied());
+        WriteUndo(json, interrupted->Undo());
+    }
     return JsonText(json);
 }
 

@@ -341,9 +341,10 @@ TEST_CASE("exclusions kept unlisted for an unprotected volume are set too once a
     const std::string said = fbwfctltest::Unwrapped(refused.err);
     CHECK(Contains(said, "apply stopped: \"stop excluding \\Kept on C:\" needs the write filter on in the current "
                          "session"));
-    CHECK(Contains(refused.err, "It undid the changes it had made, newest first:\n"
-                                "  unprotect C:, keeping its exclusions\n"
-                                "The next session is as apply found it.\n"));
+    CHECK(Contains(refused.out, "Undoing the changes made, newest first:\n"
+                                "  unprotect C:, keeping its exclusions\n"));
+    CHECK(Contains(refused.err, "It undid the changes it had made, newest first, with 1 undo (shown above as it "
+                                "made them).\nThe next session is as apply found it.\n"));
     CHECK(State() == before);
     Succeeds({L"enable"});
     Succeeds({L"addvolume", L"C:"});

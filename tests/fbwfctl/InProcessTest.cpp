@@ -349,6 +349,13 @@ TEST_CASE("a refusal midway makes apply undo what it made, newest first, back to
         CHECK(result["undoFailed"].size() == 0);
         CHECK(result["unchanged"].get<bool>());
         CHECK(State() == before);
+        // Stopped at a protection, apply names the steps planned after it
+        // too, though it plans them anew once the volumes are protected.
+        if (std::string(c.refused) == "protect Z:")
+            CHECK(Texts(result["notApplied"]) == std::vector<std::string>{"stop excluding \\Old on C:",
+                                                                         "exclude \\Logs on C:",
+                                                                         "exclude \\Temp on C:",
+                                                                         "exclude \\Data on Z:"});
     }
 }
 
@@ -364,10 +371,9 @@ TEST_CASE("with the filter off now, apply undoes an added exclusion by protectin
     };
     const Case cases[] = {
         {"FbwfAddExclusion", 2, {"unprotect C: and drop its exclusions", "protect C:", "exclude \\Old on C:"}},
-        {"FbwfDisableFilter",
-         1,
-         {"unprotect C: and drop its exclusions", "protect C:", "exclude \\Old on C:", "exclude \\A on C:",
-          "unprotect C: and drop its exclusions", "protect C:", "exclude \\Old on C:"}},
+        // Every addition undone at once: the volume is put back once, not once
+        // for each addition.
+        {"FbwfDisableFilter", 1, {"unprotect C: and drop its exclusions", "protect C:", "exclude \\Old on C:"}},
     };
     for (const Case& c : cases) {
         CAPTURE(c.function);
@@ -404,16 +410,18 @@ TEST_CASE("apply says what it undid, and names an undo the write filter refused 
     const Result text = Run({L"apply", document});
     FbwfSim_ClearScripts();
     CHECK(text.exitCode == 1);
-    CHECK(text.out ==
-          L"Changes to the next session from " + document + L":\n  turn compression on\n  exclude \\Logs on C:\n");
+    // Each undo is shown as it is made, as the changes are.
+    CHECK(text.out == L"Changes to the next session from " + document +
+                          L":\n  turn compression on\n  exclude \\Logs on C:\n"
+                          L"Undoing the changes made, newest first:\n  stop excluding \\Logs on C:\n"
+                          L"  turn compression off\n");
     std::wstring said = text.err;
     std::replace(said.begin(), said.end(), L'\n', L' ');
     CHECK(said.find(L"hint: Windows refused the write filter access (error 5): run fbwfctl as an administrator.") !=
           std::wstring::npos);
     CHECK(text.err.find(L"fbwfctl: apply stopped at \"exclude \\Temp on C:\", which the write filter refused.\n"
-                        L"It undid the changes it had made, newest first:\n"
-                        L"  stop excluding \\Logs on C:\n"
-                        L"  turn compression off\n"
+                        L"It undid the changes it had made, newest first, with 2 undos (shown above as it made "
+                        L"them).\n"
                         L"The next session is as apply found it.\n") != std::wstring::npos);
 
     // The undo of the exclusion refused too: it stays, and apply says so.
@@ -436,8 +444,12 @@ TEST_CASE("apply says what it undid, and names an undo the write filter refused 
     CHECK(result["undoFailed"][0]["failure"].get<std::string>().rfind("error -311047: ", 0) == 0);
     CHECK_FALSE(result["unchanged"].get<bool>());
     INFO(fbwfctltest::Utf8(textFailed.err));
-    CHECK(textFailed.err.find(L"These undos were refused too, so their changes stay:\n"
+    // What stays is read back, not guessed: the exclusion, and not the
+    // compression, whose undo was made.
+    CHECK(Texts(result["stay"]) == std::vector<std::string>{"exclude \\Logs on C:"});
+    CHECK(textFailed.err.find(L"These undos were refused too:\n"
                               L"  stop excluding \\Logs on C:: error -311047: ") != std::wstring::npos);
+    CHECK(textFailed.err.find(L"So these changes stay:\n  exclude \\Logs on C:\n") != std::wstring::npos);
 }
 
 TEST_CASE("a refusal's hint names its real cause")

@@ -8,6 +8,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kx-shellruns.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 export FBWFSIM_STATE="Z:${scratch//\//\\}\\state.txt"
+# apply keeps its journal in the scratch folder too, never in the shared default.
+export FBWFCTL_JOURNAL="Z:${scratch//\//\\}\\apply-journal.json"
 cd "$scratch"
 
 run() { "$root/tools/wine-run.sh" "$tool" "$@"; }

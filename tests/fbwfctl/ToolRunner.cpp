@@ -76,7 +76,9 @@ ToolRun RunProgram(const wchar_t* name, const std::vector<std::wstring>& words, 
     return run;
 }
 
-SimulatedMachine::SimulatedMachine() : statePath(folder.File(L"state.txt"))
+SimulatedMachine::SimulatedMachine()
+    : statePath(folder.File(L"state.txt")), journalPath(folder.File(L"apply-journal.json")),
+      journal(L"FBWFCTL_JOURNAL", journalPath.c_str())
 {
     wchar_t value[1024];
     const DWORD length = GetEnvironmentVariableW(L"FBWFSIM_STATE", value, 1024);

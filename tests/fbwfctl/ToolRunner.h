@@ -32,7 +32,8 @@ ToolRun RunFbwfctl(const std::vector<std::wstring>& words, const std::wstring& f
                    const std::wstring& currentFolder = {});
 
 // A fresh simulated machine for the scope's life: FBWFSIM_STATE points at a
-// file in a scratch folder, and the children started meanwhile inherit it.
+// file in a scratch folder, and so does FBWFCTL_JOURNAL, apply's journal;
+// the children started meanwhile inherit both.
 class SimulatedMachine {
 public:
     SimulatedMachine();
@@ -42,11 +43,14 @@ public:
 
     const std::wstring& StatePath() const { return statePath; }
     const testsupport::ScratchDirectory& Folder() const { return folder; }
+    const std::wstring& JournalPath() const { return journalPath; }
 
 private:
     testsupport::ScratchDirectory folder;
     std::wstring statePath;
     std::wstring previous;
+    std::wstring journalPath;
+    testsupport::ScopedEnvironment journal;
 };
 
 std::string Utf8(const std::wstring& text);
