@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cwchar>
 
+#include "StatePathKey.h"
 #include "fbwfctl/binding/SystemError.h"
 #include "fbwfctl/commands/ToolError.h"
 
@@ -36,30 +37,10 @@ using UniqueView = kx::orka::osdep::UniqueHandle<MachineLock::ViewTraits>;
                     (error == ERROR_ACCESS_DENIED ? L" Run fbwfctl as an administrator." : L""));
 }
 
-// The state file's full path in upper case, hashed: two spellings of one
-// path are one machine. Object names may not hold backslashes.
+// Two spellings of one state file are one simulated machine.
 std::wstring MachineSuffix(const LockedMachine& machine)
 {
-    if (machine.statePath.empty())
-        return L"";
-    std::wstring full(MAX_PATH, L'\0');
-    DWORD length = GetFullPathNameW(machine.statePath.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
-    if (length >= full.size()) {
-        full.resize(length);
-        length = GetFullPathNameW(machine.statePath.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
-    }
-    full.resize(length && length < full.size() ? length : 0);
-    if (full.empty())
-        full = machine.statePath;
-    CharUpperBuffW(&full[0], static_cast<DWORD>(full.size()));
-    std::uint32_t hash = 2166136261u; // FNV-1a
-    for (wchar_t c : full) {
-        hash = (hash ^ (c & 0xFF)) * 16777619u;
-        hash = (hash ^ (c >> 8)) * 16777619u;
-    }
-    wchar_t suffix[16];
-    std::swprintf(suffix, 16, L"-%08lX", static_cast<unsigned long>(hash));
-    return suffix;
+    return machine.statePath.empty() ? L"" : L"-" + fbwfsim::StatePathKey(machine.statePath);
 }
 
 std::wstring ObjectName(const wchar_t* kind, const LockedMachine& machine)

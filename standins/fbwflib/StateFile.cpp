@@ -11,6 +11,7 @@
 
 #include "FbwfSimControl.h"
 #include "SimFailure.h"
+#include "StatePathKey.h"
 #include "StateText.h"
 #include "WriteFilter.h"
 #include "kx/orka/osdep/CriticalSection.h"
@@ -58,32 +59,11 @@ std::wstring DefaultPath()
     return folder + L"\\state.txt";
 }
 
-// One machine, one mutex: the name comes from the file's full path, so two
-// spellings of one path share it and two state files never wait on each
-// other. Mutex names may not hold backslashes, hence the hash.
+// One machine, one mutex, named by the machine's key: two state files never
+// wait on each other.
 std::wstring MutexName(const std::wstring& path)
 {
-    std::wstring full(MAX_PATH, L'\0');
-    DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
-    if (length >= full.size()) {
-        full.resize(length);
-        length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
-    }
-    full.resize(length && length < full.size() ? length : 0);
-    if (full.empty())
-        full = path;
-    std::wstring upper(full.size(), L'\0');
-    if (!full.empty())
-        LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, full.data(), static_cast<int>(full.size()), &upper[0],
-                     static_cast<int>(upper.size()));
-    std::uint32_t hash = 2166136261u; // FNV-1a
-    for (wchar_t c : upper) {
-        hash = (hash ^ (c & 0xFF)) * 16777619u;
-        hash = (hash ^ (c >> 8)) * 16777619u;
-    }
-    wchar_t name[64];
-    std::swprintf(name, 64, L"VelmoraFbwfSimulator-%08lX", static_cast<unsigned long>(hash));
-    return name;
+    return L"VelmoraFbwfSimulator-" + StatePathKey(path);
 }
 
 // Holds the machine's mutex for one read-modify-write.
