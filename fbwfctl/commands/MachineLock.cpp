@@ -121,10 +121,14 @@ std::wstring IsoTime(const FILETIME& time)
     return text;
 }
 
+// How often a reader looks again at a record being written before it gives
+// up on naming the holder: its writer may have died halfway.
+constexpr int kRecordReadTries = 1000;
+
 std::optional<LockHolder> ReadHolder(const void* view)
 {
     const auto* shared = static_cast<const HolderRecord*>(view);
-    for (;;) {
+    for (int tries = 0; tries < kRecordReadTries; ++tries) {
         const LONG before = shared->sequence;
         MemoryBarrier();
         HolderRecord copy = *shared;
@@ -138,18 +142,23 @@ std::optional<LockHolder> ReadHolder(const void* view)
         copy.command[kCommandCharacters - 1] = L'\0';
         return LockHolder{copy.command, copy.processId, IsoTime(copy.since)};
     }
+    return std::nullopt;
 }
 
-// Only the lock's owner writes, so writers never meet.
+// Only the lock's owner writes, so writers never meet. The sequence is made
+// odd, then even, outright rather than counted up twice: a writer killed
+// between the two leaves it odd, and the next owner must not turn the rule
+// around for good.
 void WriteHolder(void* view, const std::wstring& command, DWORD processId) noexcept
 {
     auto* shared = static_cast<HolderRecord*>(view);
-    InterlockedIncrement(&shared->sequence);
+    const LONG writing = (shared->sequence + 1) | 1;
+    InterlockedExchange(&shared->sequence, writing);
     shared->processId = processId;
     GetSystemTimeAsFileTime(&shared->since);
     const std::size_t length = command.copy(shared->command, kCommandCharacters - 1);
     shared->command[length] = L'\0';
-    InterlockedIncrement(&shared->sequence);
+    InterlockedExchange(&shared->sequence, static_cast<LONG>(static_cast<unsigned long>(writing) + 1));
 }
 
 bool Owned(DWORD waited)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "StatePathKey.h"
 #include "fbwfctl/ToolRunner.h"
 #include "fbwfctl/commands/MachineLock.h"
 #include "kx/orka/osdep/UniqueHandle.h"
@@ -234,6 +235,30 @@ TEST_CASE("a killed holder leaves no lock behind")
         REQUIRE(TerminateProcess(held.apply.Handle(), 86));
         CHECK(adder.Finish() == 0);
         CHECK(Has(NextExclusionsOfC(), "\\Important"));
+    }
+    SUBCASE("killed while it wrote its record: the next holder is named all the same")
+    {
+        fbwfctl::StringSink sink;
+        UniqueKernelHandle record;
+        {
+            const MachineLock first(MachineOf(machine), L"enable", 0, sink);
+            record.Reset(OpenFileMappingW(
+                FILE_MAP_WRITE, FALSE,
+                (L"Global\\VelmoraFbwfctlHolder-" + fbwfsim::StatePathKey(machine.StatePath())).c_str()));
+            REQUIRE(record);
+        }
+        // What a holder killed between the two marks of its record leaves:
+        // the record's sequence odd, as while it is written.
+        void* const view = MapViewOfFile(record.Get(), FILE_MAP_WRITE, 0, 0, sizeof(LONG));
+        REQUIRE(view);
+        InterlockedIncrement(static_cast<volatile LONG*>(view));
+        UnmapViewOfFile(view);
+
+        const MachineLock held(MachineOf(machine), L"apply", 0, sink);
+        const ToolRun adder = RunFbwfctl({L"addexclusion", L"C:", L"\\Important", L"--wait", L"0"});
+        CHECK(adder.exitCode == 1);
+        CHECK(Contains(Unwrapped(adder.out + adder.err),
+                       "apply (process " + std::to_string(GetCurrentProcessId()) + ", since"));
     }
     SUBCASE("ended by the simulator midway through apply")
     {
