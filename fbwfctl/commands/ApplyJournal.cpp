@@ -4,7 +4,9 @@
 #include <shlobj.h>
 
 #include <cstring>
+#include <stdexcept>
 
+#include "fbwfctl/binding/AnsiText.h"
 #include "fbwfctl/binding/FbwfApi.h"
 #include "fbwfctl/binding/FilterName.h"
 #include "fbwfctl/binding/SystemError.h"
@@ -45,18 +47,14 @@ bool NamedByEnvironment()
     return GetEnvironmentVariableW(L"FBWFCTL_JOURNAL", nullptr, 0) > 0;
 }
 
-std::string Utf8(const std::wstring& text)
-{
-    return JsonString(text).get<std::string>();
-}
-
+// A text of the journal; one that is not UTF-8 makes the journal damaged.
 std::wstring Wide(const Json& text)
 {
     const std::string utf8 = text.get<std::string>();
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-    return wide;
+    const std::optional<std::wstring> wide = FromUtf8(utf8.data(), utf8.size());
+    if (!wide)
+        throw std::runtime_error("a text that is not UTF-8");
+    return *wide;
 }
 
 Json SessionJson(const SessionConfig& session)
@@ -134,11 +132,11 @@ Change ChangeFrom(const Json& json)
 
 std::string JournalText(const JournalEntry& entry)
 {
-    const std::string body = Utf8(JsonText({{"document", JsonString(entry.document)},
-                                            {"started", JsonString(entry.started)},
-                                            {"filterOnNow", entry.found.filterOnNow},
-                                            {"nextSession", SessionJson(entry.found.next)},
-                                            {"planned", ChangesJson(entry.planned)}}));
+    const std::string body = ToUtf8(JsonText({{"document", JsonString(entry.document)},
+                                              {"started", JsonString(entry.started)},
+                                              {"filterOnNow", entry.found.filterOnNow},
+                                              {"nextSession", SessionJson(entry.found.next)},
+                                              {"planned", ChangesJson(entry.planned)}}));
     return kHeading + std::to_string(body.size()) + "\n" + body;
 }
 
@@ -200,11 +198,15 @@ void WriteWhole(const std::wstring& place, const std::string& text)
 
 std::wstring JournalPlace()
 {
-    wchar_t named[MAX_PATH];
-    const DWORD length = GetEnvironmentVariableW(L"FBWFCTL_JOURNAL", named, MAX_PATH);
-    if (length > 0 && length < MAX_PATH)
-        return named;
-    return DefaultPlace();
+    // Read whole whatever its length: a place cut short, or the default in
+    // its stead, would be another file than the one named.
+    const DWORD needed = GetEnvironmentVariableW(L"FBWFCTL_JOURNAL", nullptr, 0);
+    if (needed == 0)
+        return DefaultPlace();
+    std::wstring named(needed, L'\0');
+    const DWORD length = GetEnvironmentVariableW(L"FBWFCTL_JOURNAL", &named[0], needed);
+    named.resize(length < needed ? length : 0);
+    return named;
 }
 
 bool JournalExists()
