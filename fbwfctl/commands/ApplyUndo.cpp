@@ -1,6 +1,7 @@
 #include "fbwfctl/commands/ApplyUndo.h"
 
 #include <cstring>
+#include <map>
 #include <optional>
 
 #include "fbwfctl/binding/FilterName.h"
@@ -21,10 +22,13 @@ Volume VolumeOf(const VolumeMap& map, const Change& change)
     return map.Resolve(change.volume).value_or(map.Identify(change.volume));
 }
 
-// The machine as the undo finds it.
+// The machine as the undo finds it. Each volume's listed exclusions are
+// keyed once, when a change first asks for them: asking anew for every
+// change would make undoing N changes take time in proportion to N squared.
 struct Now {
     bool filterOn = false; // in the current session
     SessionConfig next;
+    std::map<const VolumeConfig*, NameSet> listed;
 };
 
 std::optional<Now> ReadNow(FbwfApi& api, const VolumeMap& map, const std::vector<Change>& made)
@@ -34,8 +38,8 @@ std::optional<Now> ReadNow(FbwfApi& api, const VolumeMap& map, const std::vector
         if (!change.volume.empty() && !HoldsVolume(volumes, VolumeOf(map, change)))
             volumes.push_back(VolumeOf(map, change));
     try {
-        return Now{api.GetGlobalSettings(Session::Current).filterEnabled,
-                   ReadSession(api, map, Session::Next, volumes)};
+        return Now{
+            api.GetGlobalSettings(Session::Current).filterEnabled, ReadSession(api, map, Session::Next, volumes), {}};
     } catch (const ToolError&) {
         return std::nullopt;
     }
@@ -53,18 +57,29 @@ std::vector<std::wstring> Listed(const SessionConfig& next, const Volume& volume
     return found && found->isProtected && found->exclusions ? *found->exclusions : std::vector<std::wstring>();
 }
 
+bool IsListed(Now& now, const Volume& volume, const std::wstring& path)
+{
+    const VolumeConfig* found = FindVolume(now.next, volume);
+    if (!found || !found->isProtected || !found->exclusions)
+        return false;
+    auto keyed = now.listed.find(found);
+    if (keyed == now.listed.end())
+        keyed = now.listed.emplace(found, NameSet(*found->exclusions)).first;
+    return keyed->second.Holds(path);
+}
+
 // Whether the next session still shows the change. An exclusion's removal
 // from a volume that is not protected cannot be seen, and counts as made.
-bool StillMade(const VolumeMap& map, const Change& change, const SessionConfig& next)
+bool StillMade(const VolumeMap& map, const Change& change, Now& now)
 {
     if (Is(change, "set"))
-        return SettingValue(next.settings, change.setting) == change.after;
+        return SettingValue(now.next.settings, change.setting) == change.after;
     const Volume volume = VolumeOf(map, change);
     if (Is(change, "protect"))
-        return IsProtected(next, volume);
+        return IsProtected(now.next, volume);
     if (Is(change, "unprotect") || Is(change, "unprotectAndDropExclusions"))
-        return !IsProtected(next, volume);
-    const bool listed = NameSet(Listed(next, volume)).Holds(change.path);
+        return !IsProtected(now.next, volume);
+    const bool listed = IsListed(now, volume, change.path);
     if (Is(change, "addExclusion"))
         return listed;
     if (Is(change, "removeExclusion"))
@@ -122,7 +137,7 @@ std::vector<std::wstring> FoundExclusions(const StartState& start, const Volume&
 std::vector<Action> UndoOf(const VolumeMap& map, const StartState& start, const std::vector<Change>& made,
                            const Change& change, std::optional<Now>& now, std::vector<Volume>& volumesDone)
 {
-    if (Is(change, "readNextSession") || (now && !StillMade(map, change, now->next) && !Is(change, "addExclusion")))
+    if (Is(change, "readNextSession") || (now && !Is(change, "addExclusion") && !StillMade(map, change, *now)))
         return {};
     if (Is(change, "set")) {
         if (now)
@@ -171,11 +186,11 @@ UndoReport UndoChanges(FbwfApi& api, const VolumeMap& map, const StartState& sta
         }
     if (report.failed.empty())
         return report;
-    const std::optional<Now> after = ReadNow(api, map, made);
+    std::optional<Now> after = ReadNow(api, map, made);
     report.staysKnown = after.has_value();
     if (after)
         for (const Change& change : made)
-            if (!Is(change, "readNextSession") && StillMade(map, change, after->next))
+            if (!Is(change, "readNextSession") && StillMade(map, change, *after))
                 report.stay.push_back(change);
     return report;
 }
