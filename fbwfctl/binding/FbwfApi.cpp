@@ -1,7 +1,7 @@
 #include "fbwfctl/binding/FbwfApi.h"
 
 #include "fbwfctl/binding/AnsiText.h"
-#include "fbwfctl/commands/ToolError.h"
+#include "fbwfctl/model/ToolError.h"
 #include "hostclient/HostNumberArray.h"
 #include "hostclient/HostStringArray.h"
 

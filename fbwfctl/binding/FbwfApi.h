@@ -8,20 +8,12 @@
 #include <vector>
 
 #include "fbwfctl/binding/LoadedModule.h"
+#include "fbwfctl/model/GlobalSettings.h"
 #include "hostclient/HostRuntime.h"
 #include "hostclient/HostString.h"
 #include "kxfbwfapi.h"
 
 namespace fbwfctl {
-
-enum class Session { Current, Next };
-
-struct GlobalSettings {
-    bool filterEnabled = false;
-    std::uint64_t cacheThreshold = 0;
-    bool compression = false;
-    bool preallocation = false;
-};
 
 struct CacheUsage {
     std::uint64_t directoryStructure = 0;

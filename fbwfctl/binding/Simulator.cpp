@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "fbwfctl/binding/SystemError.h"
-#include "fbwfctl/commands/ToolError.h"
+#include "fbwfctl/model/ToolError.h"
 
 namespace fbwfctl {
 

@@ -1,7 +1,7 @@
 #include "fbwfctl/binding/ToolRuntime.h"
 
 #include "fbwfctl/binding/LoadedModule.h"
-#include "fbwfctl/commands/ToolError.h"
+#include "fbwfctl/model/ToolError.h"
 
 namespace fbwfctl {
 

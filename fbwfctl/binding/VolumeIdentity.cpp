@@ -4,7 +4,7 @@
 
 #include <cwctype>
 
-#include "fbwfctl/binding/FilterName.h"
+#include "fbwfctl/model/FilterName.h"
 #include "kx/orka/osdep/UniqueHandle.h"
 
 namespace fbwfctl {
@@ -77,46 +77,7 @@ std::wstring GuidDeviceName(const std::wstring& name)
     return rest.substr(4);
 }
 
-std::wstring IdentityKey(const Volume& volume)
-{
-    if (!volume.device.empty())
-        return L"device " + NameKey(volume.device);
-    if (!volume.letter.empty())
-        return L"letter " + volume.letter;
-    return L"name " + NameKey(volume.filterName);
-}
-
 } // namespace
-
-std::wstring Volume::Shown() const
-{
-    return !letter.empty() ? letter : !filterName.empty() ? filterName : device;
-}
-
-std::wstring Volume::Argument() const
-{
-    return !filterName.empty() ? filterName : !letter.empty() ? letter : device;
-}
-
-bool SameVolume(const Volume& a, const Volume& b)
-{
-    return IdentityKey(a) == IdentityKey(b);
-}
-
-bool VolumeBefore(const Volume& a, const Volume& b)
-{
-    if (a.letter.empty() != b.letter.empty())
-        return !a.letter.empty();
-    return NameBefore(a.Shown(), b.Shown());
-}
-
-bool HoldsVolume(const std::vector<Volume>& volumes, const Volume& volume)
-{
-    for (const Volume& held : volumes)
-        if (SameVolume(held, volume))
-            return true;
-    return false;
-}
 
 VolumeMap::VolumeMap()
 {

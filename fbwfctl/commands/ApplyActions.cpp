@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "fbwfctl/commands/ToolError.h"
+#include "fbwfctl/model/ToolError.h"
 #include "fbwfctl/output/Table.h"
 
 namespace fbwfctl {

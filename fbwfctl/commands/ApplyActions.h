@@ -7,7 +7,7 @@
 
 #include "fbwfctl/binding/FbwfApi.h"
 #include "fbwfctl/binding/VolumeIdentity.h"
-#include "fbwfctl/commands/Change.h"
+#include "fbwfctl/model/Change.h"
 
 namespace fbwfctl {
 

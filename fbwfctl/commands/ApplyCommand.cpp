@@ -14,9 +14,9 @@
 #include "fbwfctl/commands/Arguments.h"
 #include "fbwfctl/commands/Commands.h"
 #include "fbwfctl/commands/DocumentTarget.h"
-#include "fbwfctl/commands/ToolError.h"
 #include "fbwfctl/commands/VolumeArgument.h"
 #include "fbwfctl/input/ConfigurationDocument.h"
+#include "fbwfctl/model/ToolError.h"
 #include "fbwfctl/output/ChangeJson.h"
 #include "fbwfctl/output/Json.h"
 #include "fbwfctl/output/Wrapped.h"
@@ -172,7 +172,7 @@ void WarnOfDiscardedJournal(CommandContext& context, FbwfApi& api, const VolumeM
 void RunApply(CommandContext& context)
 {
     const std::wstring& path = context.arguments[0];
-    const DesiredConfig desired = ReadDocumentFile(context, path);
+    const DesiredConfig desired = ReadDocumentFile(UsageLine(context.spec), path);
     const VolumeMap map;
     const Target target = ResolveTarget(context, DocumentName(path), desired, map);
     const bool dryRun = HasOption(context, L"--dry-run");

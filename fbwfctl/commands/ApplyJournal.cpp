@@ -8,9 +8,9 @@
 
 #include "fbwfctl/binding/AnsiText.h"
 #include "fbwfctl/binding/FbwfApi.h"
-#include "fbwfctl/binding/FilterName.h"
 #include "fbwfctl/binding/SystemError.h"
 #include "fbwfctl/input/JsonDocument.h"
+#include "fbwfctl/model/FilterName.h"
 #include "fbwfctl/output/ChangeJson.h"
 #include "fbwfctl/output/Json.h"
 #include "kx/orka/osdep/UniqueHandle.h"

@@ -1,6 +1,8 @@
 #include "fbwfctl/commands/ApplyPlan.h"
 
-#include "fbwfctl/commands/ToolError.h"
+#include "fbwfctl/binding/SessionReader.h"
+#include "fbwfctl/model/FilterName.h"
+#include "fbwfctl/model/ToolError.h"
 #include "fbwfctl/output/Table.h"
 
 namespace fbwfctl {

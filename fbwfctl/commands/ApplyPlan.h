@@ -11,9 +11,9 @@
 #include "fbwfctl/binding/FbwfApi.h"
 #include "fbwfctl/binding/VolumeIdentity.h"
 #include "fbwfctl/commands/ApplyActions.h"
-#include "fbwfctl/commands/Change.h"
-#include "fbwfctl/commands/Configuration.h"
 #include "fbwfctl/input/ConfigurationDocument.h"
+#include "fbwfctl/model/Change.h"
+#include "fbwfctl/model/Configuration.h"
 
 namespace fbwfctl {
 

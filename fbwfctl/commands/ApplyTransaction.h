@@ -10,7 +10,7 @@
 #include "fbwfctl/binding/VolumeIdentity.h"
 #include "fbwfctl/commands/ApplyInterruption.h"
 #include "fbwfctl/commands/ApplyPlan.h"
-#include "fbwfctl/commands/ToolError.h"
+#include "fbwfctl/model/ToolError.h"
 
 namespace fbwfctl {
 

@@ -4,7 +4,8 @@
 #include <map>
 #include <optional>
 
-#include "fbwfctl/binding/FilterName.h"
+#include "fbwfctl/binding/SessionReader.h"
+#include "fbwfctl/model/FilterName.h"
 
 namespace fbwfctl {
 

@@ -11,8 +11,8 @@
 #include "fbwfctl/binding/FbwfApi.h"
 #include "fbwfctl/binding/VolumeIdentity.h"
 #include "fbwfctl/commands/ApplyPlan.h"
-#include "fbwfctl/commands/Change.h"
-#include "fbwfctl/commands/ToolError.h"
+#include "fbwfctl/model/Change.h"
+#include "fbwfctl/model/ToolError.h"
 
 namespace fbwfctl {
 

@@ -1,6 +1,7 @@
 #include "fbwfctl/commands/Arguments.h"
 
-#include "fbwfctl/commands/ToolError.h"
+#include "fbwfctl/model/ArgumentText.h"
+#include "fbwfctl/model/ToolError.h"
 
 namespace fbwfctl {
 
@@ -23,36 +24,9 @@ bool HasOption(const CommandContext& context, const wchar_t* name)
     return OptionValue(context, name) != nullptr;
 }
 
-namespace {
-
-std::uint32_t WholeNumber(const CommandContext& context, const std::wstring& text, const std::wstring& name,
-                          std::uint32_t min, std::uint32_t max)
-{
-    std::uint64_t value = 0;
-    bool valid = !text.empty() && text.size() <= 10;
-    for (const wchar_t c : text) {
-        if (c < L'0' || c > L'9') {
-            valid = false;
-            break;
-        }
-        value = value * 10 + static_cast<std::uint64_t>(c - L'0');
-    }
-    if (!valid || value < min || value > max)
-        ThrowUsage(context, name + L" must be a whole number from " + std::to_wstring(min) + L" to " +
-                                std::to_wstring(max) + L", not \"" + text + L"\".");
-    return static_cast<std::uint32_t>(value);
-}
-
-bool NamesItsVolume(const std::wstring& path)
-{
-    return path.size() > 2 && path[1] == L':' && path[2] == L'\\';
-}
-
-} // namespace
-
 std::uint32_t NumberArgument(const CommandContext& context, std::size_t index, const wchar_t* name, std::uint32_t max)
 {
-    return WholeNumber(context, context.arguments.at(index), name, 0, max);
+    return WholeNumber(UsageLine(context.spec), context.arguments.at(index), name, 0, max);
 }
 
 Session SessionOption(const CommandContext& context)
@@ -71,28 +45,14 @@ std::uint32_t PercentOption(const CommandContext& context, const wchar_t* name, 
     if (!value)
         return absent;
     const bool marked = !value->empty() && value->back() == L'%';
-    return WholeNumber(context, marked ? value->substr(0, value->size() - 1) : *value, name, 1, 100);
+    return WholeNumber(UsageLine(context.spec), marked ? value->substr(0, value->size() - 1) : *value, name, 1, 100);
 }
 
 std::uint32_t NumberOption(const CommandContext& context, const wchar_t* name, std::uint32_t absent, std::uint32_t min,
                            std::uint32_t max)
 {
     const std::wstring* value = OptionValue(context, name);
-    return value ? WholeNumber(context, *value, name, min, max) : absent;
-}
-
-std::wstring PathProblem(const std::wstring& path)
-{
-    // Longer than any path Windows opens; shown by its length alone.
-    constexpr std::size_t kMaxPath = 32767;
-    if (path.size() > kMaxPath)
-        return L"a path of " + std::to_wstring(path.size()) + L" characters is longer than Windows allows (32,767).";
-    if (path.empty() || path[0] == L'\\')
-        return {};
-    const std::wstring problem = L"path \"" + path + L"\" must start with a backslash";
-    if (NamesItsVolume(path))
-        return problem + L": give the volume apart, e.g. " + path.substr(0, 2) + L" and " + path.substr(2) + L".";
-    return problem + L", e.g. \\Data\\report.txt.";
+    return value ? WholeNumber(UsageLine(context.spec), *value, name, min, max) : absent;
 }
 
 const std::wstring& PathArgument(const CommandContext& context, std::size_t index)

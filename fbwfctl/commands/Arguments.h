@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fbwfctl/commands/Commands.h"
+#include "fbwfctl/model/ArgumentText.h"
 
 namespace fbwfctl {
 
@@ -14,9 +15,6 @@ std::uint32_t NumberArgument(const CommandContext& context, std::size_t index, c
 // `absent` when the option is not given.
 std::uint32_t NumberOption(const CommandContext& context, const wchar_t* name, std::uint32_t absent, std::uint32_t min,
                            std::uint32_t max);
-// What is wrong with a path on a volume for the write filter; empty when
-// nothing is. It must start with a backslash.
-std::wstring PathProblem(const std::wstring& path);
 // A path on a volume, which starts with a backslash. An empty path goes on
 // to the write filter, which refuses it in its own words.
 const std::wstring& PathArgument(const CommandContext& context, std::size_t index);

@@ -1,8 +1,8 @@
 // commit --from and restore --from: the files of a list, each tried and
 // reported, the rest still tried after a refusal.
 #include "fbwfctl/commands/Commands.h"
-#include "fbwfctl/commands/ToolError.h"
 #include "fbwfctl/input/FileList.h"
+#include "fbwfctl/model/ToolError.h"
 #include "fbwfctl/output/Json.h"
 #include "fbwfctl/output/StatusName.h"
 #include "fbwfctl/output/Table.h"
@@ -28,7 +28,7 @@ std::wstring Files(std::size_t count)
 void RunBatch(CommandContext& context, const Batch& batch)
 {
     const std::wstring& listFile = context.arguments[0];
-    const std::vector<ListLine> lines = ReadListLines(context, listFile, 2, 2, kLineForm);
+    const std::vector<ListLine> lines = ReadListLines(UsageLine(context.spec), listFile, 2, 2, kLineForm);
     Json records = Json::array();
     std::size_t refused = 0;
     for (const ListLine& line : lines) {

@@ -7,7 +7,7 @@
 #include "fbwfctl/commands/ApplyJournal.h"
 #include "fbwfctl/commands/CacheUse.h"
 #include "fbwfctl/commands/Commands.h"
-#include "fbwfctl/commands/ToolError.h"
+#include "fbwfctl/model/ToolError.h"
 #include "fbwfctl/output/Json.h"
 #include "fbwfctl/output/Table.h"
 

@@ -1,6 +1,6 @@
 #include "fbwfctl/commands/CommandLine.h"
 
-#include "fbwfctl/commands/ToolError.h"
+#include "fbwfctl/model/ToolError.h"
 
 namespace fbwfctl {
 

@@ -1,11 +1,12 @@
 // diff: what differs between a configuration document and a session of the
 // machine, in both directions; with "export --session current" it compares
 // the running state with what the machine will boot into.
+#include "fbwfctl/binding/SessionReader.h"
 #include "fbwfctl/commands/Arguments.h"
 #include "fbwfctl/commands/Commands.h"
-#include "fbwfctl/commands/Configuration.h"
 #include "fbwfctl/commands/DocumentTarget.h"
 #include "fbwfctl/input/ConfigurationDocument.h"
+#include "fbwfctl/model/FilterName.h"
 #include "fbwfctl/output/Json.h"
 #include "fbwfctl/output/Table.h"
 #include "fbwfctl/output/Wrapped.h"
@@ -127,7 +128,7 @@ Differences Compare(const Target& target, const SessionConfig& session, Differen
 void RunDiff(CommandContext& context)
 {
     const std::wstring& path = context.arguments[0];
-    const DesiredConfig desired = ReadDocumentFile(context, path);
+    const DesiredConfig desired = ReadDocumentFile(UsageLine(context.spec), path);
     const Session session = SessionOption(context);
     Differences start;
     start.documentName = DocumentName(path);

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "fbwfctl/binding/AnsiText.h"
-#include "fbwfctl/binding/FilterName.h"
 #include "fbwfctl/binding/Simulator.h"
 #include "fbwfctl/binding/ToolRuntime.h"
 #include "fbwfctl/commands/Arguments.h"
 #include "fbwfctl/commands/CommandLine.h"
 #include "fbwfctl/commands/Commands.h"
 #include "fbwfctl/commands/MachineLock.h"
-#include "fbwfctl/commands/ToolError.h"
+#include "fbwfctl/model/FilterName.h"
+#include "fbwfctl/model/ToolError.h"
 #include "fbwfctl/output/FailureHint.h"
 #include "fbwfctl/output/FailureReport.h"
 

@@ -2,8 +2,9 @@
 // exclusions of every volume that the write filter lists them for.
 #include <algorithm>
 
+#include "fbwfctl/binding/SessionReader.h"
 #include "fbwfctl/commands/Commands.h"
-#include "fbwfctl/commands/Configuration.h"
+#include "fbwfctl/model/FilterName.h"
 #include "fbwfctl/output/Json.h"
 #include "fbwfctl/output/Table.h"
 
@@ -44,7 +45,8 @@ public:
         table.AddRow({volume.Shown(), VolumeCell(now), VolumeCell(later)});
         const NameSet nowExcluded(ListedExclusions(now)), laterExcluded(ListedExclusions(later));
         for (const std::wstring& path : Union(ListedExclusions(now), ListedExclusions(later)))
-            table.AddRow({L"  " + path, ExclusionCell(now, nowExcluded, path), ExclusionCell(later, laterExcluded, path)});
+            table.AddRow(
+                {L"  " + path, ExclusionCell(now, nowExcluded, path), ExclusionCell(later, laterExcluded, path)});
     }
 
     void Write(TextSink& sink) const

@@ -1,8 +1,8 @@
 #include "fbwfctl/commands/DocumentTarget.h"
 
-#include "fbwfctl/binding/FilterName.h"
 #include "fbwfctl/commands/Arguments.h"
 #include "fbwfctl/commands/VolumeArgument.h"
+#include "fbwfctl/model/FilterName.h"
 
 namespace fbwfctl {
 

@@ -4,7 +4,7 @@
 
 #include "fbwfctl/commands/CommandLine.h"
 #include "fbwfctl/commands/Commands.h"
-#include "fbwfctl/commands/ToolError.h"
+#include "fbwfctl/model/ToolError.h"
 #include "fbwfctl/output/Json.h"
 #include "fbwfctl/output/Wrapped.h"
 

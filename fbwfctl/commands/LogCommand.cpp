@@ -74,7 +74,7 @@ Json RowJson(const EventLogRow& row)
 void RunLog(CommandContext& context)
 {
     const std::wstring path = LogPath(context);
-    const std::vector<EventLogRow> rows = Selected(context, ReadEventLog(context, path));
+    const std::vector<EventLogRow> rows = Selected(context, ReadEventLog(UsageLine(context.spec), path));
     if (context.json) {
         Json list = Json::array();
         for (const EventLogRow& row : rows)

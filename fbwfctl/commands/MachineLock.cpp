@@ -7,7 +7,7 @@
 
 #include "StatePathKey.h"
 #include "fbwfctl/binding/SystemError.h"
-#include "fbwfctl/commands/ToolError.h"
+#include "fbwfctl/model/ToolError.h"
 
 namespace fbwfctl {
 

@@ -5,7 +5,7 @@
 #include "fbwfctl/commands/ApplyJournal.h"
 #include "fbwfctl/commands/ApplyUndo.h"
 #include "fbwfctl/commands/Commands.h"
-#include "fbwfctl/commands/ToolError.h"
+#include "fbwfctl/model/ToolError.h"
 #include "fbwfctl/output/ChangeJson.h"
 #include "fbwfctl/output/Json.h"
 #include "fbwfctl/output/Wrapped.h"

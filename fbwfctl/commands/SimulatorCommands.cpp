@@ -142,7 +142,7 @@ void RunSimCache(CommandContext& context)
 void RunSimCacheFrom(CommandContext& context)
 {
     const std::wstring& listFile = context.arguments[0];
-    const std::vector<FileToCache> files = ReadCacheList(context, listFile);
+    const std::vector<FileToCache> files = ReadCacheList(UsageLine(context.spec), listFile);
     context.simulator->CacheFiles(files);
     std::uint64_t bytes = 0;
     for (const FileToCache& file : files)

@@ -1,7 +1,7 @@
 #include "fbwfctl/commands/VolumeArgument.h"
 
 #include "fbwfctl/commands/Arguments.h"
-#include "fbwfctl/binding/FilterName.h"
+#include "fbwfctl/model/FilterName.h"
 
 namespace fbwfctl {
 

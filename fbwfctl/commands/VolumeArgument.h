@@ -5,8 +5,8 @@
 // the write filter to guess at.
 #include <string>
 
-#include "fbwfctl/commands/Commands.h"
 #include "fbwfctl/binding/VolumeIdentity.h"
+#include "fbwfctl/commands/Commands.h"
 
 namespace fbwfctl {
 

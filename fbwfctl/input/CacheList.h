@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
+#include <string>
+#include <vector>
 #include "fbwfctl/binding/Simulator.h"
-#include "fbwfctl/commands/Commands.h"
 
 namespace fbwfctl {
 
 // Throws UsageError for a file that cannot be read, or naming the first line
 // that is not a file of the form above.
-std::vector<FileToCache> ReadCacheList(const CommandContext& context, const std::wstring& listFile);
+std::vector<FileToCache> ReadCacheList(const std::wstring& usage, const std::wstring& listFile);
 
 } // namespace fbwfctl

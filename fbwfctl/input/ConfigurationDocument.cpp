@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "fbwfctl/binding/AnsiText.h"
-#include "fbwfctl/binding/FilterName.h"
-#include "fbwfctl/commands/Arguments.h"
-#include "fbwfctl/commands/ToolError.h"
 #include "fbwfctl/input/InputFile.h"
 #include "fbwfctl/input/JsonDocument.h"
+#include "fbwfctl/model/ArgumentText.h"
+#include "fbwfctl/model/FilterName.h"
+#include "fbwfctl/model/ToolError.h"
 #include "fbwfctl/output/Json.h"
 
 namespace fbwfctl {
@@ -183,17 +183,16 @@ std::wstring DocumentName(const std::wstring& path)
     return path == L"-" ? L"standard input" : path;
 }
 
-DesiredConfig ReadDocumentFile(const CommandContext& context, const std::wstring& path)
+DesiredConfig ReadDocumentFile(const std::wstring& usage, const std::wstring& path)
 {
     try {
-        return ReadDocument(path == L"-" ? ReadStandardInput(context) : ReadInputFile(context, path));
+        return ReadDocument(path == L"-" ? ReadStandardInput(usage) : ReadInputFile(usage, path));
     } catch (const json::ParseError& mistake) {
         const std::string& problem = mistake.Problem();
         const std::string& pointer = mistake.Pointer();
-        ThrowUsage(context,
-                   DocumentName(path) + L" line " + std::to_wstring(mistake.Line()) +
-                       (pointer.empty() ? L"" : L", " + FromUtf8(pointer.data(), pointer.size()).value_or(L"")) +
-                       L": " + FromUtf8(problem.data(), problem.size()).value_or(std::wstring()));
+        ThrowUsage(usage, DocumentName(path) + L" line " + std::to_wstring(mistake.Line()) +
+                              (pointer.empty() ? L"" : L", " + FromUtf8(pointer.data(), pointer.size()).value_or(L"")) +
+                              L": " + FromUtf8(problem.data(), problem.size()).value_or(std::wstring()));
     }
 }
 

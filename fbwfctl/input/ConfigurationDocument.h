@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "fbwfctl/commands/Commands.h"
-#include "fbwfctl/commands/Configuration.h"
+#include <string>
+#include <vector>
 #include "fbwfctl/input/JsonDocument.h"
+#include "fbwfctl/model/Configuration.h"
 
 namespace fbwfctl {
 
@@ -33,7 +34,7 @@ struct DesiredConfig {
 DesiredConfig ReadDocument(const std::string& utf8);
 // Reads the document in a file, "-" for standard input; a mistake in it is a
 // usage error naming the file, the line and the place.
-DesiredConfig ReadDocumentFile(const CommandContext& context, const std::wstring& path);
+DesiredConfig ReadDocumentFile(const std::wstring& usage, const std::wstring& path);
 // The document's file as messages name it: "standard input" for "-".
 std::wstring DocumentName(const std::wstring& path);
 // The document of a session's configuration, as export prints it: every

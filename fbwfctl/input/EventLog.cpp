@@ -7,9 +7,9 @@
 #include <cstdlib>
 
 #include "fbwfctl/binding/AnsiText.h"
-#include "fbwfctl/commands/Arguments.h"
 #include "fbwfctl/input/InputFile.h"
 #include "fbwfctl/input/LogTime.h"
+#include "fbwfctl/model/ArgumentText.h"
 
 namespace fbwfctl {
 
@@ -87,9 +87,9 @@ bool IsRow(const std::string& row)
     return row.compare(0, 4, "<tr ") == 0;
 }
 
-[[noreturn]] void ThrowDamaged(const CommandContext& context, const std::wstring& path, const std::wstring& why)
+[[noreturn]] void ThrowDamaged(const std::wstring& usage, const std::wstring& path, const std::wstring& why)
 {
-    ThrowUsage(context, L"\"" + path + L"\" is not an event log of kxfbwfapi.dll, or a damaged one: " + why);
+    ThrowUsage(usage, L"\"" + path + L"\" is not an event log of kxfbwfapi.dll, or a damaged one: " + why);
 }
 
 } // namespace
@@ -101,32 +101,32 @@ std::wstring EventLogPathOf(const std::wstring& program)
     return SharedAppDataFolder() + L"\\ORKA\\Error Logs\\" + name.substr(0, name.find(L'.')) + L".html";
 }
 
-std::vector<EventLogRow> ReadEventLog(const CommandContext& context, const std::wstring& path)
+std::vector<EventLogRow> ReadEventLog(const std::wstring& usage, const std::wstring& path)
 {
     if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
-        ThrowUsage(context, L"there is no event log at \"" + path +
-                                L"\": the library has logged nothing there (the registry setting "
-                                L"ShowReleaseAsserts = 2 turns the log on).");
-    const std::string bytes = ReadInputFile(context, path);
+        ThrowUsage(usage, L"there is no event log at \"" + path +
+                              L"\": the library has logged nothing there (the registry setting "
+                              L"ShowReleaseAsserts = 2 turns the log on).");
+    const std::string bytes = ReadInputFile(usage, path);
     if (bytes.size() < kRowsStart || bytes.compare(0, 4, "<!--") != 0)
-        ThrowDamaged(context, path, L"it does not start with the log's counters.");
+        ThrowDamaged(usage, path, L"it does not start with the log's counters.");
     const unsigned long count = Counter(bytes, 0);
     const unsigned long newest = Counter(bytes, 1);
     const unsigned long capacity = Counter(bytes, 2);
     if (capacity > 99999 || bytes.size() != kRowsStart + kRowLength * capacity + kFooterLength)
-        ThrowDamaged(context, path,
+        ThrowDamaged(usage, path,
                      L"it is " + std::to_wstring(bytes.size()) + L" bytes long, where a log of " +
                          std::to_wstring(capacity) + L" rows has " +
                          std::to_wstring(kRowsStart + kRowLength * capacity + kFooterLength) + L".");
     if (count > capacity || newest > capacity || (count > 0 && newest == 0))
-        ThrowDamaged(context, path, L"its counters do not fit together.");
+        ThrowDamaged(usage, path, L"its counters do not fit together.");
     std::vector<EventLogRow> rows;
     for (unsigned long i = 0; i < count; ++i) {
         // Back from the newest row, round the ring.
         const unsigned long index = (newest + capacity - 1 - i) % capacity;
         const std::string row = bytes.substr(kRowsStart + kRowLength * index, kRowLength);
         if (!IsRow(row))
-            ThrowDamaged(context, path, L"row " + std::to_wstring(index + 1) + L" is not laid out as a row.");
+            ThrowDamaged(usage, path, L"row " + std::to_wstring(index + 1) + L" is not laid out as a row.");
         EventLogRow entry{Trimmed(row, kTime),   std::nullopt,        Trimmed(row, kPriority),
                           Trimmed(row, kModule), Trimmed(row, kLine), Trimmed(row, kDescription)};
         entry.utc = LoggedTimeToUtc(entry.loggedTime);

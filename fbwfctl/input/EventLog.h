@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "fbwfctl/commands/Commands.h"
+#include <string>
+#include <vector>
 
 namespace fbwfctl {
 
@@ -26,6 +27,6 @@ std::wstring EventLogPathOf(const std::wstring& program);
 
 // The rows that hold an entry, newest first. A missing, unreadable or
 // damaged log is a usage error that says which.
-std::vector<EventLogRow> ReadEventLog(const CommandContext& context, const std::wstring& path);
+std::vector<EventLogRow> ReadEventLog(const std::wstring& usage, const std::wstring& path);
 
 } // namespace fbwfctl

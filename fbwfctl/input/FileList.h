@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "fbwfctl/commands/Commands.h"
+#include <string>
+#include <vector>
 
 namespace fbwfctl {
 
@@ -18,7 +19,7 @@ struct ListLine {
 // that is not text, holds a NUL, has a field count out of [minFields,
 // maxFields] (`form` shows the line's form), or a volume or a path that the
 // write filter cannot be given.
-std::vector<ListLine> ReadListLines(const CommandContext& context, const std::wstring& listFile, std::size_t minFields,
+std::vector<ListLine> ReadListLines(const std::wstring& usage, const std::wstring& listFile, std::size_t minFields,
                                     std::size_t maxFields, const wchar_t* form);
 
 // "line N: ", for messages about a line.

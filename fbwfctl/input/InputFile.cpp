@@ -7,24 +7,24 @@
 
 #include "fbwfctl/binding/AnsiText.h"
 #include "fbwfctl/binding/SystemError.h"
-#include "fbwfctl/commands/Arguments.h"
+#include "fbwfctl/model/ArgumentText.h"
 
 namespace fbwfctl {
 
 namespace {
 
-[[noreturn]] void ThrowUnreadable(const CommandContext& context, const std::wstring& what, DWORD error)
+[[noreturn]] void ThrowUnreadable(const std::wstring& usage, const std::wstring& what, DWORD error)
 {
-    ThrowUsage(context, L"cannot read " + what + L": " + SystemErrorText(error) + L".");
+    ThrowUsage(usage, L"cannot read " + what + L": " + SystemErrorText(error) + L".");
 }
 
-[[noreturn]] void ThrowTooLarge(const CommandContext& context, const std::wstring& what)
+[[noreturn]] void ThrowTooLarge(const std::wstring& usage, const std::wstring& what)
 {
-    ThrowUsage(context, what + L" is larger than " + std::to_wstring(kMaxInputBytes / (1024 * 1024)) +
-                            L" MB, more than any input of fbwfctl: is it the right file?");
+    ThrowUsage(usage, what + L" is larger than " + std::to_wstring(kMaxInputBytes / (1024 * 1024)) +
+                          L" MB, more than any input of fbwfctl: is it the right file?");
 }
 
-std::string ReadAll(const CommandContext& context, HANDLE file, const std::wstring& what)
+std::string ReadAll(const std::wstring& usage, HANDLE file, const std::wstring& what)
 {
     std::string bytes;
     char buffer[65536];
@@ -33,13 +33,13 @@ std::string ReadAll(const CommandContext& context, HANDLE file, const std::wstri
         if (got == 0)
             return bytes;
         if (bytes.size() + got > kMaxInputBytes)
-            ThrowTooLarge(context, what);
+            ThrowTooLarge(usage, what);
         bytes.append(buffer, got);
     }
     // A pipe ends so once the program writing into it has closed it.
     const DWORD error = GetLastError();
     if (error != ERROR_BROKEN_PIPE)
-        ThrowUnreadable(context, what, error);
+        ThrowUnreadable(usage, what, error);
     return bytes;
 }
 
@@ -89,47 +89,47 @@ const wchar_t* LikelyUtf16(const std::string& bytes)
     return nullptr;
 }
 
-std::string AsUtf8(const CommandContext& context, const std::string& bytes, const std::wstring& what)
+std::string AsUtf8(const std::wstring& usage, const std::string& bytes, const std::wstring& what)
 {
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
         return bytes.substr(3);
     if (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0) {
         if (bytes.size() % 2 != 0)
-            ThrowUsage(context, what + L" is UTF-16 text cut short: it has an odd number of bytes.");
+            ThrowUsage(usage, what + L" is UTF-16 text cut short: it has an odd number of bytes.");
         return Utf16ToUtf8(bytes, 2, bytes[0] == '\xFE');
     }
     if (const wchar_t* encoding = LikelyUtf16(bytes))
-        ThrowUsage(context, what + L" looks like " + encoding +
-                                L" text without a byte-order mark: save it as UTF-8, or as UTF-16 with a mark.");
+        ThrowUsage(usage, what + L" looks like " + encoding +
+                              L" text without a byte-order mark: save it as UTF-8, or as UTF-16 with a mark.");
     return bytes;
 }
 
 } // namespace
 
-std::string ReadInputFile(const CommandContext& context, const std::wstring& path)
+std::string ReadInputFile(const std::wstring& usage, const std::wstring& path)
 {
     const std::wstring what = L"\"" + path + L"\"";
     if (IsDeviceName(path))
-        ThrowUsage(context, what + L" names a device, not a file.");
+        ThrowUsage(usage, what + L" names a device, not a file.");
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        ThrowUsage(context, what + L" is a folder, not a file.");
+        ThrowUsage(usage, what + L" is a folder, not a file.");
     const HANDLE opened =
         CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (opened == INVALID_HANDLE_VALUE)
-        ThrowUnreadable(context, what, GetLastError());
+        ThrowUnreadable(usage, what, GetLastError());
     const std::unique_ptr<void, decltype(&CloseHandle)> file(opened, CloseHandle);
     if (GetFileType(file.get()) != FILE_TYPE_DISK)
-        ThrowUsage(context, what + L" is not a file on a disk.");
+        ThrowUsage(usage, what + L" is not a file on a disk.");
     LARGE_INTEGER size;
     if (GetFileSizeEx(file.get(), &size) && static_cast<std::uint64_t>(size.QuadPart) > kMaxInputBytes)
-        ThrowTooLarge(context, what);
-    return AsUtf8(context, ReadAll(context, file.get(), what), what);
+        ThrowTooLarge(usage, what);
+    return AsUtf8(usage, ReadAll(usage, file.get(), what), what);
 }
 
-std::string ReadStandardInput(const CommandContext& context)
+std::string ReadStandardInput(const std::wstring& usage)
 {
-    return AsUtf8(context, ReadAll(context, GetStdHandle(STD_INPUT_HANDLE), L"standard input"), L"standard input");
+    return AsUtf8(usage, ReadAll(usage, GetStdHandle(STD_INPUT_HANDLE), L"standard input"), L"standard input");
 }
 
 } // namespace fbwfctl

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "fbwfctl/commands/Commands.h"
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace fbwfctl {
 
@@ -16,7 +18,7 @@ namespace fbwfctl {
 // input is a mistake, refused before it is read whole.
 constexpr std::uint64_t kMaxInputBytes = 96ull * 1024 * 1024;
 
-std::string ReadInputFile(const CommandContext& context, const std::wstring& path);
-std::string ReadStandardInput(const CommandContext& context);
+std::string ReadInputFile(const std::wstring& usage, const std::wstring& path);
+std::string ReadStandardInput(const std::wstring& usage);
 
 } // namespace fbwfctl

@@ -2,7 +2,7 @@
 // apply's changes as the records scripts read.
 #include <vector>
 
-#include "fbwfctl/commands/Change.h"
+#include "fbwfctl/model/Change.h"
 #include "fbwfctl/output/Json.h"
 
 namespace fbwfctl {

@@ -2,7 +2,7 @@
 // What a person can do about a refusal, beyond the library's description.
 #include <string>
 
-#include "fbwfctl/commands/ToolError.h"
+#include "fbwfctl/model/ToolError.h"
 
 namespace fbwfctl {
 

@@ -1,7 +1,7 @@
 #pragma once
 // How a failed run tells about itself: a line on standard error, or, with
 // --json, one JSON document on standard output like every other run.
-#include "fbwfctl/commands/ToolError.h"
+#include "fbwfctl/model/ToolError.h"
 #include "fbwfctl/output/Output.h"
 
 namespace fbwfctl {

@@ -1,4 +1,4 @@
-#include "fbwfctl/binding/FilterName.h"
+#include "fbwfctl/model/FilterName.h"
 
 #include <windows.h>
 

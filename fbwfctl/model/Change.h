@@ -13,10 +13,10 @@ enum class ChangeValue : unsigned char { None, Flag, Bytes };
 
 struct Change {
     std::wstring description;
-    const char* action;          // "set", "protect", "unprotect", "addExclusion", ...
-    const char* setting;         // the setting that "set" changes; null for the others
-    std::wstring volume;         // as tables show it; empty when none
-    std::wstring path;           // empty when none
+    const char* action;  // "set", "protect", "unprotect", "addExclusion", ...
+    const char* setting; // the setting that "set" changes; null for the others
+    std::wstring volume; // as tables show it; empty when none
+    std::wstring path;   // empty when none
     ChangeValue kind;
     std::uint64_t before; // a flag as 0 or 1
     std::uint64_t after;

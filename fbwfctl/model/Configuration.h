@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "fbwfctl/binding/FbwfApi.h"
-#include "fbwfctl/binding/FilterName.h"
-#include "fbwfctl/binding/VolumeIdentity.h"
+#include "fbwfctl/model/GlobalSettings.h"
+#include "fbwfctl/model/Volume.h"
 
 namespace fbwfctl {
 
@@ -24,9 +23,6 @@ struct SessionConfig {
     std::vector<VolumeConfig> volumes; // each once, by the name shown
 };
 
-// The settings and protected volumes of a session, and the exclusions of
-// those volumes and of `alsoAsk`, volumes the session may not protect.
-SessionConfig ReadSession(FbwfApi& api, const VolumeMap& map, Session session, const std::vector<Volume>& alsoAsk = {});
 // The volume of the session under any of its names; null when none.
 const VolumeConfig* FindVolume(const SessionConfig& session, const Volume& volume);
 

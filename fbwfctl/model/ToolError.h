@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fbwfctl/commands/Change.h"
+#include "fbwfctl/model/Change.h"
 
 namespace fbwfctl {
 
@@ -87,8 +87,8 @@ struct UndoReport {
 // did not come to, and how it undid the changes made.
 class ApplyStopped : public ApiFailure {
 public:
-    ApplyStopped(const ApiFailure& refusal, std::vector<Change> applied, Change refused,
-                 std::vector<Change> notApplied, UndoReport undo)
+    ApplyStopped(const ApiFailure& refusal, std::vector<Change> applied, Change refused, std::vector<Change> notApplied,
+                 UndoReport undo)
         : ApiFailure(refusal), applied(std::move(applied)), refused(std::move(refused)),
           notApplied(std::move(notApplied)), undo(std::move(undo))
     {

@@ -1,8 +1,8 @@
-#include "fbwfctl/commands/Configuration.h"
+#include "fbwfctl/binding/SessionReader.h"
 
 #include <algorithm>
 
-#include "fbwfctl/commands/ToolError.h"
+#include "fbwfctl/model/ToolError.h"
 
 namespace fbwfctl {
 
@@ -39,25 +39,6 @@ SessionConfig ReadSession(FbwfApi& api, const VolumeMap& map, Session session, c
     std::stable_sort(config.volumes.begin(), config.volumes.end(),
                      [](const VolumeConfig& a, const VolumeConfig& b) { return VolumeBefore(a.volume, b.volume); });
     return config;
-}
-
-const VolumeConfig* FindVolume(const SessionConfig& session, const Volume& volume)
-{
-    for (const VolumeConfig& config : session.volumes)
-        if (SameVolume(config.volume, volume))
-            return &config;
-    return nullptr;
-}
-
-std::vector<std::wstring> Union(const std::vector<std::wstring>& a, const std::vector<std::wstring>& b)
-{
-    std::vector<std::wstring> names = a;
-    NameSet held(a);
-    for (const std::wstring& name : b)
-        if (held.Add(name))
-            names.push_back(name);
-    std::stable_sort(names.begin(), names.end(), NameBefore);
-    return names;
 }
 
 } // namespace fbwfctl
