@@ -1,7 +1,6 @@
 #include "fbwfctl/commands/ApplyPlan.h"
 
 #include "fbwfctl/binding/SessionReader.h"
-#include "fbwfctl/model/FilterName.h"
 #include "fbwfctl/model/ToolError.h"
 #include "fbwfctl/output/Table.h"
 
@@ -9,76 +8,31 @@ namespace fbwfctl {
 
 namespace {
 
-constexpr std::uint64_t kMegabyte = 1024 * 1024;
-
-std::vector<Step> CacheSteps(const GlobalSettings& now, const DesiredConfig& desired)
+Step CacheStep(const Difference& setting)
 {
-    std::vector<Step> steps;
-    if (desired.thresholdMegabytes && *desired.thresholdMegabytes * kMegabyte != now.cacheThreshold)
-        steps.push_back(
-            {StepKind::CacheSetting, ThresholdAction(now.cacheThreshold, *desired.thresholdMegabytes * kMegabyte)});
-    if (desired.compression && *desired.compression != now.compression)
-        steps.push_back({StepKind::CacheSetting, CompressionAction(*desired.compression)});
-    if (desired.preallocation && *desired.preallocation != now.preallocation)
-        steps.push_back({StepKind::CacheSetting, PreallocationAction(*desired.preallocation)});
-    return steps;
-}
-
-// The volume under the write filter's own name where it lists it.
-Volume Known(const SessionConfig& next, const Volume& volume)
-{
-    const VolumeConfig* known = FindVolume(next, volume);
-    return known ? known->volume : volume;
-}
-
-std::vector<std::wstring> ListedExclusions(const SessionConfig& next, const Volume& volume)
-{
-    const VolumeConfig* known = FindVolume(next, volume);
-    return known && known->exclusions ? *known->exclusions : std::vector<std::wstring>();
-}
-
-bool IsProtected(const SessionConfig& next, const Volume& volume)
-{
-    const VolumeConfig* known = FindVolume(next, volume);
-    return known && known->isProtected;
+    const std::string name = setting.setting;
+    if (name == "cacheThresholdBytes")
+        return {StepKind::CacheSetting, ThresholdAction(setting.onMachine, setting.inDocument)};
+    if (name == "compression")
+        return {StepKind::CacheSetting, CompressionAction(setting.inDocument != 0)};
+    return {StepKind::CacheSetting, PreallocationAction(setting.inDocument != 0)};
 }
 
 // Protect before unprotect. Unprotecting drops a volume's exclusions too, so
 // that none come back unasked when a later document protects it again.
-std::vector<Step> VolumeSteps(const SessionConfig& next, const std::vector<TargetVolume>& targets)
+Step VolumeStep(const Difference& volume)
 {
-    std::vector<Step> steps;
-    std::vector<Volume> wanted;
-    for (const TargetVolume& target : targets) {
-        wanted.push_back(target.volume);
-        if (!IsProtected(next, target.volume)) {
-            const Volume volume = Known(next, target.volume);
-            steps.push_back({StepKind::Protect, ProtectAction(volume)});
-        }
-    }
-    for (const VolumeConfig& config : next.volumes) {
-        if (!config.isProtected || HoldsVolume(wanted, config.volume))
-            continue;
-        steps.push_back({StepKind::Unprotect, UnprotectAction(config.volume, true)});
-    }
-    return steps;
+    return volume.onlyInDocument ? Step{StepKind::Protect, ProtectAction(volume.volume)}
+                                 : Step{StepKind::Unprotect, UnprotectAction(volume.volume, true)};
 }
 
 // The exclusions of a volume that the next session does not protect yet are
 // taken as none: the write filter lists none for it.
-void AddExclusionSteps(const StartState& start, const TargetVolume& target, std::vector<Step>& removals,
-                       std::vector<Step>& additions)
+Step ExclusionStep(const Difference& exclusion)
 {
-    const Volume volume = Known(start.next, target.volume);
-    const std::vector<std::wstring> now = ListedExclusions(start.next, volume);
-    const std::vector<std::wstring>& wanted = *target.exclusions;
-    const NameSet inDocument(wanted), onMachine(now);
-    for (const std::wstring& path : now)
-        if (!inDocument.Holds(path))
-            removals.push_back({StepKind::RemoveExclusion, StopExcludingAction(volume, path)});
-    for (const std::wstring& path : wanted)
-        if (!onMachine.Holds(path))
-            additions.push_back({StepKind::AddExclusion, ExcludeAction(volume, path)});
+    return exclusion.onlyInDocument
+               ? Step{StepKind::AddExclusion, ExcludeAction(exclusion.volume, exclusion.path)}
+               : Step{StepKind::RemoveExclusion, StopExcludingAction(exclusion.volume, exclusion.path)};
 }
 
 void Append(std::vector<Step>& steps, const std::vector<Step>& more)
@@ -87,15 +41,6 @@ void Append(std::vector<Step>& steps, const std::vector<Step>& more)
 }
 
 } // namespace
-
-std::vector<Volume> NamedVolumes(const Target& target)
-{
-    std::vector<Volume> named;
-    if (target.volumes)
-        for (const TargetVolume& volume : *target.volumes)
-            named.push_back(volume.volume);
-    return named;
-}
 
 std::vector<Change> Records(const std::vector<Step>& steps)
 {
@@ -115,21 +60,29 @@ StartState ReadStartState(FbwfApi& api, const VolumeMap& map, const Target& targ
 
 // Enables the filter first when it is off for the next session and any
 // change needs it on, and disables it last when the document wants it off.
+// In between: the cache's settings, the volumes to protect, those to
+// unprotect, the exclusions to remove, then those to add.
 std::vector<Step> PlanSteps(const StartState& start, const Target& target)
 {
     const GlobalSettings& now = start.next.settings;
-    std::vector<Step> changes = CacheSteps(now, target.settings);
-    std::vector<Step> removals, additions;
-    if (target.volumes) {
-        Append(changes, VolumeSteps(start.next, *target.volumes));
-        for (const TargetVolume& volume : *target.volumes)
-            if (volume.exclusions)
-                AddExclusionSteps(start, volume, removals, additions);
+    bool enabled = now.filterEnabled;
+    std::vector<Step> settings, protections, unprotections, removals, additions;
+    for (const Difference& difference : CompareWithSession(target, start.next).differences) {
+        if (difference.kind == DifferenceKind::Setting && difference.setting == std::string("filterEnabled"))
+            enabled = difference.inDocument != 0;
+        else if (difference.kind == DifferenceKind::Setting)
+            settings.push_back(CacheStep(difference));
+        else if (difference.kind == DifferenceKind::Volume)
+            (difference.onlyInDocument ? protections : unprotections).push_back(VolumeStep(difference));
+        else
+            (difference.onlyInDocument ? additions : removals).push_back(ExclusionStep(difference));
     }
+    std::vector<Step> changes = settings;
+    Append(changes, protections);
+    Append(changes, unprotections);
     Append(changes, removals);
     Append(changes, additions);
 
-    const bool enabled = target.settings.filterEnabled.value_or(now.filterEnabled);
     const bool enableFirst = !now.filterEnabled && (enabled || !changes.empty());
     const bool disableLast = !enabled && (now.filterEnabled || enableFirst);
     std::vector<Step> steps;
@@ -155,14 +108,7 @@ std::vector<Step> ProtectionSteps(const std::vector<Step>& steps)
 
 std::vector<Volume> VolumesWithUnlistedExclusions(const StartState& start, const Target& target)
 {
-    std::vector<Volume> unlisted;
-    if (target.volumes)
-        for (const TargetVolume& volume : *target.volumes) {
-            const VolumeConfig* known = FindVolume(start.next, volume.volume);
-            if (volume.exclusions && !(known && known->exclusions))
-                unlisted.push_back(Known(start.next, volume.volume));
-        }
-    return unlisted;
+    return CompareWithSession(target, start.next).unlisted;
 }
 
 void CheckPlan(const StartState& start, const std::vector<Step>& steps)

@@ -11,7 +11,8 @@
 #include "fbwfctl/binding/FbwfApi.h"
 #include "fbwfctl/binding/VolumeIdentity.h"
 #include "fbwfctl/commands/ApplyActions.h"
-#include "fbwfctl/input/ConfigurationDocument.h"
+#include "fbwfctl/commands/DocumentTarget.h"
+#include "fbwfctl/commands/SessionComparison.h"
 #include "fbwfctl/model/Change.h"
 #include "fbwfctl/model/Configuration.h"
 
@@ -26,26 +27,12 @@ struct Step {
     Action change;
 };
 
-// A volume of the document, mapped to a volume of this machine.
-struct TargetVolume {
-    Volume volume;
-    std::optional<std::vector<std::wstring>> exclusions; // absent: left as they are
-};
-
-// The document as apply carries it out.
-struct Target {
-    DesiredConfig settings;                           // the filter and the cache; volumes as below
-    std::optional<std::vector<TargetVolume>> volumes; // present: exactly these are protected
-};
-
 // The machine as apply finds it.
 struct StartState {
     bool filterOnNow = false; // in the current session
     SessionConfig next;
 };
 
-// The volumes the document names, in its order; none when it leaves them out.
-std::vector<Volume> NamedVolumes(const Target& target);
 // The changes of steps as records, in order.
 std::vector<Change> Records(const std::vector<Step>& steps);
 

@@ -5,8 +5,8 @@
 #include "fbwfctl/commands/Arguments.h"
 #include "fbwfctl/commands/Commands.h"
 #include "fbwfctl/commands/DocumentTarget.h"
+#include "fbwfctl/commands/SessionComparison.h"
 #include "fbwfctl/input/ConfigurationDocument.h"
-#include "fbwfctl/model/FilterName.h"
 #include "fbwfctl/output/Json.h"
 #include "fbwfctl/output/Table.h"
 #include "fbwfctl/output/Wrapped.h"
@@ -15,23 +15,21 @@ namespace fbwfctl {
 
 namespace {
 
-constexpr std::uint64_t kMegabyte = 1024 * 1024;
-
 struct Differences {
     std::wstring documentName; // the file as the lines name it
     std::wstring sessionName;  // "the next session"
     Json records = Json::array();
     std::wstring text;
-    // Volumes protected only in the document, whose exclusions the write
-    // filter keeps unlisted while it does not protect them.
-    std::vector<std::wstring> unlisted;
 
-    void Setting(const char* name, const Json& inDocument, const Json& onMachine, const std::wstring& shownDocument,
-                 const std::wstring& shownMachine)
+    void Setting(const Difference& setting)
     {
-        records.push_back({{"kind", "setting"}, {"name", name}, {"document", inDocument}, {"machine", onMachine}});
-        text += L"  " + Wide(name) + L": " + shownDocument + L" in " + documentName + L", " + shownMachine + L" in " +
-                sessionName + L"\n";
+        const bool flag = setting.value == ChangeValue::Flag;
+        const Json inDocument = flag ? Json(setting.inDocument != 0) : Json(setting.inDocument);
+        const Json onMachine = flag ? Json(setting.onMachine != 0) : Json(setting.onMachine);
+        records.push_back(
+            {{"kind", "setting"}, {"name", setting.setting}, {"document", inDocument}, {"machine", onMachine}});
+        text += L"  " + Wide(setting.setting) + L": " + Shown(setting, setting.inDocument) + L" in " + documentName +
+                L", " + Shown(setting, setting.onMachine) + L" in " + sessionName + L"\n";
     }
 
     void Volume(const std::wstring& volume, bool onlyInDocument)
@@ -51,6 +49,13 @@ struct Differences {
                 (onlyInDocument ? documentName : sessionName) + L"\n";
     }
 
+    static std::wstring Shown(const Difference& setting, std::uint64_t value)
+    {
+        if (setting.value == ChangeValue::Bytes)
+            return ThresholdText(value);
+        return value ? L"on" : L"off";
+    }
+
     static std::wstring Wide(const char* name)
     {
         std::wstring wide;
@@ -60,67 +65,20 @@ struct Differences {
     }
 };
 
-const wchar_t* OnOff(bool on)
+// The exclusions of a volume that the session keeps unlisted are not
+// compared: the note about them says so instead.
+Differences Shown(const Comparison& comparison, Differences shown)
 {
-    return on ? L"on" : L"off";
-}
-
-void CompareFlag(Differences& differences, const char* name, const std::optional<bool>& inDocument, bool onMachine)
-{
-    if (inDocument && *inDocument != onMachine)
-        differences.Setting(name, *inDocument, onMachine, OnOff(*inDocument), OnOff(onMachine));
-}
-
-void CompareExclusions(Differences& differences, const TargetVolume& wanted, const VolumeConfig& volume)
-{
-    if (!wanted.exclusions)
-        return;
-    const std::wstring shown = volume.volume.Shown();
-    const std::vector<std::wstring> machine = volume.exclusions.value_or(std::vector<std::wstring>());
-    const NameSet onMachine(machine), inDocument(*wanted.exclusions);
-    for (const std::wstring& path : *wanted.exclusions)
-        if (!onMachine.Holds(path))
-            differences.Exclusion(shown, path, true);
-    for (const std::wstring& path : machine)
-        if (!inDocument.Holds(path))
-            differences.Exclusion(shown, path, false);
-}
-
-// Volumes by identity: the document may name C: where the write filter lists
-// \Device\HarddiskVolume1.
-void CompareVolumes(Differences& differences, const std::vector<TargetVolume>& wanted, const SessionConfig& session)
-{
-    std::vector<Volume> named;
-    for (const TargetVolume& volume : wanted) {
-        named.push_back(volume.volume);
-        const VolumeConfig* found = FindVolume(session, volume.volume);
-        if (found && found->isProtected)
-            CompareExclusions(differences, volume, *found);
-        else
-            differences.Volume(volume.volume.Shown(), true);
-        if (volume.exclusions && !(found && found->exclusions))
-            differences.unlisted.push_back(volume.volume.Shown());
+    for (const Difference& difference : comparison.differences) {
+        const std::wstring volume = difference.volume.Shown();
+        if (difference.kind == DifferenceKind::Setting)
+            shown.Setting(difference);
+        else if (difference.kind == DifferenceKind::Volume)
+            shown.Volume(volume, difference.onlyInDocument);
+        else if (!HoldsVolume(comparison.unlisted, difference.volume))
+            shown.Exclusion(volume, difference.path, difference.onlyInDocument);
     }
-    for (const VolumeConfig& volume : session.volumes)
-        if (volume.isProtected && !HoldsVolume(named, volume.volume))
-            differences.Volume(volume.volume.Shown(), false);
-}
-
-Differences Compare(const Target& target, const SessionConfig& session, Differences differences)
-{
-    const DesiredConfig& desired = target.settings;
-    const GlobalSettings& now = session.settings;
-    CompareFlag(differences, "filterEnabled", desired.filterEnabled, now.filterEnabled);
-    if (desired.thresholdMegabytes && *desired.thresholdMegabytes * kMegabyte != now.cacheThreshold) {
-        const std::uint64_t bytes = *desired.thresholdMegabytes * kMegabyte;
-        differences.Setting("cacheThresholdBytes", bytes, now.cacheThreshold, ThresholdText(bytes),
-                            ThresholdText(now.cacheThreshold));
-    }
-    CompareFlag(differences, "compression", desired.compression, now.compression);
-    CompareFlag(differences, "preallocation", desired.preallocation, now.preallocation);
-    if (target.volumes)
-        CompareVolumes(differences, *target.volumes, session);
-    return differences;
+    return shown;
 }
 
 } // namespace
@@ -135,19 +93,23 @@ void RunDiff(CommandContext& context)
     start.sessionName = session == Session::Current ? L"the current session" : L"the next session";
     const VolumeMap map;
     const Target target = ResolveTarget(context, start.documentName, desired, map);
-    const Differences differences =
-        Compare(target, ReadSession(*context.api, map, session, NamedVolumes(target)), start);
+    const Comparison comparison =
+        CompareWithSession(target, ReadSession(*context.api, map, session, NamedVolumes(target)));
+    const Differences differences = Shown(comparison, start);
+    std::vector<std::wstring> unlistedNames;
+    for (const Volume& volume : comparison.unlisted)
+        unlistedNames.push_back(volume.Shown());
     const bool identical = differences.records.empty();
     if (context.json) {
         context.output.out.Write(JsonText({{"ok", true},
                                            {"session", session == Session::Current ? "current" : "next"},
                                            {"identical", identical},
                                            {"differences", differences.records},
-                                           {"unlistedExclusions", JsonStrings(differences.unlisted)}}));
+                                           {"unlistedExclusions", JsonStrings(unlistedNames)}}));
         return;
     }
     std::wstring unlisted;
-    for (const std::wstring& volume : differences.unlisted)
+    for (const std::wstring& volume : unlistedNames)
         unlisted += (unlisted.empty() ? L"" : L", ") + volume;
     if (!unlisted.empty())
         context.output.out.Write(Wrapped(L"Not compared: the exclusions of " + unlisted + L", which " +

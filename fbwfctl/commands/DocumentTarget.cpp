@@ -28,4 +28,13 @@ Target ResolveTarget(const CommandContext& context, const std::wstring& path, co
     return target;
 }
 
+std::vector<Volume> NamedVolumes(const Target& target)
+{
+    std::vector<Volume> named;
+    if (target.volumes)
+        for (const TargetVolume& volume : *target.volumes)
+            named.push_back(volume.volume);
+    return named;
+}
+
 } // namespace fbwfctl

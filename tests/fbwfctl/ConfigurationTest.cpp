@@ -2,9 +2,9 @@
 // JSON document, apply makes a machine's next session match one.
 #include <doctest/doctest.h>
 
-#include "fbwfctl/output/Json.h"
 #include "fbwfctl/ToolRunner.h"
 #include "fbwfctl/VolumeNames.h"
+#include "fbwfctl/output/Json.h"
 
 using fbwfctltest::Contains;
 using fbwfctltest::Descriptions;
@@ -213,7 +213,8 @@ TEST_CASE("a bad document is a usage error naming its line and field, and change
          "line 3, /cacheThresholdMB: \"cacheThresholdMB\""},
         // The write filter's range: nothing is changed before it would refuse.
         {"{\n  \"configurationFormat\": 1,\n  \"cacheThresholdMB\": 15\n}",
-         "line 3, /cacheThresholdMB: \"cacheThresholdMB\" must be a whole number from 16 to 1024, the write filter's range."},
+         "line 3, /cacheThresholdMB: \"cacheThresholdMB\" must be a whole number from 16 to 1024, the write filter's "
+         "range."},
         {"{\n  \"configurationFormat\": 1,\n  \"cacheThresholdMB\": 1025\n}",
          "line 3, /cacheThresholdMB: \"cacheThresholdMB\" must be a whole number from 16 to 1024"},
         {"{\n  \"configurationFormat\": 1,\n  \"filterEnabled\": 1\n}",
@@ -358,7 +359,8 @@ TEST_CASE("a document of 20,000 exclusions is planned whole, in its own order, a
     SetUpMachine();
     const int count = 20000;
     auto document = [&](const std::string& last) {
-        std::string text = "{\"configurationFormat\": 1, \"volumes\": [{\"volume\": \"C:\", \"exclusions\": [\"\\\\OLD\"";
+        std::string text =
+            "{\"configurationFormat\": 1, \"volumes\": [{\"volume\": \"C:\", \"exclusions\": [\"\\\\OLD\"";
         for (int i = 1; i < count - 1; ++i)
             text += ",\n\"\\\\Data\\\\d" + std::to_string(count - i) + "\"";
         return text + ",\n\"" + last + "\"]}, {\"volume\": \"Z:\"}]}";
@@ -398,4 +400,42 @@ TEST_CASE("apply --json gives each change as a record: action, setting, volume, 
        "old": false, "new": true, "description": "exclude \\New on C:"}])");
     CHECK(Succeeds({L"apply", file.Path(), L"--dry-run", L"--json"}).Json()["changes"] == expected);
     CHECK(Succeeds({L"apply", file.Path(), L"--json"}).Json()["changes"] == expected);
+}
+
+TEST_CASE("diff and apply agree: each difference diff shows is one change apply plans, and none means nothing to do")
+{
+    SimulatedMachine machine;
+    SetUpMachine();
+    struct Case {
+        const char* document;
+        std::size_t differences; // besides filterEnabled
+    };
+    const Case cases[] = {
+        {R"({"configurationFormat": 1, "filterEnabled": true, "cacheThresholdMB": 32,
+             "volumes": [{"volume": "c:", "exclusions": ["\\LOGS", "\\old"]}, {"volume": "Z:"}]})",
+         0},
+        {R"({"configurationFormat": 1, "volumes": [{"volume": "C:"}, {"volume": "Z:", "exclusions": []}]})", 0},
+        {R"({"configurationFormat": 1, "cacheThresholdMB": 64, "compression": true, "preallocation": false})", 2},
+        {R"({"configurationFormat": 1, "filterEnabled": false,
+             "volumes": [{"volume": "C:", "exclusions": ["\\Logs", "\\New"]}]})",
+         3},
+        {R"({"configurationFormat": 1, "volumes": [{"volume": "Z:", "exclusions": ["\\A", "\\B"]}]})", 3},
+    };
+    for (const Case& row : cases) {
+        INFO(row.document);
+        const DocumentFile file(row.document);
+        const JsonValue diff = Succeeds({L"diff", file.Path(), L"--json"}).Json();
+        std::size_t differences = 0;
+        for (const JsonValue& record : diff["differences"])
+            if (record.value("name", "") != "filterEnabled")
+                ++differences;
+        std::size_t changes = 0;
+        for (const std::string& change :
+             Descriptions(Succeeds({L"apply", file.Path(), L"--dry-run", L"--json"}).Json()["changes"]))
+            if (change != "enable the write filter" && change != "disable the write filter")
+                ++changes;
+        CHECK(differences == row.differences);
+        CHECK(changes == differences);
+        CHECK(diff["identical"].get<bool>() == (diff["differences"].size() == 0));
+    }
 }
