@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cwchar>
 
+#include "kx/orka/osdep/UpperCaseUnit.h"
+
 namespace fbwfctl {
 
 namespace {
@@ -16,8 +18,7 @@ int LocaleOrder(const std::wstring& a, const std::wstring& b)
     return order == 0 ? CSTR_EQUAL : order;
 }
 
-// One unit at a time: a mapping that changed a name's length could make two
-// different names equal. Each unit is asked of the system once, on its first
+// The library's upper case (UpperCaseUnit.h). Each unit is asked of the system once, on its first
 // use, not once for every name that holds it: documents hold tens of
 // thousands of names, in a handful of distinct units. Names are compared on
 // the tool's main thread only.
@@ -27,8 +28,7 @@ wchar_t UpperUnit(wchar_t unit)
     static std::vector<bool> known(0x10000);
     const std::size_t index = static_cast<std::size_t>(unit);
     if (!known[index]) {
-        wchar_t mapped = unit;
-        upper[index] = LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, &unit, 1, &mapped, 1) == 1 ? mapped : unit;
+        upper[index] = kx::orka::osdep::UpperCaseUnit(unit);
         known[index] = true;
     }
     return upper[index];

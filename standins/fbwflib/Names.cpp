@@ -1,6 +1,6 @@
 #include "Names.h"
 
-#include <windows.h>
+#include "kx/orka/osdep/UpperCaseUnit.h"
 
 namespace fbwfsim {
 
@@ -9,12 +9,14 @@ std::wstring NameArgument(const wchar_t* name)
     return name ? std::wstring(name) : std::wstring();
 }
 
+// The library's own upper case, unit by unit, so that the simulated write
+// filter holds a name once exactly when the library and the tool take it for
+// one.
 std::wstring NameKey(const std::wstring& name)
 {
-    std::wstring upper(name.size(), L'\0');
-    if (!name.empty())
-        LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, name.data(), static_cast<int>(name.size()), &upper[0],
-                     static_cast<int>(upper.size()));
+    std::wstring upper = name;
+    for (wchar_t& unit : upper)
+        unit = kx::orka::osdep::UpperCaseUnit(unit);
     return upper;
 }
 
