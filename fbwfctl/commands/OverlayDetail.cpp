@@ -17,6 +17,7 @@
 #include "fbwfctl/output/Json.h"
 #include "fbwfctl/output/Progress.h"
 #include "fbwfctl/output/Table.h"
+#include "kx/orka/osdep/NoCaseOrder.h"
 
 namespace fbwfctl {
 
@@ -100,17 +101,16 @@ std::map<std::wstring, std::size_t> OrderVolumes(const std::vector<CachedFile>& 
 
 // One sort key per file, so that sorting compares bytes rather than asking
 // CompareStringW twice per comparison: the volume's place, then the path's
-// key in the order CompareStringW gives names without regard to case
-// (LCMapStringW promises that order).
+// key in the order lists of names are shown in (NoCaseOrder.h).
 std::string SortKey(std::size_t volume, const std::wstring& path)
 {
     std::string key(sizeof(std::uint32_t), '\0');
     for (std::size_t i = 0; i < sizeof(std::uint32_t); ++i)
         key[i] = static_cast<char>((volume >> (8 * (sizeof(std::uint32_t) - 1 - i))) & 0xFF);
-    const int bytes = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, path.c_str(), -1, nullptr, 0);
+    const int bytes = kx::orka::osdep::MapNoCaseSortKey(path.c_str(), -1, nullptr, 0);
     key.resize(key.size() + static_cast<std::size_t>(bytes));
-    LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, path.c_str(), -1,
-                 reinterpret_cast<wchar_t*>(&key[sizeof(std::uint32_t)]), bytes);
+    kx::orka::osdep::MapNoCaseSortKey(path.c_str(), -1, reinterpret_cast<unsigned char*>(&key[sizeof(std::uint32_t)]),
+                                      bytes);
     return key;
 }
 

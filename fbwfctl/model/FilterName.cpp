@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cwchar>
 
+#include "kx/orka/osdep/NoCaseOrder.h"
 #include "kx/orka/osdep/UpperCaseUnit.h"
 
 namespace fbwfctl {
@@ -13,8 +14,8 @@ namespace {
 
 int LocaleOrder(const std::wstring& a, const std::wstring& b)
 {
-    const int order = CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()),
-                                     b.data(), static_cast<int>(b.size()));
+    const int order =
+        kx::orka::osdep::CompareNoCaseOrder(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()));
     return order == 0 ? CSTR_EQUAL : order;
 }
 

@@ -1,6 +1,6 @@
 #include "kx/orka/osdep/CompareTextNoCase.h"
 
-#include <windows.h>
+#include "kx/orka/osdep/NoCaseOrder.h"
 
 namespace kx::orka::osdep {
 
@@ -9,8 +9,7 @@ namespace {
 // CompareStringW as -1, 0 or 1; a failed comparison counts as equal.
 std::int32_t CompareRun(const wchar_t* a, std::uint32_t aLength, const wchar_t* b, std::uint32_t bLength) noexcept
 {
-    switch (CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a, static_cast<int>(aLength), b,
-                           static_cast<int>(bLength))) {
+    switch (CompareNoCaseOrder(a, static_cast<int>(aLength), b, static_cast<int>(bLength))) {
     case CSTR_LESS_THAN: return -1;
     case CSTR_GREATER_THAN: return 1;
     default: return 0;

@@ -1,10 +1,10 @@
 #include "kx/orka/osdep/SortKeyNoCase.h"
 
-#include <windows.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
+
+#include "kx/orka/osdep/NoCaseOrder.h"
 
 namespace kx::orka::osdep {
 
@@ -17,8 +17,7 @@ constexpr std::uint32_t kFirstRoom = 256;
 // no room, the length it needs.
 int MapSortKey(const wchar_t* text, std::size_t units, unsigned char* key, std::uint32_t room) noexcept
 {
-    return LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, text, static_cast<int>(units),
-                        reinterpret_cast<wchar_t*>(key), static_cast<int>(room));
+    return MapNoCaseSortKey(text, static_cast<int>(units), key, static_cast<int>(room));
 }
 
 } // namespace
