@@ -138,6 +138,10 @@ void RunDiff(CommandContext& context)
     const Differences differences =
         Compare(target, ReadSession(*context.api, map, session, NamedVolumes(target)), start);
     const bool identical = differences.records.empty();
+    // As git diff --exit-code: a script or an engine tells a match by the
+    // exit code alone.
+    if (!identical && HasOption(context, L"--exit-code"))
+        context.exitCode = kExitFailed;
     if (context.json) {
         context.output.out.Write(JsonText({{"ok", true},
                                            {"session", session == Session::Current ? "current" : "next"},
