@@ -8,10 +8,10 @@
 # nothing, a device given a mistaken document fails and is left exactly as
 # it was, and check --expect then finds no drift.
 set -euo pipefail
-tool=$1
+tool=$(realpath "$1")
 root=$(cd "$(dirname "$0")/../.." && pwd)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kx-fleet.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+trap '[ -n "${KEEP:-}" ] || rm -rf "$scratch"' EXIT
 devices=10
 
 fail() {
@@ -60,14 +60,17 @@ cat >"$scratch/vars.json" <<JSON
 {"fbwfctl_command": ["$root/tools/wine-run.sh", "$tool"]}
 JSON
 
-# The play's recap per device, as JSON: {"device1": {"changed": 1, ...}, ...}.
+# The play's recap: "changed" and "failed" of each device, one line each,
+# "device1 1 0", in the order of sort.
 play() {
   local rc=0
-  ANSIBLE_STDOUT_CALLBACK=json ANSIBLE_LOCAL_TEMP="$scratch/ansible-local" ANSIBLE_REMOTE_TEMP="$scratch/ansible-remote" \
-    ANSIBLE_HOST_KEY_CHECKING=false ANSIBLE_RETRY_FILES_ENABLED=false ANSIBLE_FORKS=$devices \
+  ANSIBLE_NOCOLOR=1 ANSIBLE_LOCAL_TEMP="$scratch/ansible-local" ANSIBLE_REMOTE_TEMP="$scratch/ansible-remote" \
+    ANSIBLE_RETRY_FILES_ENABLED=false ANSIBLE_FORKS=$devices \
     ansible-playbook -i "$scratch/inventory.ini" -e "@$scratch/vars.json" "$@" \
-    "$root/examples/ansible/playbook.yml" >"$scratch/play.json" 2>"$scratch/play.err" || rc=$?
-  jq -c '.stats' "$scratch/play.json" 2>/dev/null || fail "ansible-playbook ($rc) wrote no recap:" "$(cat "$scratch/play.err")"
+    "$root/examples/ansible/playbook.yml" >"$scratch/play.out" 2>&1 || rc=$?
+  sed -n 's/^\(device[0-9]*\) *: .* changed=\([0-9]*\) .* failed=\([0-9]*\) .*/\1 \2 \3/p' "$scratch/play.out" | sort >"$scratch/recap"
+  [ -s "$scratch/recap" ] || fail "ansible-playbook ($rc) wrote no recap:" "$(cat "$scratch/play.out")"
+  cat "$scratch/recap"
 }
 
 # Every device's next session (and the cache), to tell whether a run changed it.
@@ -77,8 +80,6 @@ states() {
   done
 }
 
-# "changed" and "failures" of each device, one line each: "device1 1 0".
-tally() { jq -r 'to_entries | sort_by(.key) | .[] | "\(.key) \(.value.changed) \(.value.failures)"'; }
 expected() {
   for n in $(seq 1 "$devices"); do
     if [ "$n" -eq 5 ]; then echo "device$n 0 1"; else echo "device$n $1 0"; fi
@@ -87,11 +88,11 @@ expected() {
 
 before=$(states)
 device5=$(on 5 export)
-recap=$(play --check | tally)
+recap=$(play --check)
 [ "$recap" = "$(expected 1)" ] || fail "check mode reported:" "$recap" "instead of:" "$(expected 1)"
 [ "$(states)" = "$before" ] || fail "check mode changed a device"
 
-recap=$(play | tally)
+recap=$(play)
 [ "$recap" = "$(expected 1)" ] || fail "the first run reported:" "$recap" "instead of:" "$(expected 1)"
 for n in $(seq 1 "$devices"); do
   [ "$n" -eq 5 ] && continue
@@ -99,7 +100,7 @@ for n in $(seq 1 "$devices"); do
 done
 [ "$(on 5 export)" = "$device5" ] || fail "device5, given the mistaken document, changed"
 
-recap=$(play | tally)
+recap=$(play)
 [ "$recap" = "$(expected 0)" ] || fail "the second run reported:" "$recap" "instead of:" "$(expected 0)"
 
 # After a restart the running session is the document's: no drift, no
