@@ -38,18 +38,19 @@ bool ProtectedNext(CommandContext& context, const VolumeMap& map, const Volume& 
 
 // Whether the next session lists the exclusion; absent when it cannot tell,
 // for a volume it does not protect, whose exclusions the write filter keeps
-// unlisted.
+// unlisted. An empty path goes on to the write filter, which refuses it in
+// its own words (PathArgument), and so does one below.
 std::optional<bool> ExcludedNext(CommandContext& context, const VolumeMap& map, const Volume& volume,
                                  const std::wstring& path)
 {
-    if (!ProtectedNext(context, map, volume))
+    if (path.empty() || !ProtectedNext(context, map, volume))
         return std::nullopt;
     return NameSet(context.api->GetExclusions(Session::Next, volume.Argument())).Holds(path);
 }
 
 bool Cached(CommandContext& context, const VolumeMap& map, const Volume& volume, const std::wstring& path)
 {
-    return CachedFiles(*context.api, map).Holds(volume, path);
+    return path.empty() || CachedFiles(*context.api, map).Holds(volume, path);
 }
 
 } // namespace

@@ -203,11 +203,12 @@ TEST_CASE("every changing command run twice changes the machine once, and says s
         CHECK_FALSE(second["changed"].get<bool>());
         CHECK(second["change"] == first["change"]);
         const ToolRun third = Succeeds(c.words);
-        CHECK(Unwrapped(third.out) == std::string(c.already) + "\n");
+        CHECK(Unwrapped(third.out) == Unwrapped(std::string(c.already) + "\n"));
         CHECK(Snapshot() == between);
     }
     // Dropping a volume's exclusions goes to the write filter every time: it
     // keeps those of an unprotected volume unlisted.
+    Succeeds({L"enable"});
     CHECK(Succeeds({L"removevolume", L"D:", L"1", L"--json"}).Json()["changed"].get<bool>());
 }
 
