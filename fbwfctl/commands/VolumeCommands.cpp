@@ -72,11 +72,15 @@ void RunRemoveVolume(CommandContext& context)
     const Volume volume = VolumeArgument(context, map, 0);
     const bool removeExclusions = FlagArgument(context, 1, L"the second argument", false);
     const Json change = Changed("next", removeExclusions ? "unprotectAndDropExclusions" : "unprotect", volume.Shown());
-    // Dropping the exclusions goes to the write filter whatever the
-    // protection: it keeps those of an unprotected volume unlisted, so no
-    // reading tells whether any are left.
-    if (!removeExclusions && !ProtectedNext(context, map, volume))
-        return ReportAlready(context, volume.Shown() + L" is already unprotected in the next session.", change);
+    // The write filter refuses to unprotect a volume it does not protect, and
+    // keeps the exclusions of such a volume unlisted: none can be dropped,
+    // and the message says so rather than claim it.
+    if (!ProtectedNext(context, map, volume))
+        return ReportAlready(
+            context,
+            volume.Shown() + L" is already unprotected in the next session" +
+                (removeExclusions ? L" (exclusions the write filter keeps unlisted for it, if any, stay)." : L"."),
+            change);
     context.api->RemoveVolume(volume.Argument(), removeExclusions);
     ReportDone(context,
                volume.Shown() + L" will not be protected in the next session" +

@@ -183,6 +183,9 @@ TEST_CASE("every changing command run twice changes the machine once, and says s
         {{L"restore", L"C:", L"\\DATA\\B.TXT"}, "\\DATA\\B.TXT on C: has no changes in the overlay cache to discard."},
         {{L"removeexclusion", L"C:", L"\\logs"}, "\\logs on C: is already filtered in the next session."},
         {{L"removevolume", L"D:"}, "D: is already unprotected in the next session."},
+        {{L"removevolume", L"C:", L"1"},
+         "C: is already unprotected in the next session (exclusions the write filter keeps unlisted for it, if "
+         "any, stay)."},
         {{L"setcompression", L"0"}, "Compression of the overlay cache is already off in the next session."},
         {{L"disable"}, "The write filter is already disabled for the next session."},
     };
@@ -206,10 +209,6 @@ TEST_CASE("every changing command run twice changes the machine once, and says s
         CHECK(Unwrapped(third.out) == Unwrapped(std::string(c.already) + "\n"));
         CHECK(Snapshot() == between);
     }
-    // Dropping a volume's exclusions goes to the write filter every time: it
-    // keeps those of an unprotected volume unlisted.
-    Succeeds({L"enable"});
-    CHECK(Succeeds({L"removevolume", L"D:", L"1", L"--json"}).Json()["changed"].get<bool>());
 }
 
 TEST_CASE("diff --exit-code exits 1 when the document and the session differ")

@@ -216,6 +216,7 @@ TEST_CASE("log shows the library's event log newest first, and only reads it")
         const bool enable = words == std::wstring(L"enable");
         FbwfSim_ScriptResult(enable ? "FbwfEnableFilter" : "FbwfDisableFilter", 2);
         REQUIRE(Run({words}).exitCode == 1);
+        FbwfSim_ClearScripts();
         REQUIRE(Run({words}).exitCode == 0);
     }
     FbwfSim_ClearScripts();
