@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "fbwfctl/binding/ToolRuntime.h"
 #include "fbwfctl/commands/ApplyJournal.h"
 #include "fbwfctl/commands/CommandLine.h"
 #include "fbwfctl/commands/Dispatcher.h"
@@ -13,6 +14,7 @@ int wmain(int argc, wchar_t** argv)
 {
     // A missing module is reported by the tool itself, not by a system box.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    fbwfctl::UseToolRuntime(L"fbwfctlrt.dll");
     fbwfctl::StdHandleSink out(STD_OUTPUT_HANDLE);
     fbwfctl::StdHandleSink err(STD_ERROR_HANDLE);
     fbwfctl::Output output{out, err};

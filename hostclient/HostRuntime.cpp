@@ -35,7 +35,7 @@ Function Find(HMODULE module, const char* name)
 
 } // namespace
 
-HostRuntime::HostRuntime(const std::wstring& folder) : module(LoadFrom(folder, L"vara.dll"))
+HostRuntime::HostRuntime(const std::wstring& folder, const wchar_t* name) : module(LoadFrom(folder, name))
 {
     if (!module)
         throw RuntimeUnavailable(RuntimeUnavailable::Reason::Missing, "cannot load vara.dll");

@@ -26,9 +26,10 @@ private:
 
 class HostRuntime {
 public:
-    // vara.dll from `folder`, which must be a full path: never from the
-    // current folder or PATH, where anyone may put a module of that name.
-    explicit HostRuntime(const std::wstring& folder);
+    // The runtime module `name` (vara.dll unless given) from `folder`, which
+    // must be a full path: never from the current folder or PATH, where
+    // anyone may put a module of that name.
+    explicit HostRuntime(const std::wstring& folder, const wchar_t* name = L"vara.dll");
     // Handles keep a reference to their runtime: it stays where it was made.
     HostRuntime(const HostRuntime&) = delete;
     HostRuntime& operator=(const HostRuntime&) = delete;

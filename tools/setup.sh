@@ -2,7 +2,8 @@
 # Installs what the build and the tests need on a fresh Debian machine:
 # the i686 mingw-w64 cross compiler (win32-threads), 32-bit Wine, CMake, doctest,
 # nlohmann/json (header-only, built into the tool), shellcheck for the scripts,
-# jq, with which a test reads the tool's JSON as scripts do,
+# jq, with which a test reads the tool's JSON as scripts do, ansible-core,
+# which runs the fleet playbook's test over simulated devices,
 # and the English (United States) UTF-8 locale that the tests run Wine in.
 set -euo pipefail
 
@@ -16,6 +17,7 @@ dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine32:i386)
 command -v make >/dev/null 2>&1 || need+=(make)
 command -v shellcheck >/dev/null 2>&1 || need+=(shellcheck)
 command -v jq >/dev/null 2>&1 || need+=(jq)
+command -v ansible-playbook >/dev/null 2>&1 || need+=(ansible-core)
 has_test_locale() { locale -a 2>/dev/null | grep -qix 'en_US\.utf-\?8'; }
 has_test_locale || need+=(locales)
 

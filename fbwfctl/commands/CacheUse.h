@@ -23,11 +23,23 @@ struct CacheUse {
 
 CacheUse ReadCacheUse(FbwfApi& api);
 
-// Where the use of the threshold becomes a warning and where critical, in
-// percent, as watch and check take them: --warn and --critical.
+// A level of the cache's use: a share of the threshold (80%, or 80), or an
+// amount of memory (400MB; B, KB, MB and GB, in units of 1024), which a
+// monitor of many devices with different thresholds may prefer.
+struct UsageLimit {
+    std::uint64_t amount = 0; // percent, or bytes
+    bool percent = true;
+
+    bool ReachedBy(const CacheUse& use) const;
+    // "80%" or "400 MB"
+    std::wstring Text() const;
+};
+
+// Where the use of the cache becomes a warning and where critical, as watch
+// and check take them: --warn (also -w, --warning) and --critical (-c).
 struct CacheLevels {
-    std::uint32_t warning = 80;
-    std::uint32_t critical = 90;
+    UsageLimit warning{80, true};
+    UsageLimit critical{90, true};
 };
 CacheLevels ReadCacheLevels(const CommandContext& context);
 

@@ -10,10 +10,26 @@ const wchar_t* const kSimUsage = L"fbwfctl sim state|reset|restart|cache|readonl
 namespace {
 
 const OptionSpec kOptions[] = {
-    {L"--volume", L"VOLUME"}, {L"--interval", L"S"}, {L"--warn", L"PCT"},     {L"--critical", L"PCT"},
-    {L"--once", nullptr},     {L"--count", L"N"},    {L"--dry-run", nullptr}, {L"--session", L"current|next"},
-    {L"--since", L"TIME"},    {L"--times", L"N"},    {L"--wait", L"SECONDS"},
+    {L"--volume", L"VOLUME"},  {L"--interval", L"S"}, {L"--warn", L"PCT"},     {L"--critical", L"PCT"},
+    {L"--once", nullptr},      {L"--count", L"N"},    {L"--dry-run", nullptr}, {L"--session", L"current|next"},
+    {L"--since", L"TIME"},     {L"--times", L"N"},    {L"--wait", L"SECONDS"}, {L"--expect", L"FILE"},
+    {L"--exit-code", nullptr},
 };
+
+// Other names of options, as monitoring plugins spell their levels.
+struct OptionAlias {
+    const wchar_t* alias;
+    const wchar_t* name;
+};
+const OptionAlias kAliases[] = {{L"-w", L"--warn"}, {L"--warning", L"--warn"}, {L"-c", L"--critical"}};
+
+const wchar_t* AliasedName(const std::wstring& lower)
+{
+    for (const OptionAlias& alias : kAliases)
+        if (lower == alias.alias)
+            return alias.name;
+    return nullptr;
+}
 
 std::wstring Lower(std::wstring text)
 {
@@ -42,7 +58,9 @@ bool IsHelpOption(const std::wstring& lower)
 Option TakeOption(const std::wstring& word, const std::vector<std::wstring>& words, std::size_t& next)
 {
     const std::size_t equals = word.find(L'=');
-    const std::wstring name = Lower(word.substr(0, equals));
+    std::wstring name = Lower(word.substr(0, equals));
+    if (const wchar_t* aliased = AliasedName(name))
+        name = aliased;
     const OptionSpec* spec = FindOption(name);
     if (!spec)
         throw UsageError(L"unknown option \"" + word + L"\".", kGeneralUsage);
@@ -122,7 +140,8 @@ Invocation ParseCommandLine(const std::vector<std::wstring>& words)
             positional.push_back(L"--from");
             if (lower.size() > 6)
                 positional.push_back(word.substr(7));
-        } else if (options && lower.size() > 2 && lower.compare(0, 2, L"--") == 0) {
+        } else if (options && ((lower.size() > 2 && lower.compare(0, 2, L"--") == 0) ||
+                               AliasedName(lower.substr(0, lower.find(L'='))))) {
             invocation.options.push_back(TakeOption(word, words, next));
         } else {
             positional.push_back(word);

@@ -8,6 +8,24 @@ const std::wstring kNeedsEnabledFilter =
     L"The filter must be enabled for the next session (\"fbwfctl enable\") before the cache can be tuned; the "
     L"setting applies from the next session on.";
 
+// The lists of commit --from and restore --from, which help commit and help
+// restore show too.
+const std::wstring kListFormat =
+    L"A list (FILE, or \"-\" for standard input) is UTF-8 text (or UTF-16 with a byte-order mark) with one file a "
+    L"line: VOLUME and PATH separated by a tab; PATH starts with a backslash. Blank lines and lines starting with # "
+    L"are skipped. A line whose PATH starts with two backslashes is taken as jq's @tsv writes it: \\\\, \\t, "
+    L"\\n and \\r stand for a backslash, a tab, a line feed and a carriage return, e.g. from "
+    L"fbwfctl overlaydetail --json | jq -r '.files[] | [.volume, .path] | @tsv'. A line that is not such a file is a "
+    L"usage error naming it, and then nothing is done.";
+
+// What a list run does with each file, and what it counts as done.
+const std::wstring kListRun =
+    L"Each file is tried and reported; a refusal does not stop the rest, and the exit code is 1 if the write filter "
+    L"refused any. A file whose changes the overlay cache no longer holds (the list run before, or the file handled "
+    L"meanwhile) is done already, not a failure: the tool reads the cache's listing first, since the write "
+    L"filter's refusal would not tell such a file from one Windows kept it from. --dry-run only shows what would be "
+    L"done. A summary line ends the report; with --json, \"changed\" says whether any file was.";
+
 } // namespace
 
 const std::vector<CommandSpec>& AllCommands()
@@ -34,18 +52,16 @@ const std::vector<CommandSpec>& AllCommands()
         {L"removeexclusion", L"VOLUME PATH", L"Filter writes below PATH again.",
          G::Volumes, 2, 2, A::Locked, RunRemoveExclusion},
         {L"commit", L"VOLUME PATH", L"Write a cached file through to the volume.", G::Volumes, 2, 2, A::Locked,
-         RunCommit},
-        {L"restore", L"VOLUME PATH", L"Discard the cached changes of a file.", G::Volumes, 2, 2, A::Locked, RunRestore},
+         RunCommit,
+         L"A file without changes in the overlay cache has nothing to commit: the command says so and exits with 0 "
+         L"(\"changed\": false).\n\"fbwfctl commit --from FILE\" commits every file of a list. " + kListFormat},
+        {L"restore", L"VOLUME PATH", L"Discard the cached changes of a file.", G::Volumes, 2, 2, A::Locked, RunRestore,
+         L"A file without changes in the overlay cache has nothing to discard: the command says so and exits with 0 "
+         L"(\"changed\": false).\n\"fbwfctl restore --from FILE\" restores every file of a list. " + kListFormat},
         {L"commit --from", L"FILE", L"Commit every file a list names.", G::Volumes, 1, 1, A::Locked, RunCommitFrom,
-         L"FILE is UTF-8 text (or UTF-16 with a byte-order mark) with one file a line: VOLUME and PATH separated "
-         L"by a tab; PATH starts with a backslash. Blank lines are skipped. Each file is committed and reported; a "
-         L"refusal does not stop the rest. A summary line ends the report, and the exit code is 1 if the write "
-         L"filter refused any. A line that is not such a file is a usage error naming it, and then nothing is "
-         L"committed."},
+         kListFormat + L"\n" + kListRun, {L"--dry-run"}},
         {L"restore --from", L"FILE", L"Discard the cached changes of every file a list names.",
-         G::Volumes, 1, 1, A::Locked, RunRestoreFrom,
-         L"FILE is a list as commit --from reads it. Each file is restored and reported; a refusal does not stop "
-         L"the rest, and the exit code is 1 if the write filter refused any."},
+         G::Volumes, 1, 1, A::Locked, RunRestoreFrom, kListFormat + L"\n" + kListRun, {L"--dry-run"}},
         {L"displayconfig", L"", L"Settings of the current and next session.",
          G::Information, 0, 0, A::Unlocked, RunDisplayConfig},
         {L"overlaydetail", L"", L"Cache memory use and every cached file.", G::Information, 0, 0, A::Unlocked,
@@ -61,15 +77,25 @@ const std::vector<CommandSpec>& AllCommands()
          L"threshold, default 80 and 90). "
          L"With --json, one JSON document a line.\n"
          L"--once checks once, for monitoring scripts, and exits with 0 below the warning level, 4 at the warning "
-         L"level and 5 at the critical level (1 to 3 as ever for failures).",
+         L"level and 5 at the critical level (1 to 3 as ever for failures). These are watch's own codes, apart from "
+         L"the plugin convention's: for a monitoring system use check, whose 1 and 2 are WARNING and CRITICAL and 3 "
+         L"UNKNOWN, and which also judges the filter's protection; watch --once judges the cache's use alone, and "
+         L"its 1 to 3 are failures as for every other command. Levels may be a size instead of a percentage, e.g. "
+         L"--warn 400MB (B, KB, MB, GB).",
          {L"--interval", L"--warn", L"--critical", L"--once", L"--count"}},
-        {L"check", L"", L"One look at the cache, for monitoring agents.", G::Information, 0, 0, A::Unlocked, RunCheck,
-         L"Speaks the convention of monitoring plugins: one status line with performance data (use, warning, "
-         L"critical, threshold) and the exit code 0 OK, 1 WARNING, 2 CRITICAL or 3 UNKNOWN, any failure "
-         L"included. The levels are those of watch: --warn and --critical, in percent of the threshold (80% "
-         L"and 90% unless given). An apply cut off midway (its journal found; see help apply) is CRITICAL "
-         L"whatever the cache's use.",
-         {L"--warn", L"--critical"}},
+        {L"check", L"", L"One look at protection and cache, for monitoring agents.", G::Information, 0, 0,
+         A::Unlocked, RunCheck,
+         L"Speaks the convention of monitoring plugins: one status line with performance data (use, inuse, "
+         L"threshold) and the exit code 0 OK, 1 WARNING, 2 CRITICAL or 3 UNKNOWN, any failure included (with "
+         L"--json the same names as \"level\"). CRITICAL: the write filter off in this session or disabled for the "
+         L"next, a volume protected in the next session but not in this one, a volume that --expect's document "
+         L"protects but this session does not, an apply cut off midway (its journal found; see help apply), or "
+         L"the cache's use at the critical level. WARNING: the next session drifted from the --expect document "
+         L"(compared by diff's rules; what differs is named on the line), or the cache's use at the warning level.\n"
+         L"The levels: -w or --warning (also --warn) and -c or --critical, in percent of the threshold (80% and 90% "
+         L"unless given) or as a size of memory in use (400MB; B, KB, MB, GB). --expect FILE names a document as "
+         L"export prints it, kept as the device's baseline.",
+         {L"--warn", L"--critical", L"--expect"}},
         {L"log", L"[FILE]", L"The library's event log, newest row first.", G::Information, 0, 1, A::None, RunLog,
          L"Shows the rows of the event log in which kxfbwfapi.dll records unexpected conditions (when the "
          L"registry setting ShowReleaseAsserts is 2): the time in ISO 8601 UTC, the module, the line and the "
@@ -89,8 +115,9 @@ const std::vector<CommandSpec>& AllCommands()
          L"Compares a document as export prints it (\"-\": standard input) with the next session, or with the "
          L"running one (--session current), and lists what differs in both directions: settings, volumes "
          L"protected on one side only, exclusions on one side only. A field the document leaves out is not "
-         L"compared. The exit code is 0 either way; with --json, \"identical\" says whether they match.",
-         {L"--session"}},
+         L"compared. The exit code is 0 either way, unless --exit-code asks for 1 when they differ (as git diff "
+         L"--exit-code); with --json, \"identical\" says whether they match.",
+         {L"--session", L"--exit-code"}},
         {L"apply", L"FILE", L"Make the next session match a document.", G::Configuration, 1, 1, A::Locked, RunApply,
          L"FILE is a document as export prints it (\"-\": standard input). apply prints the changes needed and "
          L"makes them, in an order the write filter takes; with --dry-run it only prints them, after the same "

@@ -7,6 +7,7 @@
 #include "fbwfctl/binding/FbwfApi.h"
 #include "fbwfctl/binding/Simulator.h"
 #include "fbwfctl/commands/CommandLine.h"
+#include "fbwfctl/model/ToolError.h"
 #include "fbwfctl/output/Json.h"
 #include "fbwfctl/output/Output.h"
 
@@ -65,8 +66,12 @@ std::vector<std::wstring> UsagePieces(const CommandSpec& spec);
 void ShowCommandHelp(const CommandSpec& spec, bool json, TextSink& out);
 
 // Prints a short confirmation of a change; for scripts {"ok": true} and,
-// when given, the change as a record under "changed".
-void ReportDone(CommandContext& context, const std::wstring& message, const Json& changed = Json());
+// when given, "changed": true beside the change as a record under "change".
+void ReportDone(CommandContext& context, const std::wstring& message, const Json& change = Json());
+// The same for a change the machine had already: it exits 0 as well, so
+// that running a command twice is no failure, and says "changed": false, so
+// that a configuration engine can tell a change from a no-op.
+void ReportAlready(CommandContext& context, const std::wstring& message, const Json& change);
 
 void RunEnable(CommandContext& context);
 void RunDisable(CommandContext& context);
@@ -84,8 +89,9 @@ void RunRestoreFrom(CommandContext& context);
 void RunCheck(CommandContext& context);
 void RunDiff(CommandContext& context);
 void RunLog(CommandContext& context);
-// check's line for a run that failed: UNKNOWN and the failure.
-std::wstring PluginUnknownLine(const std::wstring& message);
+// check's line for a run that failed: UNKNOWN, the failure and what a
+// person can do about it.
+std::wstring PluginUnknownLine(const ToolError& failure);
 void RunDisplayConfig(CommandContext& context);
 void RunOverlayDetail(CommandContext& context);
 void RunWatch(CommandContext& context);

@@ -100,6 +100,10 @@ void RunDiff(CommandContext& context)
     for (const Volume& volume : comparison.unlisted)
         unlistedNames.push_back(volume.Shown());
     const bool identical = differences.records.empty();
+    // As git diff --exit-code: a script or an engine tells a match by the
+    // exit code alone.
+    if (!identical && HasOption(context, L"--exit-code"))
+        context.exitCode = kExitFailed;
     if (context.json) {
         context.output.out.Write(JsonText({{"ok", true},
                                            {"session", session == Session::Current ? "current" : "next"},

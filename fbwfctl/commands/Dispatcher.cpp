@@ -219,9 +219,9 @@ int Failed(Output& output, const std::vector<std::wstring>& words, const ToolErr
         return exitCode;
     }
     if (json)
-        ReportFailure(output, json, failure);
+        ReportFailure(output, json, failure, {{"level", "UNKNOWN"}});
     else
-        output.out.Write(PluginUnknownLine(failure.Message()));
+        output.out.Write(PluginUnknownLine(failure));
     return kPluginUnknown;
 }
 

@@ -20,46 +20,65 @@ Json NextSetting(const char* setting, const Json& value)
     return {{"session", "next"}, {"setting", setting}, {"value", value}};
 }
 
+// The next session's settings, read before a change: a setting that already
+// has the value asked for is not set again.
+GlobalSettings Next(CommandContext& context)
+{
+    return context.api->GetGlobalSettings(Session::Next);
+}
+
 } // namespace
 
 void RunEnable(CommandContext& context)
 {
+    const Json change = NextSetting("filterEnabled", true);
+    if (Next(context).filterEnabled)
+        return ReportAlready(context, L"The write filter is already enabled for the next session.", change);
     context.api->Enable();
-    ReportDone(context, L"The write filter will be enabled in the next session.", NextSetting("filterEnabled", true));
+    ReportDone(context, L"The write filter will be enabled in the next session.", change);
 }
 
 void RunDisable(CommandContext& context)
 {
+    const Json change = NextSetting("filterEnabled", false);
+    if (!Next(context).filterEnabled)
+        return ReportAlready(context, L"The write filter is already disabled for the next session.", change);
     context.api->Disable();
-    ReportDone(context, L"The write filter will be disabled in the next session.", NextSetting("filterEnabled", false));
+    ReportDone(context, L"The write filter will be disabled in the next session.", change);
 }
 
 void RunSetThreshold(CommandContext& context)
 {
     // The library passes 16 bits on; a larger number would silently wrap.
     const std::uint32_t megabytes = NumberArgument(context, 0, L"MB", 65535);
+    const Json change = NextSetting("cacheThresholdMB", megabytes);
+    const std::wstring limit = std::to_wstring(megabytes) + L" MB in the next session.";
+    if (Next(context).cacheThreshold == std::uint64_t{megabytes} * 1024 * 1024)
+        return ReportAlready(context, L"The overlay cache's size limit is already " + limit, change);
     context.api->SetCacheThreshold(static_cast<std::uint16_t>(megabytes));
-    ReportDone(context,
-               L"The overlay cache's size limit will be " + std::to_wstring(megabytes) + L" MB in the next session.",
-               NextSetting("cacheThresholdMB", megabytes));
+    ReportDone(context, L"The overlay cache's size limit will be " + limit, change);
 }
 
 void RunSetCompression(CommandContext& context)
 {
     const bool on = FlagArgument(context, 0, L"the setting", false);
+    const Json change = NextSetting("compression", on);
+    const std::wstring state = std::wstring(OnOff(on)) + L" in the next session.";
+    if (Next(context).compression == on)
+        return ReportAlready(context, L"Compression of the overlay cache is already " + state, change);
     context.api->SetCompression(on);
-    ReportDone(context,
-               std::wstring(L"Compression of the overlay cache will be ") + OnOff(on) + L" in the next session.",
-               NextSetting("compression", on));
+    ReportDone(context, L"Compression of the overlay cache will be " + state, change);
 }
 
 void RunSetPreallocation(CommandContext& context)
 {
     const bool on = FlagArgument(context, 0, L"the setting", false);
+    const Json change = NextSetting("preallocation", on);
+    const std::wstring state = std::wstring(OnOff(on)) + L" in the next session.";
+    if (Next(context).preallocation == on)
+        return ReportAlready(context, L"Pre-allocation of the overlay cache is already " + state, change);
     context.api->SetPreallocation(on);
-    ReportDone(context,
-               std::wstring(L"Pre-allocation of the overlay cache will be ") + OnOff(on) + L" in the next session.",
-               NextSetting("preallocation", on));
+    ReportDone(context, L"Pre-allocation of the overlay cache will be " + state, change);
 }
 
 } // namespace fbwfctl

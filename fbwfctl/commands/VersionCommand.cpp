@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fbwfctl/binding/LoadedModule.h"
+#include "fbwfctl/binding/ToolRuntime.h"
 #include "fbwfctl/commands/Commands.h"
 #include "fbwfctl/output/Json.h"
 #include "hostclient/HostRuntime.h"
@@ -64,7 +65,7 @@ Found Describe(HMODULE module)
 Found DescribeRuntime(std::optional<hostclient::HostRuntime>& runtime)
 {
     try {
-        runtime.emplace(ExecutableFolder());
+        runtime.emplace(ExecutableFolder(), ToolRuntimeName());
     } catch (const hostclient::RuntimeUnavailable&) {
         return Found();
     }
@@ -80,8 +81,9 @@ void WriteText(TextSink& out, const std::wstring& folder, const Found& runtime, 
                const Found& writeFilter, bool simulator)
 {
     std::wstring text = L"fbwfctl " KXFBWFAPI_VERSION_STRING "\n";
-    text += runtime.loaded ? L"host runtime vara.dll " + VersionOf(runtime) + L"\n  " + runtime.path + L"\n"
-                           : L"host runtime vara.dll: not usable from " + folder + L"\n";
+    const std::wstring name = ToolRuntimeName();
+    text += runtime.loaded ? L"host runtime " + name + L" " + VersionOf(runtime) + L"\n  " + runtime.path + L"\n"
+                           : L"host runtime " + name + L": not usable from " + folder + L"\n";
     if (!library.loaded) {
         out.Write(text + L"kxfbwfapi.dll: not found in " + folder + L"\n");
         return;

@@ -1,8 +1,10 @@
 // Protected volumes and their exclusion paths (effective in the next
 // session), and the cached files of the current one.
 #include "fbwfctl/commands/Arguments.h"
+#include "fbwfctl/commands/CachedFiles.h"
 #include "fbwfctl/commands/Commands.h"
 #include "fbwfctl/commands/VolumeArgument.h"
+#include "fbwfctl/model/FilterName.h"
 
 namespace fbwfctl {
 
@@ -23,61 +25,118 @@ Json Changed(const char* session, const char* action, const std::wstring& volume
     return change;
 }
 
+// Each command first reads whether the machine already is as asked, and
+// then changes nothing: so a command run twice, or by a configuration
+// engine on every pass, succeeds and says whether it changed anything.
+bool ProtectedNext(CommandContext& context, const VolumeMap& map, const Volume& volume)
+{
+    for (const std::wstring& name : context.api->GetProtectedVolumes(Session::Next))
+        if (SameVolume(map.Identify(name), volume))
+            return true;
+    return false;
+}
+
+// Whether the next session lists the exclusion; absent when it cannot tell,
+// for a volume it does not protect, whose exclusions the write filter keeps
+// unlisted. An empty path goes on to the write filter, which refuses it in
+// its own words (PathArgument), and so does one below.
+std::optional<bool> ExcludedNext(CommandContext& context, const VolumeMap& map, const Volume& volume,
+                                 const std::wstring& path)
+{
+    if (path.empty() || !ProtectedNext(context, map, volume))
+        return std::nullopt;
+    return NameSet(context.api->GetExclusions(Session::Next, volume.Argument())).Holds(path);
+}
+
+bool Cached(CommandContext& context, const VolumeMap& map, const Volume& volume, const std::wstring& path)
+{
+    return path.empty() || CachedFiles(*context.api, map).Holds(volume, path);
+}
+
 } // namespace
 
 void RunAddVolume(CommandContext& context)
 {
-    const Volume volume = VolumeArgument(context, VolumeMap(), 0);
+    const VolumeMap map;
+    const Volume volume = VolumeArgument(context, map, 0);
+    const Json change = Changed("next", "protect", volume.Shown());
+    if (ProtectedNext(context, map, volume))
+        return ReportAlready(context, volume.Shown() + L" is already protected in the next session.", change);
     context.api->AddVolume(volume.Argument());
-    ReportDone(context, volume.Shown() + L" will be protected in the next session.",
-               Changed("next", "protect", volume.Shown()));
+    ReportDone(context, volume.Shown() + L" will be protected in the next session.", change);
 }
 
 void RunRemoveVolume(CommandContext& context)
 {
-    const Volume volume = VolumeArgument(context, VolumeMap(), 0);
+    const VolumeMap map;
+    const Volume volume = VolumeArgument(context, map, 0);
     const bool removeExclusions = FlagArgument(context, 1, L"the second argument", false);
+    const Json change = Changed("next", removeExclusions ? "unprotectAndDropExclusions" : "unprotect", volume.Shown());
+    // The write filter refuses to unprotect a volume it does not protect, and
+    // keeps the exclusions of such a volume unlisted: none can be dropped,
+    // and the message says so rather than claim it.
+    if (!ProtectedNext(context, map, volume))
+        return ReportAlready(
+            context,
+            volume.Shown() + L" is already unprotected in the next session" +
+                (removeExclusions ? L" (exclusions the write filter keeps unlisted for it, if any, stay)." : L"."),
+            change);
     context.api->RemoveVolume(volume.Argument(), removeExclusions);
     ReportDone(context,
                volume.Shown() + L" will not be protected in the next session" +
                    (removeExclusions ? L", and its exclusions are gone." : L"."),
-               Changed("next", removeExclusions ? "unprotectAndDropExclusions" : "unprotect", volume.Shown()));
+               change);
 }
 
 void RunAddExclusion(CommandContext& context)
 {
-    const Volume volume = VolumeArgument(context, VolumeMap(), 0);
+    const VolumeMap map;
+    const Volume volume = VolumeArgument(context, map, 0);
     const std::wstring& path = PathArgument(context, 1);
+    const Json change = Changed("next", "addExclusion", volume.Shown(), &path);
+    if (ExcludedNext(context, map, volume, path).value_or(false))
+        return ReportAlready(
+            context, OnVolume(path, volume) + L" is already excluded from filtering in the next session.", change);
     context.api->AddExclusion(volume.Argument(), path);
-    ReportDone(context, OnVolume(path, volume) + L" will be excluded from filtering in the next session.",
-               Changed("next", "addExclusion", volume.Shown(), &path));
+    ReportDone(context, OnVolume(path, volume) + L" will be excluded from filtering in the next session.", change);
 }
 
 void RunRemoveExclusion(CommandContext& context)
 {
-    const Volume volume = VolumeArgument(context, VolumeMap(), 0);
+    const VolumeMap map;
+    const Volume volume = VolumeArgument(context, map, 0);
     const std::wstring& path = PathArgument(context, 1);
+    const Json change = Changed("next", "removeExclusion", volume.Shown(), &path);
+    if (!ExcludedNext(context, map, volume, path).value_or(true))
+        return ReportAlready(context, OnVolume(path, volume) + L" is already filtered in the next session.", change);
     context.api->RemoveExclusion(volume.Argument(), path);
-    ReportDone(context, OnVolume(path, volume) + L" will be filtered again in the next session.",
-               Changed("next", "removeExclusion", volume.Shown(), &path));
+    ReportDone(context, OnVolume(path, volume) + L" will be filtered again in the next session.", change);
 }
 
 void RunCommit(CommandContext& context)
 {
-    const Volume volume = VolumeArgument(context, VolumeMap(), 0);
+    const VolumeMap map;
+    const Volume volume = VolumeArgument(context, map, 0);
     const std::wstring& path = PathArgument(context, 1);
+    const Json change = Changed("current", "commit", volume.Shown(), &path);
+    if (!Cached(context, map, volume, path))
+        return ReportAlready(context, OnVolume(path, volume) + L" has no changes in the overlay cache to commit.",
+                             change);
     context.api->CommitFile(volume.Argument(), path);
-    ReportDone(context, L"Committed " + OnVolume(path, volume) + L" to the volume.",
-               Changed("current", "commit", volume.Shown(), &path));
+    ReportDone(context, L"Committed " + OnVolume(path, volume) + L" to the volume.", change);
 }
 
 void RunRestore(CommandContext& context)
 {
-    const Volume volume = VolumeArgument(context, VolumeMap(), 0);
+    const VolumeMap map;
+    const Volume volume = VolumeArgument(context, map, 0);
     const std::wstring& path = PathArgument(context, 1);
+    const Json change = Changed("current", "restore", volume.Shown(), &path);
+    if (!Cached(context, map, volume, path))
+        return ReportAlready(context, OnVolume(path, volume) + L" has no changes in the overlay cache to discard.",
+                             change);
     context.api->RestoreFile(volume.Argument(), path);
-    ReportDone(context, L"Discarded the cached changes of " + OnVolume(path, volume) + L".",
-               Changed("current", "restore", volume.Shown(), &path));
+    ReportDone(context, L"Discarded the cached changes of " + OnVolume(path, volume) + L".", change);
 }
 
 } // namespace fbwfctl

@@ -133,8 +133,8 @@ void RunWatch(CommandContext& context)
     TextSink& out = context.output.out;
     if (!settings.once && !context.json)
         out.Write(L"Overlay cache in use, every " + std::to_wstring(settings.interval) + L" s; warning at " +
-                  std::to_wstring(settings.levels.warning) + L"%, critical at " +
-                  std::to_wstring(settings.levels.critical) + L"%. Ctrl+C ends.\n");
+                  settings.levels.warning.Text() + L", critical at " + settings.levels.critical.Text() +
+                  L". Ctrl+C ends.\n");
     const Interruption interruption;
     for (std::uint32_t sample = 1;; ++sample) {
         const CacheUse use = ReadCacheUse(*context.api);

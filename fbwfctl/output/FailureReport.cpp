@@ -102,7 +102,7 @@ void WriteStopped(Json& json, const ApplyStopped& stopped)
     WriteUndo(json, stopped.Undo());
 }
 
-std::wstring JsonReport(const ToolError& failure)
+std::wstring JsonReport(const ToolError& failure, const Json& members)
 {
     Json error = Json::object();
     if (const auto* usage = dynamic_cast<const UsageError*>(&failure)) {
@@ -137,6 +137,7 @@ std::wstring JsonReport(const ToolError& failure)
     }
     error["message"] = JsonString(failure.Message());
     Json json = {{"ok", false}, {"error", std::move(error)}};
+    json.update(members);
     if (const auto* stopped = dynamic_cast<const ApplyStopped*>(&failure))
         WriteStopped(json, *stopped);
     if (const auto* refused = dynamic_cast<const PlanRefused*>(&failure))
@@ -151,10 +152,10 @@ std::wstring JsonReport(const ToolError& failure)
 
 } // namespace
 
-void ReportFailure(Output& output, bool json, const ToolError& failure)
+void ReportFailure(Output& output, bool json, const ToolError& failure, const Json& members)
 {
     if (json)
-        output.out.Write(JsonReport(failure));
+        output.out.Write(JsonReport(failure, members));
     else
         output.err.Write(TextReport(failure));
 }

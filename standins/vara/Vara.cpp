@@ -5,41 +5,18 @@
 
 #include "CallLog.h"
 #include "HandleStore.h"
+#include "HostFunctions.h"
 #include "VaraControl.h"
 
 namespace {
 
 using vara::CountCall;
+using vara::ErrorText;
 using vara::Handle;
-
-constexpr std::int32_t kByteArrayType = 5;
 
 std::uint32_t Word(const void* pointer)
 {
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer));
-}
-
-const char* ErrorText(std::int32_t code)
-{
-    switch (code) {
-    case VaraInvalidArgument: return "Invalid argument.";
-    case VaraOutOfMemory: return "Out of memory.";
-    case VaraInvalidHandle: return "Invalid handle.";
-    default: return nullptr;
-    }
-}
-
-Handle NewString(const char* bytes, std::int32_t length)
-{
-    if (length < 0)
-        return nullptr;
-    Handle handle = vara::NewHandle(4 + static_cast<std::uint32_t>(length));
-    if (handle) {
-        std::memcpy(*handle, &length, 4);
-        if (length)
-            std::memcpy(static_cast<char*>(*handle) + 4, bytes, static_cast<std::uint32_t>(length));
-    }
-    return handle;
 }
 
 } // namespace
@@ -82,10 +59,10 @@ VARA_API std::uint8_t __cdecl HxGetOneErrorCode(std::int32_t code, VaraHandle* t
     const char* known = ErrorText(code);
     if (!known) {
         if (vara::LeaveHandleOnMiss())
-            *text = NewString("left behind", 11);
+            *text = vara::NewStringHandle("left behind", 11);
         return 0;
     }
-    *text = NewString(known, static_cast<std::int32_t>(std::strlen(known)));
+    *text = vara::NewStringHandle(known, static_cast<std::int32_t>(std::strlen(known)));
     return *text ? 1 : 0;
 }
 
@@ -96,15 +73,7 @@ VARA_API std::int32_t __cdecl HxArrayResize(std::int32_t typeCode, std::int32_t 
     if (CountCall(VaraArrayResize, __builtin_return_address(0), static_cast<std::uint32_t>(typeCode),
                   static_cast<std::uint32_t>(dimensions), Word(handle), static_cast<std::uint32_t>(count), error))
         return error;
-    if (typeCode != kByteArrayType || dimensions != 1 || !handle || count < 0)
-        return VaraInvalidArgument;
-    const std::uint32_t size = 4 + static_cast<std::uint32_t>(count);
-    if (*handle) {
-        vara::ResizeHandle(*handle, size, error);
-        return error;
-    }
-    *handle = vara::NewHandle(size);
-    return *handle ? 0 : VaraOutOfMemory;
+    return vara::ResizeByteArray(typeCode, dimensions, handle, count);
 }
 
 VARA_API std::int32_t __cdecl VaraTest_LiveHandles()
@@ -129,7 +98,7 @@ VARA_API VaraHandle __cdecl VaraTest_NewHandle(std::uint32_t size)
 
 VARA_API VaraHandle __cdecl VaraTest_NewString(const char* bytes, std::int32_t length)
 {
-    return NewString(bytes, length);
+    return vara::NewStringHandle(bytes, length);
 }
 
 VARA_API std::int32_t __cdecl VaraTest_FreeHandle(VaraHandle handle)

@@ -203,8 +203,11 @@ TEST_CASE("apply cut off in its changes or in its undo: every command says so, c
     CHECK(Contains(again.err, "was cut off"));
     CHECK(Export() == applied);
     CHECK_FALSE(Exists(machine.JournalPath()));
-    const ToolRun checked = RunFbwfctl({L"check"});
-    CHECK(checked.exitCode == 0);
+    // check no longer finds the cut-off apply, and the next session is the
+    // document's (which keeps the filter off: that stays CRITICAL).
+    const ToolRun checked = RunFbwfctl({L"check", L"--expect", document, L"--json"});
+    CHECK(checked.Json()["applyCutOff"].is_null());
+    CHECK(checked.Json()["drift"].empty());
     CHECK(checked.err.empty());
 
     // Cut off after its last change, before it removed its journal (the

@@ -38,6 +38,10 @@ TEST_CASE("a refusal of the write filter shows the export's status and descripti
         const char* name; // of the status in the header
         DWORD exitCode;   // 2 for an argument the library refuses, as for the tool's own usage errors
         const char* hint; // null: none
+        // A change the machine allows, refused by the write filter with this
+        // error in both runs (sim fail); null: the machine's state refuses it.
+        const wchar_t* failing = nullptr;
+        const wchar_t* error = nullptr;
     };
     // clang-format off
     const Case cases[] = {
@@ -45,14 +49,14 @@ TEST_CASE("a refusal of the write filter shows the export's status and descripti
          "kx_fbwf_addExclusivePath", "KX_FBWF_NOT_VALID_VOLUME", 1, nullptr},
         {{L"commit", L"C:", L""}, -1967362033, "Invalid argument(s): empty volume name or file path",
          "kx_fbwf_commitFile", "KX_FBWF_INVALID_ARGUMENT", 2, "PATH must not be empty and starts with a backslash"},
-        {{L"restore", L"C:", L"\\not\\cached.txt"}, -311047, "File to restore does not in FBWF cache.",
-         "kx_fbwf_restoreFile", "KX_FBWF_FILE_NOT_IN_CACHE", 1, nullptr},
-        {{L"commit", L"C:", L"\\not\\cached.txt"}, -311042, "The given file is not valid, or not cached by FBWF.",
-         "kx_fbwf_commitFile", "KX_FBWF_FILE_NOT_FOUND", 1, nullptr},
-        {{L"removeexclusion", L"C:", L"\\never"}, -311048,
+        {{L"restore", L"C:", L"\\cached.txt"}, -311047, "File to restore does not in FBWF cache.",
+         "kx_fbwf_restoreFile", "KX_FBWF_FILE_NOT_IN_CACHE", 1, nullptr, L"FbwfRestoreFile", L"5"},
+        {{L"commit", L"C:", L"\\cached.txt"}, -311042, "The given file is not valid, or not cached by FBWF.",
+         "kx_fbwf_commitFile", "KX_FBWF_FILE_NOT_FOUND", 1, nullptr, L"FbwfCommitFile", L"2"},
+        {{L"removeexclusion", L"C:", L"\\Logs"}, -311048,
          "Path want to remove does not in the exclusion list for next session.", "kx_fbwf_removeExclusivePath",
-         "KX_FBWF_EXCLUSION_NOT_FOUND", 1, nullptr},
-        {{L"removevolume", L"Z:"}, -311041, "The given volume is not valid or not protected by FBWF.",
+         "KX_FBWF_EXCLUSION_NOT_FOUND", 1, nullptr, L"FbwfRemoveExclusion", L"2"},
+        {{L"removevolume", L"Z:", L"1"}, -311041, "The given volume is not valid or not protected by FBWF.",
          "kx_fbwf_removeVolume", "KX_FBWF_NOT_VALID_VOLUME", 1, nullptr},
         {{L"setthreshold", L"8"}, -1967362033, "Invalid argument(s): size limit value is out of range",
          "kx_fbwf_setCacheSizeLimit", "KX_FBWF_INVALID_ARGUMENT", 2, "MB must be from 16 to 1024"},
@@ -60,7 +64,12 @@ TEST_CASE("a refusal of the write filter shows the export's status and descripti
     // clang-format on
     SimulatedMachine machine;
     ProtectC();
+    Succeeds({L"addexclusion", L"C:", L"\\Logs"});
+    Succeeds({L"sim", L"restart"});
+    Succeeds({L"sim", L"cache", L"C:", L"\\cached.txt", L"10"});
     for (const Case& c : cases) {
+        if (c.failing)
+            Succeeds({L"sim", L"fail", c.failing, c.error, L"--times", L"2"});
         const std::string expected = "error " + std::to_string(c.status) + ": " + c.description + "\n";
         CAPTURE(expected);
         const ToolRun text = RunFbwfctl(c.words);
@@ -95,7 +104,7 @@ TEST_CASE("tuning the cache while the filter is off for the next session ends wi
 {
     SimulatedMachine machine;
     for (const std::vector<std::wstring>& words :
-         {std::vector<std::wstring>{L"setthreshold", L"128"}, {L"setcompression", L"1"}, {L"setpreallocation", L"0"}}) {
+         {std::vector<std::wstring>{L"setthreshold", L"128"}, {L"setcompression", L"1"}, {L"setpreallocation", L"1"}}) {
         const ToolRun text = RunFbwfctl(words);
         CHECK(text.exitCode == 1);
         CHECK(text.err.rfind("error -311040: FBWF is currently disabled", 0) == 0);
@@ -359,7 +368,7 @@ TEST_CASE("help answers in JSON when asked to")
 TEST_CASE("without fbwflib.dll the tool says where it looked and where the stand-in is, and exits with 3")
 {
     SimulatedMachine machine;
-    const testsupport::ProgramFolder folder{L"fbwfctl.exe", L"kxfbwfapi.dll", L"vara.dll"};
+    const testsupport::ProgramFolder folder{L"fbwfctl.exe", L"kxfbwfapi.dll", L"fbwfctlrt.dll"};
     wchar_t system[MAX_PATH];
     REQUIRE(GetSystemDirectoryW(system, MAX_PATH) > 0);
 
@@ -395,10 +404,10 @@ TEST_CASE("without fbwflib.dll the tool says where it looked and where the stand
     REQUIRE(DeleteFileW(folder.File(L"fbwflib.dll").c_str()));
 
     // And without the host runtime the tool cannot even start its work.
-    REQUIRE(DeleteFileW(folder.File(L"vara.dll").c_str()));
+    REQUIRE(DeleteFileW(folder.File(L"fbwfctlrt.dll").c_str()));
     const ToolRun bare = RunFbwfctl({L"displayconfig"}, folder.Path());
     CHECK(bare.exitCode == 3);
-    CHECK(Contains(bare.err, "cannot load the host runtime vara.dll"));
+    CHECK(Contains(bare.err, "cannot load the host runtime fbwfctlrt.dll"));
 }
 
 TEST_CASE("the tool loads its modules from its own folder, never from the current folder or PATH")
@@ -408,13 +417,13 @@ TEST_CASE("the tool loads its modules from its own folder, never from the curren
         const char* complaint;
     };
     const Case cases[] = {
-        {L"vara.dll", "cannot load the host runtime vara.dll"},
+        {L"fbwfctlrt.dll", "cannot load the host runtime fbwfctlrt.dll"},
         {L"kxfbwfapi.dll", "cannot load kxfbwfapi.dll"},
     };
     for (const Case& c : cases) {
         CAPTURE(fbwfctltest::Utf8(c.module));
         const testsupport::ProgramFolder tool;
-        for (const wchar_t* file : {L"fbwfctl.exe", L"kxfbwfapi.dll", L"vara.dll"})
+        for (const wchar_t* file : {L"fbwfctl.exe", L"kxfbwfapi.dll", L"fbwfctlrt.dll"})
             if (std::wstring(file) != c.module)
                 tool.Add(file);
         const testsupport::ProgramFolder planted{c.module};
@@ -429,4 +438,21 @@ TEST_CASE("the tool loads its modules from its own folder, never from the curren
         CHECK(fromPath.exitCode == 3);
         CHECK(Contains(fromPath.err, c.complaint));
     }
+}
+
+TEST_CASE("the tool plays the host with its own runtime, and leaves a host product's runtime beside it alone")
+{
+    SimulatedMachine machine;
+    // A device's folder as the package has it, the stand-in write filter
+    // added, and a module named as the host product's runtime that is none:
+    // taken as the runtime, it would leave the tool without handles.
+    const testsupport::ProgramFolder device{L"fbwfctl.exe", L"fbwfctlrt.dll", L"kxfbwfapi.dll", L"fbwflib.dll"};
+    device.Add(L"lacking\\fbwflib.dll", L"vara.dll");
+    const ToolRun version = RunFbwfctl({L"--version", L"--json"}, device.Path());
+    CHECK(version.exitCode == 0);
+    CHECK(version.Json()["hostRuntime"]["path"].get<std::string>() == fbwfctltest::Utf8(device.File(L"fbwfctlrt.dll")));
+    const ToolRun enable = RunFbwfctl({L"enable", L"--json"}, device.Path());
+    CHECK(enable.exitCode == 0);
+    CHECK(enable.Json()["changed"].get<bool>());
+    CHECK(Succeeds({L"displayconfig", L"--json"}).Json()["next"]["filterEnabled"].get<bool>());
 }

@@ -60,10 +60,11 @@ TEST_CASE("--warn and --critical take a percent sign")
 TEST_CASE("--version names the host runtime module and where it was loaded from")
 {
     const ToolRun text = Succeeds({L"--version"});
-    CHECK(Contains(text.out, "host runtime vara.dll "));
-    CHECK(Contains(text.out, "\\vara.dll\n"));
+    // Its own runtime, though the stand-in vara.dll lies beside it here.
+    CHECK(Contains(text.out, "host runtime fbwfctlrt.dll "));
+    CHECK(Contains(text.out, "\\fbwfctlrt.dll\n"));
     const JsonValue json = Succeeds({L"--version", L"--json"}).Json();
-    CHECK(Contains(json["hostRuntime"]["path"].get<std::string>(), "vara.dll"));
+    CHECK(Contains(json["hostRuntime"]["path"].get<std::string>(), "\\fbwfctlrt.dll"));
 }
 
 TEST_CASE("apply counts its changes in words that agree")

@@ -66,7 +66,11 @@ TEST_CASE("every host handle the tool makes is freed, on success and on failure"
     };
     for (const auto& words : session)
         REQUIRE(Run(words).exitCode == 0);
-    CHECK(Run({L"restore", L"C:", L"\\missing.txt"}).exitCode == 1);
+    // A file without cached changes is restored already; a read-only one is
+    // refused.
+    CHECK(Run({L"restore", L"C:", L"\\missing.txt"}).exitCode == 0);
+    REQUIRE(Run({L"sim", L"readonly", L"C:", L"\\a.txt"}).exitCode == 0);
+    CHECK(Run({L"restore", L"C:", L"\\a.txt"}).exitCode == 1);
     CHECK(Run({L"addexclusion", L"Q:", L"\\x"}).exitCode == 2);
     CHECK(VaraTest_LiveHandles() == live);
 }
@@ -205,10 +209,15 @@ TEST_CASE("log shows the library's event log newest first, and only reads it")
     CHECK(missing.err.find(L"there is no event log") != std::wstring::npos);
 
     // Three unexpected failures in a log of two rows: the ring wraps.
+    // Each failure between runs that switch the filter, so that every
+    // command has something to change and reaches the write filter.
     FbwfSim_ClearScripts();
     for (const wchar_t* words : {L"enable", L"disable", L"enable"}) {
-        FbwfSim_ScriptResult(words == std::wstring(L"enable") ? "FbwfEnableFilter" : "FbwfDisableFilter", 2);
+        const bool enable = words == std::wstring(L"enable");
+        FbwfSim_ScriptResult(enable ? "FbwfEnableFilter" : "FbwfDisableFilter", 2);
         REQUIRE(Run({words}).exitCode == 1);
+        FbwfSim_ClearScripts();
+        REQUIRE(Run({words}).exitCode == 0);
     }
     FbwfSim_ClearScripts();
     const std::string before = testsupport::ReadFileBytes(log);
@@ -352,10 +361,9 @@ TEST_CASE("a refusal midway makes apply undo what it made, newest first, back to
         // Stopped at a protection, apply names the steps planned after it
         // too, though it plans them anew once the volumes are protected.
         if (std::string(c.refused) == "protect Z:")
-            CHECK(Texts(result["notApplied"]) == std::vector<std::string>{"stop excluding \\Old on C:",
-                                                                         "exclude \\Logs on C:",
-                                                                         "exclude \\Temp on C:",
-                                                                         "exclude \\Data on Z:"});
+            CHECK(Texts(result["notApplied"]) ==
+                  std::vector<std::string>{"stop excluding \\Old on C:", "exclude \\Logs on C:", "exclude \\Temp on C:",
+                                           "exclude \\Data on Z:"});
     }
 }
 
@@ -462,27 +470,32 @@ TEST_CASE("a refusal's hint names its real cause")
         const wchar_t* hint; // empty: no hint
     };
     const Case cases[] = {
-        {{L"addvolume", L"C:"}, "FbwfProtectVolume", 1, 1, L"off for the next session"},
+        {{L"addvolume", L"D:"}, "FbwfProtectVolume", 1, 1, L"off for the next session"},
         {{L"removevolume", L"C:"}, "FbwfUnprotectVolume", 1, 1, L"off for the next session"},
         {{L"addexclusion", L"C:", L"\\x"}, "FbwfAddExclusion", 1, 1, L"run \"fbwfctl enable\" first"},
-        {{L"removeexclusion", L"C:", L"\\x"},
+        {{L"removeexclusion", L"C:", L"\\Logs"},
          "FbwfRemoveExclusion",
          1,
          1,
          L"off in the current session, and removes an exclusion only while it is on in it: run \"fbwfctl enable\", "
          L"restart the machine"},
-        {{L"enable"}, "FbwfEnableFilter", 5, 1, L"Windows refused the write filter access (error 5)"},
-        {{L"addvolume", L"C:"}, "FbwfProtectVolume", 5, 1, L"run fbwfctl as an administrator"},
+        {{L"disable"}, "FbwfDisableFilter", 5, 1, L"Windows refused the write filter access (error 5)"},
+        {{L"addvolume", L"D:"}, "FbwfProtectVolume", 5, 1, L"run fbwfctl as an administrator"},
         {{L"commit", L"C:", L"\\x"}, "FbwfCommitFile", 5, 1, L"run fbwfctl as an administrator"},
         // From restore, 5 means the file is not in the cache.
         {{L"restore", L"C:", L"\\x"}, "FbwfRestoreFile", 5, 1, L""},
         // An argument the library refuses is a usage error, with its form.
         {{L"addexclusion", L"C:", L"\\x"}, "FbwfAddExclusion", 87, 2, L"PATH must not be empty"},
-        {{L"addvolume", L"C:"}, "FbwfProtectVolume", 87, 2, L"VOLUME must name a volume"},
+        {{L"addvolume", L"D:"}, "FbwfProtectVolume", 87, 2, L"VOLUME must name a volume"},
         {{L"setthreshold", L"2048"}, "FbwfSetCacheThreshold", 87, 2, L"MB must be from 16 to 1024"},
     };
+    // Every command has something to change, and so reaches the write filter.
     fbwfctltest::SimulatedMachine machine;
-    RunAll({{L"enable"}, {L"addvolume", L"C:"}, {L"sim", L"restart"}});
+    RunAll({{L"enable"},
+            {L"addvolume", L"C:"},
+            {L"addexclusion", L"C:", L"\\Logs"},
+            {L"sim", L"restart"},
+            {L"sim", L"cache", L"C:", L"\\x", L"10"}});
     for (const Case& c : cases) {
         CAPTURE(c.function);
         FbwfSim_ClearScripts();

@@ -68,7 +68,9 @@ TEST_CASE("commit --from and restore --from try every line, report each, and exi
     SimulatedMachine machine;
     CacheOneFile();
     Succeeds({L"sim", L"cache", L"C:", L"\\Data\\b.txt", L"10", L"1"});
-    const ListFile list("C:\t\\Data\\a.txt\r\n\nC:\t\\Data\\missing.txt\nC:\t\\Data\\b.txt\n");
+    Succeeds({L"sim", L"cache", L"C:", L"\\Data\\c.txt", L"10", L"1"});
+    Succeeds({L"sim", L"readonly", L"C:", L"\\Data\\c.txt"});
+    const ListFile list("C:\t\\Data\\a.txt\r\n\nC:\t\\Data\\c.txt\nC:\t\\Data\\b.txt\n");
 
     const ToolRun restore = RunFbwfctl({L"restore", L"--from", list.Path(), L"--json"});
     CHECK(restore.exitCode == 1);
@@ -80,13 +82,16 @@ TEST_CASE("commit --from and restore --from try every line, report each, and exi
     REQUIRE(files.size() == 3);
     CHECK(files[0]["line"].get<int>() == 1);
     CHECK(files[1]["line"].get<int>() == 3);
-    CHECK(files[1]["statusName"].get<std::string>() == "KX_FBWF_FILE_NOT_IN_CACHE");
+    CHECK(files[1]["statusName"].get<std::string>() == "KX_FBWF_FILE_READ_ONLY");
     CHECK(files[2]["ok"].get<bool>()); // tried after the refusal
-    CHECK(Succeeds({L"overlaydetail", L"--json"}).Json()["fileCount"].get<int>() == 0);
+    CHECK(Succeeds({L"overlaydetail", L"--json"}).Json()["fileCount"].get<int>() == 1);
 
+    // The read-only medium refuses the one file left; the two restored are
+    // done already.
+    Succeeds({L"sim", L"readonlyvolume", L"C:"});
     const ToolRun text = RunFbwfctl({L"commit", L"--from", list.Path()});
     CHECK(text.exitCode == 1);
-    CHECK(Contains(text.out, "refused \\Data\\a.txt on C:"));
+    CHECK(Contains(text.out, "refused \\Data\\c.txt on C:"));
     CHECK(Contains(text.out, "Committed 0 of the 3 files of"));
 
     const ListFile bad("C:\t\\Data\\a.txt\nC:\tData\\b.txt\n");

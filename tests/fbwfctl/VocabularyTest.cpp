@@ -58,6 +58,9 @@ TEST_CASE("every --json output has the envelope and names that carry their units
     const std::wstring document = folder.File(L"next.json");
     testsupport::WriteFileBytes(document, Succeeds({L"export"}).out);
     const std::wstring list = folder.File(L"list.txt");
+    // a.txt read-only: the list's restore is refused; missing.txt is done
+    // already.
+    Succeeds({L"sim", L"readonly", L"C:", L"\\Data\\a.txt"});
     testsupport::WriteFileBytes(list, "C:\t\\Data\\a.txt\nC:\t\\Data\\missing.txt\n");
     const std::wstring changed = folder.File(L"changed.json");
     testsupport::WriteFileBytes(changed, R"({"configurationFormat": 1, "cacheThresholdMB": 128,
@@ -103,12 +106,12 @@ TEST_CASE("changing commands say what they changed")
 {
     SimulatedMachine machine;
     Succeeds({L"enable"});
-    const JsonValue added = Succeeds({L"addvolume", L"C:", L"--json"}).Json()["changed"];
+    const JsonValue added = Succeeds({L"addvolume", L"C:", L"--json"}).Json()["change"];
     CHECK(added == JsonValue::parse(R"({"session": "next", "action": "protect", "volume": "C:"})"));
-    const JsonValue excluded = Succeeds({L"addexclusion", L"C:", L"\\Logs", L"--json"}).Json()["changed"];
+    const JsonValue excluded = Succeeds({L"addexclusion", L"C:", L"\\Logs", L"--json"}).Json()["change"];
     CHECK(excluded["action"].get<std::string>() == "addExclusion");
     CHECK(excluded["path"].get<std::string>() == "\\Logs");
-    const JsonValue threshold = Succeeds({L"setthreshold", L"128", L"--json"}).Json()["changed"];
+    const JsonValue threshold = Succeeds({L"setthreshold", L"128", L"--json"}).Json()["change"];
     CHECK(threshold == JsonValue::parse(R"({"session": "next", "setting": "cacheThresholdMB", "value": 128})"));
 }
 

@@ -49,6 +49,11 @@ for name in $(tr -d '\r' <standins-without-write-filter/vara.def | sed -n 's/^ \
 done
 
 cp standins-without-write-filter/*.dll .
+# The device folder holds exactly what a device needs, and the tool runs
+# from it with nothing else but the write filter (here the stand-in).
+device=$(cd fbwfctl && ls | LC_ALL=C sort | tr '\n' ' ')
+[ "$device" = "USAGE.txt fbwfctl.exe fbwfctlrt.dll kxfbwfapi.dll " ] || fail "the device folder holds: $device"
+cp standins-without-write-filter/fbwflib.dll fbwfctl/
 # shellcheck source=../../tools/wine-env.sh
 . "$root/tools/wine-env.sh" "$build"
 wine_use_locale "$wine_locale"
@@ -71,12 +76,16 @@ Its exclusions in the next session: \Logs
 Files in the overlay cache now: none'
 refusal='kx_fbwf_addExclusivePath refused: status -311041, KX_FBWF_NOT_VALID_VOLUME: The given volume is not valid or not protected by FBWF.'
 
+# The tool plays the host with its own runtime, from its own folder.
+version=$(run fbwfctl/fbwfctl.exe --version) || fail "fbwfctl --version from the device folder failed:" "$version"
+grep -q '^host runtime fbwfctlrt.dll ' <<<"$version" || fail "fbwfctl --version printed:" "$version"
+
 for program in fbwf_protect.exe fbwf_protect_cpp.exe fbwf_protect_static.exe; do
-  run fbwfctl.exe sim reset >/dev/null || fail "fbwfctl sim reset failed"
+  run fbwfctl/fbwfctl.exe sim reset >/dev/null || fail "fbwfctl sim reset failed"
   out=$(run "$program" C: '\Logs') || fail "$program exited with $?:" "$out"
   [ "$out" = "$expected" ] || fail "$program printed:" "$out" "instead of:" "$expected"
 
-  run fbwfctl.exe sim fail FbwfAddExclusion 15 >/dev/null || fail "fbwfctl sim fail failed"
+  run fbwfctl/fbwfctl.exe sim fail FbwfAddExclusion 15 >/dev/null || fail "fbwfctl sim fail failed"
   rc=0
   out=$(run "$program" C: '\Logs') || rc=$?
   [ "$rc" -eq 1 ] || fail "$program exited with $rc after the refusal:" "$out"
