@@ -1,22 +1,20 @@
 #include "fbwfctl/commands/BaselineDrift.h"
 
-#include "fbwfctl/binding/AnsiText.h"
-#include "fbwfctl/input/JsonDocument.h"
+#include "fbwfctl/binding/SessionReader.h"
+#include "fbwfctl/commands/DifferenceReport.h"
+#include "fbwfctl/commands/DocumentTarget.h"
+#include "fbwfctl/input/ConfigurationDocument.h"
 
 namespace fbwfctl {
 
 Json BaselineDifferences(CommandContext& context, const std::wstring& document, Session session)
 {
-    const CommandSpec& diff = *FindCommand(L"diff");
-    const std::vector<std::wstring> arguments{document};
-    std::vector<Option> options;
-    if (session == Session::Current)
-        options.push_back({L"--session", L"current"});
-    StringSink out, err;
-    Output output{out, err};
-    CommandContext compare{diff, arguments, options, true, output, context.api, context.simulator};
-    diff.run(compare);
-    return json::Parse(ToUtf8(out.Text())).root["differences"];
+    const DesiredConfig desired = ReadDocumentFile(UsageLine(context.spec), document);
+    const VolumeMap map;
+    const Target target = ResolveTarget(context, DocumentName(document), desired, map);
+    const Comparison comparison =
+        CompareWithSession(target, ReadSession(*context.api, map, session, NamedVolumes(target)));
+    return ReportDifferences(comparison, DocumentName(document), {}).records;
 }
 
 } // namespace fbwfctl

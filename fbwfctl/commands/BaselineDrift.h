@@ -1,7 +1,7 @@
 #pragma once
 // What differs between a baseline document and a session of the machine,
-// found by diff's own comparison, so that check reports drift by exactly the
-// rules diff lists it by.
+// found by the comparison and records diff reports with, so that check
+// reports drift by exactly the rules diff lists it by.
 #include <string>
 
 #include "fbwfctl/commands/Commands.h"
