@@ -37,6 +37,13 @@ std::vector<std::wstring> ListedExclusions(const SessionConfig& next, const Volu
     return known && known->exclusions ? *known->exclusions : std::vector<std::wstring>();
 }
 
+// False for a volume the write filter lists but would not answer for.
+bool Reachable(const SessionConfig& next, const Volume& volume)
+{
+    const VolumeConfig* known = FindVolume(next, volume);
+    return !known || known->unavailable.empty();
+}
+
 bool IsProtected(const SessionConfig& next, const Volume& volume)
 {
     const VolumeConfig* known = FindVolume(next, volume);
@@ -123,7 +130,7 @@ std::vector<Step> PlanSteps(const StartState& start, const Target& target)
     if (target.volumes) {
         Append(changes, VolumeSteps(start.next, *target.volumes));
         for (const TargetVolume& volume : *target.volumes)
-            if (volume.exclusions)
+            if (volume.exclusions && Reachable(start.next, volume.volume))
                 AddExclusionSteps(start, volume, removals, additions);
     }
     Append(changes, removals);
@@ -163,6 +170,21 @@ std::vector<Volume> VolumesWithUnlistedExclusions(const StartState& start, const
                 unlisted.push_back(Known(start.next, volume.volume));
         }
     return unlisted;
+}
+
+void CheckReachable(const StartState& start, const Target& target)
+{
+    if (target.volumes)
+        for (const TargetVolume& volume : *target.volumes)
+            if (volume.exclusions && !Reachable(start.next, volume.volume)) {
+                const VolumeConfig* known = FindVolume(start.next, volume.volume);
+                throw PlanRefused(L"the next session protects " + known->volume.Shown() +
+                                  L", but the write filter would not answer for it (an unplugged drive?): " +
+                                  known->unavailable +
+                                  L" Its exclusions cannot be compared with the document's; "
+                                  L"connect the volume, or leave its \"exclusions\" out of the document to leave "
+                                  L"them as they are.");
+            }
 }
 
 void CheckPlan(const StartState& start, const std::vector<Step>& steps)

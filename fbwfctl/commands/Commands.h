@@ -66,7 +66,8 @@ void ShowCommandHelp(const CommandSpec& spec, bool json, TextSink& out);
 
 // Prints a short confirmation of a change; for scripts {"ok": true} and,
 // when given, the change as a record under "changed".
-void ReportDone(CommandContext& context, const std::wstring& message, const Json& changed = Json());
+void ReportDone(CommandContext& context, const std::wstring& message, const Json& changed = Json(),
+                const std::vector<std::wstring>& warnings = {});
 
 void RunEnable(CommandContext& context);
 void RunDisable(CommandContext& context);

@@ -9,6 +9,7 @@
 #include "fbwfctl/model/FilterName.h"
 #include "fbwfctl/output/Json.h"
 #include "fbwfctl/output/Table.h"
+#include "fbwfctl/output/Warnings.h"
 #include "fbwfctl/output/Wrapped.h"
 
 namespace fbwfctl {
@@ -25,6 +26,9 @@ struct Differences {
     // Volumes protected only in the document, whose exclusions the write
     // filter keeps unlisted while it does not protect them.
     std::vector<std::wstring> unlisted;
+    // Volumes the session protects but the write filter would not answer
+    // for, such as an unplugged drive: their exclusions are unknown.
+    std::vector<std::wstring> unavailable;
 
     void Setting(const char* name, const Json& inDocument, const Json& onMachine, const std::wstring& shownDocument,
                  const std::wstring& shownMachine)
@@ -47,7 +51,7 @@ struct Differences {
                            {"volume", JsonString(volume)},
                            {"path", JsonString(path)},
                            {"onlyIn", onlyInDocument ? "document" : "machine"}});
-        text += L"  exclusion " + path + L" on " + volume + L" only in " +
+        text += L"  exclusion " + Printable(path) + L" on " + volume + L" only in " +
                 (onlyInDocument ? documentName : sessionName) + L"\n";
     }
 
@@ -73,7 +77,7 @@ void CompareFlag(Differences& differences, const char* name, const std::optional
 
 void CompareExclusions(Differences& differences, const TargetVolume& wanted, const VolumeConfig& volume)
 {
-    if (!wanted.exclusions)
+    if (!wanted.exclusions || !volume.exclusions)
         return;
     const std::wstring shown = volume.volume.Shown();
     const std::vector<std::wstring> machine = volume.exclusions.value_or(std::vector<std::wstring>());
@@ -98,7 +102,9 @@ void CompareVolumes(Differences& differences, const std::vector<TargetVolume>& w
             CompareExclusions(differences, volume, *found);
         else
             differences.Volume(volume.volume.Shown(), true);
-        if (volume.exclusions && !(found && found->exclusions))
+        if (volume.exclusions && found && !found->unavailable.empty())
+            differences.unavailable.push_back(volume.volume.Shown());
+        else if (volume.exclusions && !(found && found->exclusions))
             differences.unlisted.push_back(volume.volume.Shown());
     }
     for (const VolumeConfig& volume : session.volumes)
@@ -135,17 +141,31 @@ void RunDiff(CommandContext& context)
     start.sessionName = session == Session::Current ? L"the current session" : L"the next session";
     const VolumeMap map;
     const Target target = ResolveTarget(context, start.documentName, desired, map);
-    const Differences differences =
-        Compare(target, ReadSession(*context.api, map, session, NamedVolumes(target)), start);
+    const SessionConfig machine = ReadSession(*context.api, map, session, NamedVolumes(target));
+    const Differences differences = Compare(target, machine, start);
+    std::vector<std::wstring> warnings = SessionWarnings(machine, start.sessionName);
+    for (std::wstring& warning : DocumentWarnings(target, start.documentName))
+        warnings.push_back(std::move(warning));
     const bool identical = differences.records.empty();
     if (context.json) {
         context.output.out.Write(JsonText({{"ok", true},
                                            {"session", session == Session::Current ? "current" : "next"},
                                            {"identical", identical},
                                            {"differences", differences.records},
-                                           {"unlistedExclusions", JsonStrings(differences.unlisted)}}));
+                                           {"unlistedExclusions", JsonStrings(differences.unlisted)},
+                                           {"unavailableVolumes", JsonStrings(differences.unavailable)},
+                                           {"warnings", JsonStrings(warnings)}}));
         return;
     }
+    WriteWarnings(context.output.err, warnings);
+    std::wstring unavailable;
+    for (const std::wstring& volume : differences.unavailable)
+        unavailable += (unavailable.empty() ? L"" : L", ") + volume;
+    if (!unavailable.empty())
+        context.output.out.Write(Wrapped(L"Not compared: the exclusions of " + unavailable + L", which " +
+                                         start.sessionName +
+                                         L" protects but the write filter would not answer for (an unplugged "
+                                         L"drive?)."));
     std::wstring unlisted;
     for (const std::wstring& volume : differences.unlisted)
         unlisted += (unlisted.empty() ? L"" : L", ") + volume;
