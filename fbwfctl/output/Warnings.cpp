@@ -16,10 +16,11 @@ std::wstring UnavailableVolumeWarning(const VolumeConfig& volume, const std::wst
 {
     if (volume.unavailable.empty())
         return {};
-    return Printable(volume.volume.Shown()) + L" (" + Printable(volume.volume.Argument()) + L") is protected in " +
-           where +
-           L", but the write filter would not answer for it, as for an unplugged "
-           L"drive: " +
+    // The write filter's own name too, where it is not the one shown.
+    const std::wstring& shown = volume.volume.Shown();
+    const std::wstring& listed = volume.volume.Argument();
+    return Printable(shown) + (listed == shown ? L"" : L" (" + Printable(listed) + L")") + L" is protected in " +
+           where + L", but the write filter would not answer for it, as for an unplugged drive: " +
            Printable(volume.unavailable) + L" Its exclusions are unknown; the other volumes are shown.";
 }
 

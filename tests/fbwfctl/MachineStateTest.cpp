@@ -242,7 +242,9 @@ TEST_CASE("a listed volume that the write filter will not answer for is shown as
         CHECK(Strings(now[1]["exclusions"]) == std::vector<std::string>{"\\Temp"});
         CHECK(shown["next"]["volumes"][0]["available"].get<bool>());
         REQUIRE(shown["warnings"].size() == 1);
-        CHECK(Contains(shown["warnings"][0].get<std::string>(), "C: (\\Device\\HarddiskVolume1) is protected in"));
+        CHECK(shown["warnings"][0].get<std::string>().rfind("C:", 0) == 0);
+        CHECK(Contains(shown["warnings"][0].get<std::string>(),
+                       "is protected in the current session, but the write filter would not answer for it"));
     }
 
     refuseNextListing(L"15");
