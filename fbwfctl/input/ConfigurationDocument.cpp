@@ -192,7 +192,7 @@ DesiredConfig ReadDocumentFile(const std::wstring& usage, const std::wstring& pa
             usage,
             DocumentName(path) + L" line " + std::to_wstring(mistake.Line()) +
                 (pointer.empty() ? L"" : L", " + Printable(FromUtf8(pointer.data(), pointer.size()).value_or(L""))) +
-                L": " + FromUtf8(problem.data(), problem.size()).value_or(std::wstring()));
+                L": " + Printable(FromUtf8(problem.data(), problem.size()).value_or(std::wstring())));
     }
 }
 

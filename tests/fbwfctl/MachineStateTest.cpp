@@ -317,3 +317,34 @@ TEST_CASE("a volume the write filter lists under a name no drive maps to is show
     CHECK(InProcess({L"removevolume", L"\\Device\\HarddiskVolume98"}).exitCode == 2);
     FbwfSim_ClearScripts();
 }
+
+TEST_CASE("a control character the tool prints in any message shows escaped")
+{
+    SimulatedMachine machine;
+    Succeeds({L"enable"});
+    Succeeds({L"addvolume", L"C:"});
+    Succeeds({L"sim", L"restart"});
+    const DocumentFile twice("{\"configurationFormat\": 1, \"a\\u001b\": 1, \"a\\u001b\": 2}");
+    struct Case {
+        std::vector<std::wstring> words;
+        DWORD exitCode;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {{L"frob\x1b[2J"}, 2, "unknown command \"frob\\u001B[2j\""},
+        {{L"displayconfig", L"--x\x1b"}, 2, "unknown option \"--x\\u001B\""},
+        {{L"help", L"x\x07"}, 2, "no command \"x\\u0007\""},
+        {{L"removevolume", L"C:", L"\x1b"}, 2, "must be 1 or 0, not \"\\u001B\""},
+        {{L"apply", twice.Path()}, 2, "line 1, /a\\u001B: key \"a\\u001B\" is given twice"},
+        // The simulator plays a program that writes such a file.
+        {{L"sim", L"cache", L"C:", L"\\tab\there", L"10"}, 0, "Cached \\tab\\u0009here on C:"},
+        {{L"overlaydetail"}, 0, "\\tab\\u0009here"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = RunFbwfctl(c.words);
+        INFO(run.out << run.err);
+        CHECK(run.exitCode == c.exitCode);
+        CHECK(Contains(Unwrapped(run.out + run.err), c.shown));
+        CHECK((run.out + run.err).find_first_of("\t\x07\x1b") == std::string::npos);
+    }
+}
