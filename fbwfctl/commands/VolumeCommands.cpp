@@ -46,8 +46,10 @@ bool ListsExclusion(FbwfApi& api, const Volume& volume, const std::wstring& path
 {
     try {
         return NameSet(api.GetExclusions(Session::Next, volume.Argument())).Holds(path);
-    } catch (const ApiFailure&) {
-        return false; // not protected, or not there: the write filter judges the removal
+    } catch (const ApiFailure& failure) {
+        if (failure.Status() != KX_FBWF_NOT_VALID_VOLUME)
+            throw;
+        return false; // not protected in the next session: it lists nothing
     }
 }
 
