@@ -19,6 +19,28 @@ std::optional<std::vector<std::wstring>> ExclusionsIfListed(FbwfApi& api, Sessio
     }
 }
 
+// The write filter lists a volume it cannot query, such as an unplugged
+// drive, and then refuses it as no such volume (15) or an invalid argument
+// (87): one such volume must not hide the others.
+bool RefusesListedVolume(const ApiFailure& failure)
+{
+    return failure.Status() == KX_FBWF_NOT_VALID_VOLUME || failure.Status() == KX_FBWF_INVALID_ARGUMENT;
+}
+
+VolumeConfig ListedVolume(FbwfApi& api, Session session, const Volume& volume)
+{
+    VolumeConfig config{volume, true, std::nullopt, {}};
+    try {
+        config.exclusions = api.GetExclusions(session, volume.filterName);
+    } catch (const ApiFailure& failure) {
+        if (!RefusesListedVolume(failure))
+            throw;
+        config.unavailable =
+            failure.Described() ? failure.Description() : L"status " + std::to_wstring(failure.Status());
+    }
+    return config;
+}
+
 } // namespace
 
 SessionConfig ReadSession(FbwfApi& api, const VolumeMap& map, Session session, const std::vector<Volume>& alsoAsk)
@@ -31,7 +53,7 @@ SessionConfig ReadSession(FbwfApi& api, const VolumeMap& map, Session session, c
         if (HoldsVolume(listed, volume))
             continue;
         listed.push_back(volume);
-        config.volumes.push_back({volume, true, api.GetExclusions(session, name)});
+        config.volumes.push_back(ListedVolume(api, session, volume));
     }
     for (const Volume& volume : alsoAsk)
         if (!FindVolume(config, volume))

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "fbwfctl/model/FilterName.h"
 #include "fbwfctl/model/ToolError.h"
 #include "fbwfctl/output/Table.h"
 
@@ -125,14 +126,15 @@ Action UnprotectAction(const Volume& volume, bool dropExclusions)
 Action ExcludeAction(const Volume& volume, const std::wstring& path)
 {
     const std::wstring name = volume.Argument();
-    return {VolumeChange(L"exclude " + path + L" on " + volume.Shown(), "addExclusion", volume, path, false),
+    return {VolumeChange(L"exclude " + Printable(path) + L" on " + volume.Shown(), "addExclusion", volume, path, false),
             [=](FbwfApi& api) { api.AddExclusion(name, path); }};
 }
 
 Action StopExcludingAction(const Volume& volume, const std::wstring& path)
 {
     const std::wstring name = volume.Argument();
-    return {VolumeChange(L"stop excluding " + path + L" on " + volume.Shown(), "removeExclusion", volume, path, true),
+    return {VolumeChange(L"stop excluding " + Printable(path) + L" on " + volume.Shown(), "removeExclusion", volume,
+                         path, true),
             [=](FbwfApi& api) { api.RemoveExclusion(name, path); }};
 }
 

@@ -19,6 +19,7 @@
 #include "fbwfctl/model/ToolError.h"
 #include "fbwfctl/output/ChangeJson.h"
 #include "fbwfctl/output/Json.h"
+#include "fbwfctl/output/Warnings.h"
 #include "fbwfctl/output/Wrapped.h"
 
 namespace fbwfctl {
@@ -92,11 +93,12 @@ std::wstring UnlistedNote(const std::vector<Volume>& unlisted)
 }
 
 void Report(CommandContext& context, const std::wstring& file, const std::vector<Change>& changes, bool dryRun,
-            const std::vector<Volume>& unlisted = {})
+            const std::vector<std::wstring>& warnings, const std::vector<Volume>& unlisted = {})
 {
     const std::wstring path = DocumentName(file);
     if (context.json) {
-        Json json = {{"ok", true}, {"dryRun", dryRun}, {"changes", ChangesJson(changes)}};
+        Json json = {
+            {"ok", true}, {"dryRun", dryRun}, {"changes", ChangesJson(changes)}, {"warnings", JsonStrings(warnings)}};
         if (dryRun) {
             Json volumes = Json::array();
             for (const Volume& volume : unlisted)
@@ -178,6 +180,12 @@ void RunApply(CommandContext& context)
     const bool dryRun = HasOption(context, L"--dry-run");
     FbwfApi& api = *context.api;
     const StartState start = ReadStartState(api, map, target);
+    std::vector<std::wstring> warnings = SessionWarnings(start.next, L"the next session");
+    for (std::wstring& warning : DocumentWarnings(target, DocumentName(path)))
+        warnings.push_back(std::move(warning));
+    if (!context.json)
+        WriteWarnings(context.output.err, warnings);
+    CheckReachable(start, target);
     const std::vector<Step> steps = PlanSteps(start, target);
     CheckPlan(start, steps);
     if (dryRun || steps.empty()) {
@@ -188,7 +196,7 @@ void RunApply(CommandContext& context)
             if (earlier && earlier->document == DocumentName(path))
                 RemoveJournal();
         }
-        Report(context, path, Records(steps), dryRun, VolumesWithUnlistedExclusions(start, target));
+        Report(context, path, Records(steps), dryRun, warnings, VolumesWithUnlistedExclusions(start, target));
         return;
     }
     const std::optional<JournalEntry> earlier = EarlierJournal(map);
@@ -235,7 +243,7 @@ void RunApply(CommandContext& context)
         throw;
     }
     RemoveJournal();
-    Report(context, path, transaction.Made(), false);
+    Report(context, path, transaction.Made(), false, warnings);
 }
 
 } // namespace fbwfctl

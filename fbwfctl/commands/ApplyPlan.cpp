@@ -111,6 +111,18 @@ std::vector<Volume> VolumesWithUnlistedExclusions(const StartState& start, const
     return CompareWithSession(target, start.next).unlisted;
 }
 
+void CheckReachable(const StartState& start, const Target& target)
+{
+    const std::vector<Volume> unavailable = CompareWithSession(target, start.next).unavailable;
+    if (unavailable.empty())
+        return;
+    const VolumeConfig* known = FindVolume(start.next, unavailable.front());
+    throw PlanRefused(L"the next session protects " + known->volume.Shown() +
+                      L", but the write filter would not answer for it (an unplugged drive?): " + known->unavailable +
+                      L" Its exclusions cannot be compared with the document's; connect the volume, or leave its "
+                      L"\"exclusions\" out of the document to leave them as they are.");
+}
+
 void CheckPlan(const StartState& start, const std::vector<Step>& steps)
 {
     for (const Step& step : steps)

@@ -47,6 +47,11 @@ std::vector<Step> ProtectionSteps(const std::vector<Step>& steps);
 // next session does not protect them: the write filter keeps their
 // exclusions unlisted, so a plan made before protecting them cannot be whole.
 std::vector<Volume> VolumesWithUnlistedExclusions(const StartState& start, const Target& target);
+// Throws PlanRefused when the document lists exclusions for a volume that
+// the write filter protects but would not answer for (an unplugged drive):
+// they cannot be compared, so no plan would be whole. Left out, they are
+// left as they are, as export writes such a volume.
+void CheckReachable(const StartState& start, const Target& target);
 // Throws PlanRefused for the first step that the machine's state forbids.
 void CheckPlan(const StartState& start, const std::vector<Step>& steps);
 

@@ -1,6 +1,7 @@
 #include "fbwfctl/commands/Arguments.h"
 
 #include "fbwfctl/model/ArgumentText.h"
+#include "fbwfctl/model/FilterName.h"
 #include "fbwfctl/model/ToolError.h"
 
 namespace fbwfctl {
@@ -36,7 +37,7 @@ Session SessionOption(const CommandContext& context)
         return Session::Next;
     if (*value == L"current")
         return Session::Current;
-    ThrowUsage(context, L"--session must be current or next, not \"" + *value + L"\".");
+    ThrowUsage(context, L"--session must be current or next, not \"" + Printable(*value) + L"\".");
 }
 
 std::uint32_t PercentOption(const CommandContext& context, const wchar_t* name, std::uint32_t absent)
@@ -57,8 +58,18 @@ std::uint32_t NumberOption(const CommandContext& context, const wchar_t* name, s
 
 const std::wstring& PathArgument(const CommandContext& context, std::size_t index)
 {
-    const std::wstring& path = context.arguments.at(index);
-    const std::wstring problem = PathProblem(path);
+    return CheckedPath(context, context.arguments.at(index));
+}
+
+const std::wstring& CheckedPath(const CommandContext& context, const std::wstring& path)
+{
+    // The simulator plays a program writing a file, which may name anything;
+    // what the tool hands the write filter is refused.
+    const bool simulated = context.spec.group == CommandGroup::Simulator;
+    const std::wstring forbidden = simulated ? std::wstring() : ForbiddenInPath(path);
+    if (!forbidden.empty())
+        throw UsageError(forbidden, UsageLine(context.spec));
+    const std::wstring problem = PathProblem(path, simulated);
     // A shell such as bash drops the backslashes of an unquoted \Data\x.txt:
     // what arrives would name another file, and the write filter takes it.
     if (!problem.empty())
@@ -78,7 +89,7 @@ bool FlagArgument(const CommandContext& context, std::size_t index, const wchar_
         return true;
     if (text == L"0")
         return false;
-    ThrowUsage(context, std::wstring(name) + L" must be 1 or 0, not \"" + text + L"\".");
+    ThrowUsage(context, std::wstring(name) + L" must be 1 or 0, not \"" + Printable(text) + L"\".");
 }
 
 } // namespace fbwfctl

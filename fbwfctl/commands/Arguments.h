@@ -18,6 +18,8 @@ std::uint32_t NumberOption(const CommandContext& context, const wchar_t* name, s
 // A path on a volume, which starts with a backslash. An empty path goes on
 // to the write filter, which refuses it in its own words.
 const std::wstring& PathArgument(const CommandContext& context, std::size_t index);
+// The same for a path taken from a word, such as the path of C:\Logs.
+const std::wstring& CheckedPath(const CommandContext& context, const std::wstring& path);
 // 1 or 0; `absent` when the optional argument is not given.
 bool FlagArgument(const CommandContext& context, std::size_t index, const wchar_t* name, bool absent);
 // A percentage given with an option, e.g. --warn 80 or --warn 80%, from 1 to

@@ -1,4 +1,5 @@
 #include "fbwfctl/commands/CommandLine.h"
+#include "fbwfctl/model/FilterName.h"
 
 #include "fbwfctl/model/ToolError.h"
 
@@ -63,7 +64,7 @@ Option TakeOption(const std::wstring& word, const std::vector<std::wstring>& wor
         name = aliased;
     const OptionSpec* spec = FindOption(name);
     if (!spec)
-        throw UsageError(L"unknown option \"" + word + L"\".", kGeneralUsage);
+        throw UsageError(L"unknown option \"" + Printable(word) + L"\".", kGeneralUsage);
     if (!spec->value) {
         if (equals != std::wstring::npos)
             throw UsageError(name + L" takes no value.", kGeneralUsage);

@@ -1,4 +1,5 @@
 #include "fbwfctl/commands/Commands.h"
+#include "fbwfctl/model/ThresholdRange.h"
 
 namespace fbwfctl {
 
@@ -26,6 +27,10 @@ const std::wstring kListRun =
     L"filter's refusal would not tell such a file from one Windows kept it from. --dry-run only shows what would be "
     L"done. A summary line ends the report; with --json, \"changed\" says whether any file was.";
 
+const std::wstring kVolumeNames =
+    L"VOLUME is a drive letter, with or without its colon (C: or C), a device name (\\Device\\HarddiskVolume1) "
+    L"or a GUID name (\\\\?\\Volume{...}\\).";
+
 } // namespace
 
 const std::vector<CommandSpec>& AllCommands()
@@ -36,21 +41,29 @@ const std::vector<CommandSpec>& AllCommands()
     static const std::vector<CommandSpec> commands = {
         {L"enable", L"", L"Enable the write filter.", G::Filter, 0, 0, A::Locked, RunEnable},
         {L"disable", L"", L"Disable the write filter.", G::Filter, 0, 0, A::Locked, RunDisable},
-        {L"setthreshold", L"MB", L"Set the cache's size limit: 16 to 1024 MB.", G::Filter, 1, 1, A::Locked,
+        {L"setthreshold", L"MB", L"Set the cache's size limit in megabytes.", G::Filter, 1, 1, A::Locked,
          RunSetThreshold,
-         L"MB is the overlay cache's size limit in megabytes, 16 to 1024 on 32-bit systems; the write filter "
+         L"MB is the overlay cache's size limit in megabytes, " + ThresholdRangeText() + L"; the write filter "
          L"judges the range. " + kNeedsEnabledFilter},
         {L"setcompression", L"1|0", L"Compress the overlay cache (1) or not (0).", G::Filter, 1, 1, A::Locked,
          RunSetCompression, kNeedsEnabledFilter},
         {L"setpreallocation", L"1|0", L"Pre-allocate the overlay cache (1) or not (0).",
          G::Filter, 1, 1, A::Locked, RunSetPreallocation, kNeedsEnabledFilter},
-        {L"addvolume", L"VOLUME", L"Protect a volume, e.g. C:.", G::Volumes, 1, 1, A::Locked, RunAddVolume},
+        {L"addvolume", L"VOLUME", L"Protect a volume, e.g. C: or C.", G::Volumes, 1, 1, A::Locked, RunAddVolume,
+         kVolumeNames},
         {L"removevolume", L"VOLUME [1|0]", L"Unprotect it; 1 also drops its exclusions.", G::Volumes,
-         1, 2, A::Locked, RunRemoveVolume},
-        {L"addexclusion", L"VOLUME PATH", L"Let writes below PATH reach the volume.", G::Volumes, 2,
-         2, A::Locked, RunAddExclusion},
+         1, 2, A::Locked, RunRemoveVolume,
+         kVolumeNames + L" A volume the write filter lists but cannot reach, such as an unplugged drive, is named "
+         L"as displayconfig shows it."},
+        {L"addexclusion", L"VOLUME PATH", L"Let writes below PATH reach the volume.", G::Volumes, 1,
+         2, A::Locked, RunAddExclusion,
+         L"PATH starts with a backslash, from the volume's root (\\Logs). One argument may give both, as in "
+         L"fbwfctl addexclusion C:\\Logs. A path with a control character (a tab, a line break) is refused."},
         {L"removeexclusion", L"VOLUME PATH", L"Filter writes below PATH again.",
-         G::Volumes, 2, 2, A::Locked, RunRemoveExclusion},
+         G::Volumes, 1, 2, A::Locked, RunRemoveExclusion,
+         L"Takes VOLUME PATH or one argument such as C:\\Logs, as addexclusion does. An exclusion that the next "
+         L"session lists in another form (Logs, C:\\Logs, \\Logs\\, added by a program through the library) is "
+         L"removed by the path as displayconfig shows it, e.g. fbwfctl removeexclusion C: Logs."},
         {L"commit", L"VOLUME PATH", L"Write a cached file through to the volume.", G::Volumes, 2, 2, A::Locked,
          RunCommit,
          L"A file without changes in the overlay cache has nothing to commit: the command says so and exits with 0 "

@@ -66,8 +66,10 @@ std::vector<std::wstring> UsagePieces(const CommandSpec& spec);
 void ShowCommandHelp(const CommandSpec& spec, bool json, TextSink& out);
 
 // Prints a short confirmation of a change; for scripts {"ok": true} and,
-// when given, "changed": true beside the change as a record under "change".
-void ReportDone(CommandContext& context, const std::wstring& message, const Json& change = Json());
+// when given, "changed": true beside the change as a record under "change",
+// and the warnings (stderr in text, "warnings" in JSON).
+void ReportDone(CommandContext& context, const std::wstring& message, const Json& change = Json(),
+                const std::vector<std::wstring>& warnings = {});
 // The same for a change the machine had already: it exits 0 as well, so
 // that running a command twice is no failure, and says "changed": false, so
 // that a configuration engine can tell a change from a no-op.

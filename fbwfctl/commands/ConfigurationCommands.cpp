@@ -4,12 +4,19 @@
 #include "fbwfctl/commands/Arguments.h"
 #include "fbwfctl/commands/Commands.h"
 #include "fbwfctl/input/ConfigurationDocument.h"
+#include "fbwfctl/output/Warnings.h"
 
 namespace fbwfctl {
 
 void RunExport(CommandContext& context)
 {
-    context.output.out.Write(WriteDocument(ReadSession(*context.api, VolumeMap(), SessionOption(context))));
+    const Session session = SessionOption(context);
+    const SessionConfig config = ReadSession(*context.api, VolumeMap(), session);
+    context.output.out.Write(WriteDocument(config));
+    // The document stays the bare input of apply: warnings go to standard
+    // error, with --json too.
+    WriteWarnings(context.output.err,
+                  SessionWarnings(config, session == Session::Current ? L"the current session" : L"the next session"));
 }
 
 } // namespace fbwfctl

@@ -8,9 +8,31 @@
 #include "fbwfctl/commands/DocumentTarget.h"
 #include "fbwfctl/input/ConfigurationDocument.h"
 #include "fbwfctl/output/Json.h"
+#include "fbwfctl/output/Warnings.h"
 #include "fbwfctl/output/Wrapped.h"
 
 namespace fbwfctl {
+
+namespace {
+
+std::vector<std::wstring> ShownNames(const std::vector<Volume>& volumes)
+{
+    std::vector<std::wstring> names;
+    for (const Volume& volume : volumes)
+        names.push_back(volume.Shown());
+    return names;
+}
+
+// "C:, D:"
+std::wstring NameList(const std::vector<Volume>& volumes)
+{
+    std::wstring list;
+    for (const Volume& volume : volumes)
+        list += (list.empty() ? L"" : L", ") + volume.Shown();
+    return list;
+}
+
+} // namespace
 
 void RunDiff(CommandContext& context)
 {
@@ -21,12 +43,12 @@ void RunDiff(CommandContext& context)
     const std::wstring sessionName = session == Session::Current ? L"the current session" : L"the next session";
     const VolumeMap map;
     const Target target = ResolveTarget(context, documentName, desired, map);
-    const Comparison comparison =
-        CompareWithSession(target, ReadSession(*context.api, map, session, NamedVolumes(target)));
+    const SessionConfig machine = ReadSession(*context.api, map, session, NamedVolumes(target));
+    const Comparison comparison = CompareWithSession(target, machine);
     const DifferenceReport differences = ReportDifferences(comparison, documentName, sessionName);
-    std::vector<std::wstring> unlistedNames;
-    for (const Volume& volume : comparison.unlisted)
-        unlistedNames.push_back(volume.Shown());
+    std::vector<std::wstring> warnings = SessionWarnings(machine, sessionName);
+    for (std::wstring& warning : DocumentWarnings(target, documentName))
+        warnings.push_back(std::move(warning));
     const bool identical = differences.records.empty();
     // As git diff --exit-code: a script or an engine tells a match by the
     // exit code alone.
@@ -37,12 +59,18 @@ void RunDiff(CommandContext& context)
                                            {"session", session == Session::Current ? "current" : "next"},
                                            {"identical", identical},
                                            {"differences", differences.records},
-                                           {"unlistedExclusions", JsonStrings(unlistedNames)}}));
+                                           {"unlistedExclusions", JsonStrings(ShownNames(comparison.unlisted))},
+                                           {"unavailableVolumes", JsonStrings(ShownNames(comparison.unavailable))},
+                                           {"warnings", JsonStrings(warnings)}}));
         return;
     }
-    std::wstring unlisted;
-    for (const std::wstring& volume : unlistedNames)
-        unlisted += (unlisted.empty() ? L"" : L", ") + volume;
+    WriteWarnings(context.output.err, warnings);
+    const std::wstring unavailable = NameList(comparison.unavailable);
+    if (!unavailable.empty())
+        context.output.out.Write(Wrapped(L"Not compared: the exclusions of " + unavailable + L", which " + sessionName +
+                                         L" protects but the write filter would not answer for (an unplugged "
+                                         L"drive?)."));
+    const std::wstring unlisted = NameList(comparison.unlisted);
     if (!unlisted.empty())
         context.output.out.Write(Wrapped(L"Not compared: the exclusions of " + unlisted + L", which " + sessionName +
                                          L" does not protect; the write filter keeps them unlisted until the volume "

@@ -1,5 +1,6 @@
 #include "fbwfctl/commands/DifferenceReport.h"
 
+#include "fbwfctl/model/FilterName.h"
 #include "fbwfctl/output/Table.h"
 
 namespace fbwfctl {
@@ -36,7 +37,7 @@ struct Lines {
                                   {"volume", JsonString(volume)},
                                   {"path", JsonString(path)},
                                   {"onlyIn", onlyInDocument ? "document" : "machine"}});
-        report.text += L"  exclusion " + path + L" on " + volume + L" only in " +
+        report.text += L"  exclusion " + Printable(path) + L" on " + volume + L" only in " +
                        (onlyInDocument ? documentName : sessionName) + L"\n";
     }
 

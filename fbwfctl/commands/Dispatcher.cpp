@@ -68,7 +68,8 @@ const CommandSpec& LookUp(const Invocation& invocation)
                              NearestCommand(invocation.command) + L".",
                          kSimUsage);
     if (!spec)
-        throw UsageError(L"unknown command \"" + invocation.command + L"\"" + NearestCommand(invocation.command) + L".",
+        throw UsageError(L"unknown command \"" + Printable(invocation.command) + L"\"" +
+                             NearestCommand(invocation.command) + L".",
                          kGeneralUsage);
     return *spec;
 }

@@ -7,6 +7,7 @@
 #include "fbwfctl/model/FilterName.h"
 #include "fbwfctl/output/Json.h"
 #include "fbwfctl/output/Table.h"
+#include "fbwfctl/output/Warnings.h"
 
 namespace fbwfctl {
 
@@ -43,6 +44,8 @@ public:
     void AddVolume(const Volume& volume, const VolumeConfig* now, const VolumeConfig* later)
     {
         table.AddRow({volume.Shown(), VolumeCell(now), VolumeCell(later)});
+        for (const VolumeConfig* config : {now, later})
+            unavailable = unavailable || (config && !config->unavailable.empty());
         const NameSet nowExcluded(ListedExclusions(now)), laterExcluded(ListedExclusions(later));
         for (const std::wstring& path : Union(ListedExclusions(now), ListedExclusions(later)))
             table.AddRow(
@@ -55,16 +58,23 @@ public:
         if (unlisted)
             sink.Write(L"?: the write filter lists no exclusions for a volume that it does not protect\n"
                        L"in that session.\n");
+        if (unavailable)
+            sink.Write(L"unavailable: protected, but the write filter would not answer for the volume\n"
+                       L"(an unplugged drive?); its exclusions are unknown.\n");
     }
 
 private:
     static std::wstring VolumeCell(const VolumeConfig* volume)
     {
+        if (volume && !volume->unavailable.empty())
+            return L"unavailable";
         return volume && volume->isProtected ? L"protected" : L"-";
     }
 
     std::wstring ExclusionCell(const VolumeConfig* volume, const NameSet& excluded, const std::wstring& path)
     {
+        if (volume && !volume->unavailable.empty())
+            return L"?";
         if (!volume || !volume->exclusions) {
             unlisted = true;
             return L"?";
@@ -74,6 +84,7 @@ private:
 
     Table table{{{L"Volume / exclusion"}, {L"Current session"}, {L"Next session"}}};
     bool unlisted = false;
+    bool unavailable = false;
 };
 
 void WriteText(TextSink& sink, const SessionConfig& current, const SessionConfig& next)
@@ -112,9 +123,11 @@ Json VolumesJson(const SessionConfig& config, bool isProtected)
     for (const VolumeConfig& volume : config.volumes) {
         if (volume.isProtected != isProtected || (!isProtected && !HasListedExclusions(volume)))
             continue;
+        const bool available = volume.unavailable.empty();
         volumes.push_back({{"volume", JsonString(volume.volume.Shown())},
                            {"filterName", JsonString(volume.volume.Argument())},
-                           {"exclusions", JsonStrings(ListedExclusions(&volume))}});
+                           {"available", available},
+                           {"exclusions", available ? JsonStrings(ListedExclusions(&volume)) : Json()}});
     }
     return volumes;
 }
@@ -149,11 +162,18 @@ void RunDisplayConfig(CommandContext& context)
             candidates.push_back(drive);
     const SessionConfig current = ReadSession(api, map, Session::Current, candidates);
     const SessionConfig next = ReadSession(api, map, Session::Next, candidates);
+    std::vector<std::wstring> warnings = SessionWarnings(current, L"the current session");
+    for (std::wstring& warning : SessionWarnings(next, L"the next session"))
+        warnings.push_back(std::move(warning));
     if (!context.json) {
         WriteText(context.output.out, current, next);
+        WriteWarnings(context.output.err, warnings);
         return;
     }
-    context.output.out.Write(JsonText({{"ok", true}, {"current", SessionJson(current)}, {"next", SessionJson(next)}}));
+    context.output.out.Write(JsonText({{"ok", true},
+                                       {"current", SessionJson(current)},
+                                       {"next", SessionJson(next)},
+                                       {"warnings", JsonStrings(warnings)}}));
 }
 
 } // namespace fbwfctl

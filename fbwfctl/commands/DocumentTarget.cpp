@@ -2,6 +2,7 @@
 
 #include "fbwfctl/commands/Arguments.h"
 #include "fbwfctl/commands/VolumeArgument.h"
+#include "fbwfctl/model/ExclusionForm.h"
 #include "fbwfctl/model/FilterName.h"
 
 namespace fbwfctl {
@@ -16,7 +17,9 @@ Target ResolveTarget(const CommandContext& context, const std::wstring& path, co
     std::vector<Volume> seen;
     for (const DesiredVolume& wanted : *desired.volumes) {
         const std::wstring where = path + L" line " + std::to_wstring(wanted.line) + L": \"volume\": ";
-        const std::optional<Volume> volume = map.Resolve(wanted.name);
+        std::optional<Volume> volume = map.Resolve(wanted.name);
+        if (!volume && context.api)
+            volume = ListedVolume(*context.api, map, wanted.name); // e.g. an unplugged drive, as export names it
         if (!volume)
             ThrowUsage(context, where + UnknownVolumeProblem(wanted.name));
         if (HoldsVolume(seen, *volume))
@@ -35,6 +38,19 @@ std::vector<Volume> NamedVolumes(const Target& target)
         for (const TargetVolume& volume : *target.volumes)
             named.push_back(volume.volume);
     return named;
+}
+
+std::vector<std::wstring> DocumentWarnings(const Target& target, const std::wstring& path)
+{
+    std::vector<std::wstring> warnings;
+    if (target.volumes)
+        for (const TargetVolume& volume : *target.volumes)
+            for (const std::wstring& excluded : volume.exclusions.value_or(std::vector<std::wstring>())) {
+                std::wstring warning = UnusualExclusionWarning(volume.volume.Shown(), excluded, path);
+                if (!warning.empty())
+                    warnings.push_back(std::move(warning));
+            }
+    return warnings;
 }
 
 } // namespace fbwfctl

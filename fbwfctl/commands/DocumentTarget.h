@@ -32,5 +32,8 @@ std::vector<Volume> NamedVolumes(const Target& target);
 // this machine's, or one named twice, is a usage error naming its line.
 Target ResolveTarget(const CommandContext& context, const std::wstring& path, const DesiredConfig& desired,
                      const VolumeMap& map);
+// The warnings about the exclusions a document gives in another form than
+// the documented one (Logs, C:\Logs, \Logs\).
+std::vector<std::wstring> DocumentWarnings(const Target& target, const std::wstring& path);
 
 } // namespace fbwfctl

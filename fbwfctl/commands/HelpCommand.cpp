@@ -1,6 +1,7 @@
 // help: every command from the table, grouped, one group, or one command's
 // usage; as text or, with --json, as one document.
 #include <algorithm>
+#include "fbwfctl/model/FilterName.h"
 
 #include "fbwfctl/commands/CommandLine.h"
 #include "fbwfctl/commands/Commands.h"
@@ -174,7 +175,7 @@ void RunHelp(CommandContext& context)
     }
     const CommandSpec* spec = FindCommand(name);
     if (!spec)
-        throw UsageError(L"no command \"" + name + L"\" to explain.", kGeneralUsage);
+        throw UsageError(L"no command \"" + Printable(name) + L"\" to explain.", kGeneralUsage);
     ShowCommandHelp(*spec, context.json, out);
 }
 

@@ -137,7 +137,8 @@ Listing Listed(const std::vector<CachedFile>& files, const std::optional<ReadOnl
     return listing;
 }
 
-std::wstring MemoryText(const CacheUse& use)
+// `simulated`: the simulator is the write filter in use.
+std::wstring MemoryText(const CacheUse& use, bool simulated)
 {
     Table memory({{L"Cache memory in use"}, {L"Bytes", Align::Right}});
     memory.AddRow({L"File data", GroupedNumber(use.usage.fileData)});
@@ -150,8 +151,12 @@ std::wstring MemoryText(const CacheUse& use)
         text += L"\n" + GroupedNumber(use.InUse()) + L" bytes in use: " + PercentText(*percent) +
                 L" of the cache threshold, " + ThresholdText(use.threshold) + L".\n";
     // The figures would otherwise look too large next to the files' sizes.
-    return text + L"File data is counted in 4 KB units: each cached file takes whole units of\n"
-                  L"4,096 bytes.\n\n";
+    // Only the simulator's unit is known: the real write filter documents
+    // its memory in bytes and names no unit.
+    if (!simulated)
+        return text + L"\n";
+    return text + L"File data is counted in 4 KB units by the simulated write filter: each cached\n"
+                  L"file takes whole units of 4,096 bytes.\n\n";
 }
 
 void WriteText(CommandContext& context, const CacheUse& use, const Listing& listing,
@@ -159,7 +164,7 @@ void WriteText(CommandContext& context, const CacheUse& use, const Listing& list
 {
     const std::vector<ListedFile>& files = listing.files;
     TextSink& out = context.output.out;
-    out.Write(MemoryText(use));
+    out.Write(MemoryText(use, context.simulator->Available()));
     if (files.empty()) {
         out.Write(chosen ? L"The overlay cache holds no files on " + chosen->Shown() + L".\n"
                          : L"The overlay cache holds no files.\n");

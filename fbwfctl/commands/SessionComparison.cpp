@@ -63,6 +63,10 @@ void CompareVolume(Comparison& comparison, const TargetVolume& wanted, const Ses
         AddOnlyIn(comparison, DifferenceKind::Volume, volume, {}, true);
     if (!wanted.exclusions)
         return;
+    if (found && !found->unavailable.empty()) {
+        comparison.unavailable.push_back(volume);
+        return;
+    }
     const bool listed = found && found->exclusions;
     if (!listed)
         comparison.unlisted.push_back(volume);

@@ -40,6 +40,10 @@ struct Comparison {
     // list theirs (the write filter keeps the exclusions of a volume it does
     // not protect unlisted): compared as if they had none.
     std::vector<Volume> unlisted;
+    // Volumes the document gives exclusions for that the session protects
+    // but the write filter would not answer for (an unplugged drive): their
+    // exclusions are unknown, and not compared.
+    std::vector<Volume> unavailable;
 };
 
 Comparison CompareWithSession(const Target& target, const SessionConfig& session);

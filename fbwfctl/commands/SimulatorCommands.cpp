@@ -2,6 +2,7 @@
 // and the library on a machine without the real one.
 #include <cwchar>
 #include <utility>
+#include "fbwfctl/model/FilterName.h"
 
 #include "fbwfctl/binding/SystemError.h"
 #include "fbwfctl/binding/VolumeIdentity.h"
@@ -131,11 +132,11 @@ void RunSimCache(CommandContext& context)
     const std::uint32_t handles =
         context.arguments.size() > 3 ? NumberArgument(context, 3, L"HANDLES", 0xFFFFFFFFu) : 0;
     if (context.simulator->WriteFile(volume, path, size, handles)) {
-        ReportDone(context, L"Written through to " + volume + L", not cached: " + path +
+        ReportDone(context, L"Written through to " + volume + L", not cached: " + Printable(path) +
                                 L" lies below an exclusion of the current session.");
         return;
     }
-    ReportDone(context, L"Cached " + path + L" on " + volume + L" (" + GroupedNumber(size) + L" bytes, " +
+    ReportDone(context, L"Cached " + Printable(path) + L" on " + volume + L" (" + GroupedNumber(size) + L" bytes, " +
                             GroupedNumber(handles) + (handles == 1 ? L" open handle)." : L" open handles)."));
 }
 

@@ -4,7 +4,9 @@
 #include "fbwfctl/commands/CachedFiles.h"
 #include "fbwfctl/commands/Commands.h"
 #include "fbwfctl/commands/VolumeArgument.h"
+#include "fbwfctl/model/ExclusionForm.h"
 #include "fbwfctl/model/FilterName.h"
+#include "fbwfctl/model/ToolError.h"
 
 namespace fbwfctl {
 
@@ -12,7 +14,44 @@ namespace {
 
 std::wstring OnVolume(const std::wstring& path, const Volume& volume)
 {
-    return path + L" on " + volume.Shown();
+    return Printable(path) + L" on " + volume.Shown();
+}
+
+struct VolumeAndPath {
+    Volume volume;
+    std::wstring path;
+};
+
+// VOLUME PATH, or one word with both, C:\Logs, as fbwfmgr's older
+// /addexclusion takes it. The path is not checked yet.
+VolumeAndPath ExclusionArguments(const CommandContext& context)
+{
+    const VolumeMap map;
+    if (context.arguments.size() == 2)
+        return {VolumeArgument(context, map, 0), context.arguments[1]};
+    const std::wstring& both = context.arguments[0];
+    if (NamesItsVolume(both))
+        return {VolumeArgument(context, map, both.substr(0, 2)), both.substr(2)};
+    const bool lostBackslash = both.size() > 2 && both[1] == L':';
+    throw UsageError(L"\"" + Printable(both) +
+                         L"\" is not a path with its drive letter such as C:\\Logs: give VOLUME and PATH, or one "
+                         L"such path.",
+                     UsageLine(context.spec),
+                     lostBackslash ? L"Quote a path in bash, which drops backslashes that are not quoted: '" +
+                                         both.substr(0, 2) + L"\\" + both.substr(2) + L"'."
+                                   : std::wstring());
+}
+
+// Whether the next session lists this very path for the volume.
+bool ListsExclusion(FbwfApi& api, const Volume& volume, const std::wstring& path)
+{
+    try {
+        return NameSet(api.GetExclusions(Session::Next, volume.Argument())).Holds(path);
+    } catch (const ApiFailure& failure) {
+        if (failure.Status() != KX_FBWF_NOT_VALID_VOLUME)
+            throw;
+        return false; // not protected in the next session: it lists nothing
+    }
 }
 
 // What a command changed, as scripts read it: the session it applies to,
@@ -90,11 +129,11 @@ void RunRemoveVolume(CommandContext& context)
 
 void RunAddExclusion(CommandContext& context)
 {
-    const VolumeMap map;
-    const Volume volume = VolumeArgument(context, map, 0);
-    const std::wstring& path = PathArgument(context, 1);
+    const VolumeAndPath target = ExclusionArguments(context);
+    const Volume& volume = target.volume;
+    const std::wstring& path = CheckedPath(context, target.path);
     const Json change = Changed("next", "addExclusion", volume.Shown(), &path);
-    if (ExcludedNext(context, map, volume, path).value_or(false))
+    if (ExcludedNext(context, VolumeMap(), volume, path).value_or(false))
         return ReportAlready(
             context, OnVolume(path, volume) + L" is already excluded from filtering in the next session.", change);
     context.api->AddExclusion(volume.Argument(), path);
@@ -103,14 +142,22 @@ void RunAddExclusion(CommandContext& context)
 
 void RunRemoveExclusion(CommandContext& context)
 {
-    const VolumeMap map;
-    const Volume volume = VolumeArgument(context, map, 0);
-    const std::wstring& path = PathArgument(context, 1);
+    const VolumeAndPath target = ExclusionArguments(context);
+    const Volume& volume = target.volume;
+    const std::wstring& path = target.path;
+    // A path in another form than the documented one is the machine's own
+    // when the next session lists it so, as a program may have added it
+    // through the library: it is removed as listed, with a warning.
+    std::vector<std::wstring> warnings;
+    if (!UnusualExclusion(path).empty() && ListsExclusion(*context.api, volume, path))
+        warnings.push_back(UnusualExclusionWarning(volume.Shown(), path, L"the next session"));
+    else
+        CheckedPath(context, path);
     const Json change = Changed("next", "removeExclusion", volume.Shown(), &path);
-    if (!ExcludedNext(context, map, volume, path).value_or(true))
+    if (!ExcludedNext(context, VolumeMap(), volume, path).value_or(true))
         return ReportAlready(context, OnVolume(path, volume) + L" is already filtered in the next session.", change);
     context.api->RemoveExclusion(volume.Argument(), path);
-    ReportDone(context, OnVolume(path, volume) + L" will be filtered again in the next session.", change);
+    ReportDone(context, OnVolume(path, volume) + L" will be filtered again in the next session.", change, warnings);
 }
 
 void RunCommit(CommandContext& context)

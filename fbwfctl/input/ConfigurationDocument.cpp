@@ -7,6 +7,7 @@
 #include "fbwfctl/input/JsonDocument.h"
 #include "fbwfctl/model/ArgumentText.h"
 #include "fbwfctl/model/FilterName.h"
+#include "fbwfctl/model/ThresholdRange.h"
 #include "fbwfctl/model/ToolError.h"
 #include "fbwfctl/output/Json.h"
 
@@ -68,16 +69,11 @@ bool Flag(const Value& value, const char* field)
     return value.json.get<bool>();
 }
 
-// The write filter takes 16 to 1024 MB on 32-bit systems.
-constexpr std::int64_t kMinimumThreshold = 16;
-constexpr std::int64_t kMaximumThreshold = 1024;
-
 std::uint16_t Megabytes(const Value& value, const char* field)
 {
-    if (!value.json.is_number_integer() || value.json.get<std::int64_t>() < kMinimumThreshold ||
-        value.json.get<std::int64_t>() > kMaximumThreshold)
-        Fail(value, Quoted(field) + L" must be a whole number from " + std::to_wstring(kMinimumThreshold) + L" to " +
-                        std::to_wstring(kMaximumThreshold) + L", the write filter's range.");
+    if (!value.json.is_number_integer() || !InThresholdRange(value.json.get<std::int64_t>()))
+        Fail(value, Quoted(field) + L" must be a whole number from " + std::to_wstring(kThresholdMinimumMB) + L" to " +
+                        std::to_wstring(kThresholdMaximumMB) + L", the write filter's range.");
     return value.json.get<std::uint16_t>();
 }
 
@@ -108,7 +104,9 @@ std::vector<std::wstring> Exclusions(const Value& list)
     for (std::size_t i = 0; i < Array(list, "exclusions").json.size(); ++i) {
         const Value item = list.Element(i);
         std::wstring path = Text(item, "exclusions");
-        const std::wstring problem = PathProblem(path);
+        // A path in another form than \Logs (Logs, C:\Logs) is taken as
+        // written, with a warning: export writes what a program added so.
+        const std::wstring problem = ForbiddenInPath(path);
         if (path.empty() || !problem.empty())
             Fail(item, L"\"exclusions\": " + (path.empty() ? L"a path is empty." : problem));
         if (!listed.Add(path))
@@ -190,9 +188,11 @@ DesiredConfig ReadDocumentFile(const std::wstring& usage, const std::wstring& pa
     } catch (const json::ParseError& mistake) {
         const std::string& problem = mistake.Problem();
         const std::string& pointer = mistake.Pointer();
-        ThrowUsage(usage, DocumentName(path) + L" line " + std::to_wstring(mistake.Line()) +
-                              (pointer.empty() ? L"" : L", " + FromUtf8(pointer.data(), pointer.size()).value_or(L"")) +
-                              L": " + FromUtf8(problem.data(), problem.size()).value_or(std::wstring()));
+        ThrowUsage(
+            usage,
+            DocumentName(path) + L" line " + std::to_wstring(mistake.Line()) +
+                (pointer.empty() ? L"" : L", " + Printable(FromUtf8(pointer.data(), pointer.size()).value_or(L""))) +
+                L": " + Printable(FromUtf8(problem.data(), problem.size()).value_or(std::wstring())));
     }
 }
 
@@ -204,12 +204,18 @@ std::wstring WriteDocument(const SessionConfig& session)
         throw ToolError(L"the write filter reports a cache threshold of " + std::to_wstring(threshold) +
                         L" bytes, which is not whole megabytes: a document cannot hold it.");
     Json volumes = Json::array();
-    for (const VolumeConfig& volume : session.volumes)
-        if (volume.isProtected)
-            // The drive letter where one maps: other machines have C: too,
-            // but not always the same device behind it.
-            volumes.push_back({{"volume", JsonString(volume.volume.Shown())},
-                               {"exclusions", JsonStrings(volume.exclusions.value_or(std::vector<std::wstring>()))}});
+    for (const VolumeConfig& volume : session.volumes) {
+        if (!volume.isProtected)
+            continue;
+        // The drive letter where one maps: other machines have C: too, but
+        // not always the same device behind it.
+        Json entry = {{"volume", JsonString(volume.volume.Shown())}};
+        // A volume the write filter would not answer for keeps its unknown
+        // exclusions: left out, apply leaves them as they are.
+        if (volume.exclusions)
+            entry["exclusions"] = JsonStrings(*volume.exclusions);
+        volumes.push_back(std::move(entry));
+    }
     const Json document = {{"configurationFormat", kFormat},
                            {"filterEnabled", session.settings.filterEnabled},
                            {"cacheThresholdMB", threshold / kMegabyte},

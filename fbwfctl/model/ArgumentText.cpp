@@ -1,5 +1,6 @@
 #include "fbwfctl/model/ArgumentText.h"
 
+#include "fbwfctl/model/FilterName.h"
 #include "fbwfctl/model/ToolError.h"
 
 namespace fbwfctl {
@@ -23,7 +24,7 @@ std::uint32_t WholeNumber(const std::wstring& usage, const std::wstring& text, c
     }
     if (!valid || value < min || value > max)
         ThrowUsage(usage, name + L" must be a whole number from " + std::to_wstring(min) + L" to " +
-                              std::to_wstring(max) + L", not \"" + text + L"\".");
+                              std::to_wstring(max) + L", not \"" + Printable(text) + L"\".");
     return static_cast<std::uint32_t>(value);
 }
 
@@ -32,15 +33,39 @@ bool NamesItsVolume(const std::wstring& path)
     return path.size() > 2 && path[1] == L':' && path[2] == L'\\';
 }
 
-std::wstring PathProblem(const std::wstring& path)
+namespace {
+
+// Longer than any path Windows opens; shown by its length alone.
+std::wstring LengthProblem(const std::wstring& path)
 {
-    // Longer than any path Windows opens; shown by its length alone.
     constexpr std::size_t kMaxPath = 32767;
     if (path.size() > kMaxPath)
         return L"a path of " + std::to_wstring(path.size()) + L" characters is longer than Windows allows (32,767).";
+    return {};
+}
+
+} // namespace
+
+std::wstring ForbiddenInPath(const std::wstring& path)
+{
+    const std::wstring length = LengthProblem(path);
+    if (!length.empty())
+        return length;
+    const std::size_t control = FirstControlCharacter(path);
+    if (control == std::wstring::npos)
+        return {};
+    return L"path \"" + Printable(path) + L"\" holds a control character, " + Printable(path.substr(control, 1)) +
+           L", at position " + std::to_wstring(control + 1) + L".";
+}
+
+std::wstring PathProblem(const std::wstring& path, bool controlsAllowed)
+{
+    const std::wstring forbidden = controlsAllowed ? LengthProblem(path) : ForbiddenInPath(path);
+    if (!forbidden.empty())
+        return forbidden;
     if (path.empty() || path[0] == L'\\')
         return {};
-    const std::wstring problem = L"path \"" + path + L"\" must start with a backslash";
+    const std::wstring problem = L"path \"" + Printable(path) + L"\" must start with a backslash";
     if (NamesItsVolume(path))
         return problem + L": give the volume apart, e.g. " + path.substr(0, 2) + L" and " + path.substr(2) + L".";
     return problem + L", e.g. \\Data\\report.txt.";

@@ -16,6 +16,10 @@ struct VolumeConfig {
     // Absent when the write filter does not list them: it lists none for a
     // volume that it does not protect in the session.
     std::optional<std::vector<std::wstring>> exclusions;
+    // Why the write filter, having listed the volume, would not answer for
+    // it (an unplugged drive); empty when it answered. Its exclusions are
+    // then unknown, and absent.
+    std::wstring unavailable;
 };
 
 struct SessionConfig {

@@ -79,12 +79,29 @@ bool HoldsNul(const std::wstring& text)
     return text.find(L'\0') != std::wstring::npos;
 }
 
+namespace {
+
+bool IsControl(wchar_t unit)
+{
+    return unit < 0x20 || unit == 0x7F;
+}
+
+} // namespace
+
+std::size_t FirstControlCharacter(const std::wstring& text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (IsControl(text[i]))
+            return i;
+    return std::wstring::npos;
+}
+
 std::wstring Printable(const std::wstring& name)
 {
     std::wstring shown;
     shown.reserve(name.size());
     for (const wchar_t unit : name) {
-        if (unit >= 0x20 && unit != 0x7F) {
+        if (!IsControl(unit)) {
             shown += unit;
             continue;
         }

@@ -34,6 +34,8 @@ private:
 bool NameBefore(const std::wstring& a, const std::wstring& b);
 
 bool HoldsNul(const std::wstring& text);
+// Where the first C0 control character or DEL is; npos when there is none.
+std::size_t FirstControlCharacter(const std::wstring& text);
 // A name fit for a message: a NUL or another control character shows as a
 // \uXXXX escape, never as itself.
 std::wstring Printable(const std::wstring& name);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "fbwfctl/binding/LoadedModule.h"
+#include "fbwfctl/model/ThresholdRange.h"
 #include "kxfbwfapi.h"
 
 namespace fbwfctl {
@@ -95,7 +96,7 @@ constexpr const wchar_t* kAccessDeniedHint =
 std::wstring ArgumentHint(const std::wstring& exportName)
 {
     if (exportName == L"kx_fbwf_setCacheSizeLimit")
-        return L"MB must be from 16 to 1024 on 32-bit systems.";
+        return L"MB must be from " + ThresholdRangeText() + L".";
     if (exportName == L"kx_fbwf_addVolume" || exportName == L"kx_fbwf_removeVolume")
         return L"VOLUME must name a volume: a drive letter with the colon (C:) or a volume device name "
                L"(\\Device\\HarddiskVolume1).";

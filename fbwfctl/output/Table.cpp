@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "fbwfctl/model/FilterName.h"
+
 namespace fbwfctl {
 
 Table::Table(std::vector<Column> columns) : columns(std::move(columns))
@@ -16,8 +18,13 @@ Table::Table(std::vector<Column> columns) : columns(std::move(columns))
 void Table::AddRow(std::vector<std::wstring> cells)
 {
     cells.resize(columns.size());
-    for (std::size_t i = 0; i < cells.size(); ++i)
+    // A name with a control character in it, which a host program may have
+    // handed the write filter, would otherwise move the cursor or end the
+    // line on the terminal.
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        cells[i] = Printable(cells[i]);
         widths[i] = std::max(widths[i], cells[i].size());
+    }
     rows.push_back(std::move(cells));
 }
 

@@ -221,9 +221,10 @@ TEST_CASE("a bad document is a usage error naming its line and field, and change
          "line 3, /filterEnabled: \"filterEnabled\" must be true or false"},
         {"{\n  \"configurationFormat\": 1,\n  \"volumes\": [\n    {\"exclusions\": []}\n  ]\n}",
          "line 4, /volumes/0: \"volume\" is missing"},
+        // A tab where "\\temp" was meant: the path would name another file.
         {"{\n  \"configurationFormat\": 1,\n  \"volumes\": [\n"
-         "    {\"volume\": \"C:\",\n     \"exclusions\": [\"Logs\"]}\n  ]\n}",
-         "line 5, /volumes/0/exclusions/0: \"exclusions\": path \"Logs\" must start with a backslash"},
+         "    {\"volume\": \"C:\",\n     \"exclusions\": [\"\\\\Logs\\temp\"]}\n  ]\n}",
+         "line 5, /volumes/0/exclusions/0: \"exclusions\": path \"\\Logs\\u0009emp\" holds a control character"},
         {"{\n  \"configurationFormat\": 1,\n  \"volumes\": [{\"volume\": \"C:\"}, {\"volume\": \"c:\"}]\n}",
          "line 3, /volumes/1/volume: \"volume\": c: is listed twice"},
         // A typo names no volume: before, apply unprotected every volume.

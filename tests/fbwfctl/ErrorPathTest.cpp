@@ -171,9 +171,10 @@ TEST_CASE("a wrong command line explains itself and changes nothing")
         {{L"addvolume", L""},
          "usage: fbwfctl addvolume VOLUME [--wait SECONDS]\n",
          "\"\" names no volume of this machine"},
-        {{L"addvolume", L"C"},
+        // A bare letter is a drive letter, as fbwfmgr takes it; Q: is none.
+        {{L"addvolume", L"Q"},
          "usage: fbwfctl addvolume VOLUME [--wait SECONDS]\n",
-         "\"C\" names no volume of this machine"},
+         "\"Q\" names no volume of this machine"},
         {{L"addvolume", L"Q:"}, "usage: fbwfctl addvolume VOLUME [--wait SECONDS]\n", "\"Q:\" names no volume"},
         {{L"removevolume", L"C:\\Data"},
          "usage: fbwfctl removevolume VOLUME [1|0] [--wait SECONDS]\n",

@@ -239,7 +239,8 @@ TEST_CASE("overlaydetail: use against the threshold, rows by volume then path, o
     const ToolRun text = RunFbwfctl({L"overlaydetail", L"--volume", L"C:"});
     REQUIRE(text.exitCode == 0);
     CHECK(text.out.find("16,660 bytes in use: 0.1% of the cache threshold, 16 MB.") != std::string::npos);
-    CHECK(text.out.find("4 KB") != std::string::npos);
+    // The unit is the simulator's: the real write filter names none.
+    CHECK(text.out.find("counted in 4 KB units by the simulated write filter") != std::string::npos);
     CHECK(text.out.find("\\a.txt") < text.out.find("\\Z.txt"));
     CHECK(text.out.find("\\b.txt") == std::string::npos);
     CHECK(text.out.find("2 files, 9,096 bytes in all.") != std::string::npos);
