@@ -12,7 +12,8 @@ namespace {
 const OptionSpec kOptions[] = {
     {L"--volume", L"VOLUME"}, {L"--interval", L"S"}, {L"--warn", L"PCT"},     {L"--critical", L"PCT"},
     {L"--once", nullptr},     {L"--count", L"N"},    {L"--dry-run", nullptr}, {L"--session", L"current|next"},
-    {L"--since", L"TIME"},    {L"--times", L"N"},    {L"--wait", L"SECONDS"},
+    {L"--since", L"TIME"},    {L"--times", L"N"},    {L"--wait", L"SECONDS"}, {L"--mode", L"none|box|log"},
+    {L"--rows", L"N"},
 };
 
 std::wstring Lower(std::wstring text)

@@ -84,6 +84,7 @@ void RunRestoreFrom(CommandContext& context);
 void RunCheck(CommandContext& context);
 void RunDiff(CommandContext& context);
 void RunLog(CommandContext& context);
+void RunLogSettings(CommandContext& context);
 // check's line for a run that failed: UNKNOWN and the failure.
 std::wstring PluginUnknownLine(const std::wstring& message);
 void RunDisplayConfig(CommandContext& context);

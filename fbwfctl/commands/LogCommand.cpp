@@ -1,5 +1,8 @@
 // log: the library's event log as data, newest row first, as a table or as
-// JSON. It only reads the log; writing is the library's alone.
+// JSON. It only reads the log; writing is the library's alone. Rows are read,
+// converted and written as they come, so that --count N reads N rows (a
+// --since that skips rows reads on until N are shown) whatever the log's
+// size.
 #include "fbwfctl/commands/Arguments.h"
 #include "fbwfctl/commands/Commands.h"
 #include "fbwfctl/input/EventLog.h"
@@ -23,27 +26,66 @@ std::wstring LogPath(const CommandContext& context)
     return isFile ? given : EventLogPathOf(given);
 }
 
-std::vector<EventLogRow> Selected(const CommandContext& context, std::vector<EventLogRow> rows)
-{
-    if (const std::wstring* since = OptionValue(context, L"--since")) {
-        const std::optional<std::wstring> from = SinceTime(*since);
-        if (!from)
-            ThrowUsage(context,
-                       L"--since must be a time in ISO 8601 UTC, e.g. 2026-12-13T12:20:04Z, not \"" + *since + L"\".");
-        std::vector<EventLogRow> kept;
-        for (EventLogRow& row : rows)
-            if (row.utc && *row.utc >= *from)
-                kept.push_back(std::move(row));
-        rows = std::move(kept);
+// The rows --since and --count select, newest first, read one by one.
+class SelectedRows {
+public:
+    SelectedRows(const CommandContext& context, EventLogReader& log)
+        : log(log), limit(NumberOption(context, L"--count", 0xFFFFFFFFu, 1, 0xFFFFFFFFu))
+    {
+        if (const std::wstring* since = OptionValue(context, L"--since")) {
+            from = SinceTime(*since);
+            if (!from)
+                ThrowUsage(context, L"--since must be a time in ISO 8601 UTC, e.g. 2026-12-13T12:20:04Z, not \"" +
+                                        *since + L"\".");
+        }
     }
-    const std::uint32_t count = NumberOption(context, L"--count", 0xFFFFFFFFu, 1, 0xFFFFFFFFu);
-    if (rows.size() > count)
-        rows.resize(count);
-    return rows;
-}
+
+    std::optional<EventLogRow> Next()
+    {
+        while (shown < limit) {
+            std::optional<EventLogRow> row = log.Next();
+            if (!row)
+                return std::nullopt;
+            if (from && (!row->utc || *row->utc < *from))
+                continue;
+            ++shown;
+            return row;
+        }
+        return std::nullopt;
+    }
+
+private:
+    EventLogReader& log;
+    std::uint32_t limit;
+    std::optional<std::wstring> from;
+    std::uint32_t shown = 0;
+};
+
+// Text for the sink in pieces of a useful size: one write a row would cost
+// a system call a row.
+class BufferedText {
+public:
+    explicit BufferedText(TextSink& sink) : sink(sink) {}
+    ~BufferedText() = default;
+    void Put(const std::wstring& text)
+    {
+        buffer += text;
+        if (buffer.size() >= 32768)
+            Flush();
+    }
+    void Flush()
+    {
+        sink.Write(buffer);
+        buffer.clear();
+    }
+
+private:
+    TextSink& sink;
+    std::wstring buffer;
+};
 
 // The library writes descriptions over several indented lines; a table row
-// holds them on one.
+// and a JSON string hold them on one.
 std::wstring OneLine(const std::wstring& text)
 {
     std::wstring line;
@@ -59,14 +101,71 @@ std::wstring OneLine(const std::wstring& text)
     return line;
 }
 
+Json NumberJson(const std::optional<std::int64_t>& number)
+{
+    return number ? Json(*number) : Json();
+}
+
 Json RowJson(const EventLogRow& row)
 {
     return {{"time", row.utc ? JsonString(*row.utc) : Json()},
             {"loggedTime", JsonString(row.loggedTime)},
-            {"priority", JsonString(row.priority)},
+            {"priority", NumberJson(row.priority)},
             {"module", JsonString(row.module)},
-            {"line", JsonString(row.line)},
-            {"description", JsonString(row.description)}};
+            {"line", NumberJson(row.line)},
+            {"description", JsonString(OneLine(row.description))}};
+}
+
+std::wstring NumberText(const std::optional<std::int64_t>& number)
+{
+    return number ? std::to_wstring(*number) : std::wstring(L"?");
+}
+
+// The document as JsonText lays it out, its rows written one by one.
+void WriteJson(CommandContext& context, const std::wstring& path, SelectedRows& rows)
+{
+    BufferedText out(context.output.out);
+    std::wstring head = JsonText({{"ok", true}, {"log", JsonString(path)}, {"rows", Json::array()}});
+    // "[]\n}\n" ends the document made with an empty list.
+    head.erase(head.size() - 5);
+    out.Put(head + L"[");
+    bool first = true;
+    while (const std::optional<EventLogRow> row = rows.Next()) {
+        std::wstring text = JsonText(RowJson(*row));
+        text.pop_back(); // its line break
+        std::wstring indented = first ? L"\n    " : L",\n    ";
+        for (const wchar_t c : text) {
+            indented += c;
+            if (c == L'\n')
+                indented += L"    ";
+        }
+        out.Put(indented);
+        first = false;
+    }
+    out.Put(first ? L"]\n}\n" : L"\n  ]\n}\n");
+    out.Flush();
+}
+
+void WriteTable(CommandContext& context, const std::wstring& path, bool exists, SelectedRows& rows)
+{
+    Table table{{{L"Time (UTC)"}, {L"Module"}, {L"Line", Align::Right}, {L"Description"}}};
+    while (const std::optional<EventLogRow> row = rows.Next())
+        table.AddRow(
+            {row->utc.value_or(row->loggedTime), row->module, NumberText(row->line), OneLine(row->description)});
+    if (!exists) {
+        context.output.out.Write(L"No rows yet: there is no event log at " + path +
+                                 L" (fbwfctl logsettings --mode log turns the log on).\n");
+        return;
+    }
+    if (table.RowCount() == 0) {
+        context.output.out.Write(L"No rows to show in " + path + L".\n");
+        return;
+    }
+    BufferedText out(context.output.out);
+    out.Put(table.RenderHeader());
+    for (std::size_t i = 0; i < table.RowCount(); ++i)
+        out.Put(table.RenderRow(i));
+    out.Flush();
 }
 
 } // namespace
@@ -74,25 +173,12 @@ Json RowJson(const EventLogRow& row)
 void RunLog(CommandContext& context)
 {
     const std::wstring path = LogPath(context);
-    const std::vector<EventLogRow> rows = Selected(context, ReadEventLog(UsageLine(context.spec), path));
-    if (context.json) {
-        Json list = Json::array();
-        for (const EventLogRow& row : rows)
-            list.push_back(RowJson(row));
-        context.output.out.Write(JsonText({{"ok", true}, {"log", JsonString(path)}, {"rows", std::move(list)}}));
-        return;
-    }
-    if (rows.empty()) {
-        context.output.out.Write(L"No rows to show in " + path + L".\n");
-        return;
-    }
-    Table table{{{L"Time (UTC)"}, {L"Module"}, {L"Line", Align::Right}, {L"Description"}}};
-    for (const EventLogRow& row : rows)
-        table.AddRow({row.utc.value_or(row.loggedTime), row.module, row.line, OneLine(row.description)});
-    std::wstring text = table.RenderHeader();
-    for (std::size_t i = 0; i < table.RowCount(); ++i)
-        text += table.RenderRow(i);
-    context.output.out.Write(text);
+    EventLogReader log(UsageLine(context.spec), path);
+    SelectedRows rows(context, log);
+    if (context.json)
+        WriteJson(context, path, rows);
+    else
+        WriteTable(context, path, log.Exists(), rows);
 }
 
 } // namespace fbwfctl
