@@ -98,7 +98,7 @@ TEST_CASE("log's JSON gives numbers as numbers and texts as written, without the
     {
         kx::orka::osdep::EventLogFile log(kx::orka::TaskWString(path.c_str()), 10, 0);
         REQUIRE(log.IsOpen());
-        REQUIRE(log.Write(kx::orka::osdep::AbsTime::Now(), 1000, "kx\\a<b>&\"c\"", -7,
+        REQUIRE(log.Write(kx::orka::osdep::AbsTime::Now(), 1000, "kx\\a<b>&\"c\"\x01", -7,
                           "\n        first line \n        Thrown From Line:12\n\n        <tag> & \"quoted\"\n"));
     }
     const Result result = Run({L"log", path, L"--json"});
@@ -106,7 +106,7 @@ TEST_CASE("log's JSON gives numbers as numbers and texts as written, without the
     const auto row = fbwfctltest::ParseJson(fbwfctltest::Utf8(result.out))["rows"].at(0);
     CHECK(row["priority"] == 1000);
     CHECK(row["line"] == -7);
-    CHECK(row["module"] == "kx\\a<b>&\"c\"");
+    CHECK(row["module"] == "kx\\a<b>&\"c\"\x01");
     CHECK(row["description"] == "first line Thrown From Line:12 <tag> & \"quoted\"");
 
     const Result table = Run({L"log", path});
