@@ -83,7 +83,9 @@ TEST_CASE("every --json output has the envelope and names that carry their units
         {{L"diff", document, L"--session", L"current"}, true},
         {{L"addexclusion", L"C:", L"\\Logs"}, true},
         {{L"restore", L"--from", list}, false},
-        {{L"log", folder.File(L"none.html")}, false},
+        {{L"log", folder.File(L"none.html")}, true}, // no log yet: no rows
+        {{L"log", changed}, false},                   // not a log
+        {{L"logsettings"}, true},
         {{L"apply", changed, L"--dry-run"}, true},
     };
     for (const Case& c : cases) {
