@@ -118,7 +118,7 @@ void Show(CommandContext& context, const StoredSettings& stored)
     if (context.json) {
         context.output.out.Write(JsonText({{"ok", true},
                                            {"mode", JsonString(EffectiveMode(stored))},
-                                           {"rows", EffectiveRows(stored)},
+                                           {"rowCount", EffectiveRows(stored)},
                                            {"ShowReleaseAsserts", StoredJson(stored.mode)},
                                            {"ReleaseAssertLogFileSize", StoredJson(stored.capacity)}}));
         return;

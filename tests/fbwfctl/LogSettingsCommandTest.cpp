@@ -74,7 +74,7 @@ TEST_CASE("logsettings shows the settings as the library takes them")
         const auto shown = Shown({L"logsettings", L"--json"});
         CHECK(shown["ok"] == true);
         CHECK(shown["mode"] == c.shownMode);
-        CHECK(shown["rows"] == c.shownRows);
+        CHECK(shown["rowCount"] == c.shownRows);
         CHECK(shown["ShowReleaseAsserts"].is_null() == !c.modeStored);
         CHECK(shown["ReleaseAssertLogFileSize"].is_null() == !c.rows);
         const Result text = Run({L"logsettings"});
@@ -108,7 +108,7 @@ TEST_CASE("logsettings changes what the library's next report does")
     CHECK(Shown({L"log", log, L"--json"})["rows"].size() == 1);
 
     // --mode alone keeps the size; none logs nothing more.
-    CHECK(Shown({L"logsettings", L"--mode", L"none", L"--json"})["rows"] == 3);
+    CHECK(Shown({L"logsettings", L"--mode", L"none", L"--json"})["rowCount"] == 3);
     unexpectedFailure();
     CHECK(Shown({L"log", log, L"--json"})["rows"].size() == 1);
 
