@@ -126,10 +126,12 @@ EventLogReader::EventLogReader(const std::wstring& usage, const std::wstring& pa
     if (!layout::ParseCounter(counters, count) || !layout::ParseCounter(counters + layout::kCounterBytes, newest) ||
         !layout::ParseCounter(counters + 2 * layout::kCounterBytes, capacity))
         ThrowDamaged(L"its counters are not numbers.");
-    if (capacity > layout::kMaxCapacity || size != layout::FileBytes(capacity))
+    if (capacity > layout::kMaxCapacity)
+        ThrowDamaged(L"its counters give " + std::to_wstring(capacity) + L" rows, more than the largest log's " +
+                     std::to_wstring(layout::kMaxCapacity) + L".");
+    if (size != layout::FileBytes(capacity))
         ThrowDamaged(L"it is " + std::to_wstring(size) + L" bytes long, where a log of " + std::to_wstring(capacity) +
-                     L" rows has " + std::to_wstring(layout::FileBytes(std::min(capacity, layout::kMaxCapacity))) +
-                     L".");
+                     L" rows has " + std::to_wstring(layout::FileBytes(capacity)) + L".");
     if (count > capacity || newest > capacity || (count > 0 && newest == 0))
         ThrowDamaged(L"its counters do not fit together.");
 }

@@ -259,6 +259,8 @@ TEST_CASE("a damaged event log is a clear message")
          L"its counters do not fit together"},
         {"<!--1         -->\n<!--1         -->\n<!--2         -->\n" + std::string(2013 - counters.size(), ' '),
          L"row 1 is not laid out as a row"},
+        {"<!--0         -->\n<!--0         -->\n<!--4000000000-->\n" + std::string(2013 - counters.size(), ' '),
+         L"its counters give 4000000000 rows, more than the largest log's 99999"},
     };
     for (const Case& c : cases) {
         const std::wstring path = scratch.File(L"damaged.html");
