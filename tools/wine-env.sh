@@ -12,6 +12,11 @@
 set -euo pipefail
 
 export WINEPREFIX="${KX_WINEPREFIX:-$(cd "$1" && pwd)/wineprefix}"
+# A test that CTest runs with a prefix of tools/run-tests.sh's pool takes that
+# one: pool member p0 is the build's prefix, pN the copy BUILD/wineprefix-pN.
+if [ -z "${KX_WINEPREFIX:-}" ] && [[ ${CTEST_RESOURCE_GROUP_0_WINEPREFIX:-} =~ ^id:p([1-9][0-9]*), ]]; then
+  export WINEPREFIX="$WINEPREFIX-p${BASH_REMATCH[1]}"
+fi
 export WINEARCH=win32
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"

@@ -3,9 +3,11 @@
 // already excludes 1,000 of them, each under another case, so that names
 // are compared with the machine's. (The machine holds no more: the
 // simulator writes its state file at every change.) Beside it, "fbwfctl
-// export" of the same machine: the same reading of the write filter's
-// lists without a plan. Seconds of one run as a user would start it (the
-// faster of two); planning grows with the exclusions, not with their square.
+// diff FILE" of the same document and the same machine: the same document
+// parsed and the same lists of the write filter read and compared with it,
+// without a plan of changes. Seconds of one run as a user would start it
+// (the faster of two, by turns); planning grows with the exclusions, not
+// with their square.
 #include <windows.h>
 
 #include <algorithm>
@@ -68,8 +70,9 @@ int main()
     SetEnvironmentVariableW(L"FBWFSIM_STATE", state.c_str());
 
     const long long sizes[] = {2000, 20000, 60000};
-    bench::ReportScaling("apply --dry-run beside export of the same machine (goal: 60,000 exclusions in seconds)",
-                         "seconds of one run (today: apply, floor: export)", sizes, [&](long long exclusions) {
+    bench::ReportScaling("apply --dry-run beside diff of the same document and machine (goal: 60,000 exclusions "
+                         "in seconds)",
+                         "seconds of one run (today: apply, floor: diff)", sizes, [&](long long exclusions) {
                              const int count = static_cast<int>(exclusions);
                              RunTool(L"sim reset", output);
                              WriteText(document, Document(count, true));
@@ -83,7 +86,10 @@ int main()
                                  const std::string planned = ReadText(output);
                                  if (planned.find("\"ok\": true") == std::string::npos)
                                      bench::Fail("apply --dry-run did not plan");
-                                 figures.floor = std::min(figures.floor, RunTool(L"export", output));
+                                 figures.floor =
+                                     std::min(figures.floor, RunTool(L"diff \"" + document + L"\" --json", output));
+                                 if (ReadText(output).find("\"identical\": false") == std::string::npos)
+                                     bench::Fail("diff did not compare the document with the machine");
                              }
                              return figures;
                          });

@@ -21,7 +21,9 @@
 // 24 names first too. The first refusal of a process also pays the C++
 // runtime's first use of its unwinder in the module that throws: the
 // unwinder sorts that module's table of frame descriptions once. The
-// floor's module pays the same for its own table.
+// floor throws from a module of its own built from every object of the
+// library, whose table is the library's size (both sizes are shown); the
+// children of the library and of the floor start by turns.
 #include <windows.h>
 
 #include <algorithm>
@@ -34,7 +36,6 @@
 
 #include "bench/support/BenchRuntime.h"
 #include "bench/support/BenchSupport.h"
-#include "bench/support/FloorHost.h"
 #include "hostclient/HostRuntime.h"
 #include "hostclient/HostString.h"
 #include "standins/fbwflib/FbwfSimControl.h"
@@ -46,7 +47,6 @@ using bench::Runtime;
 
 constexpr int kCallsPerRun = 20000;
 constexpr int kRuns = 5;
-constexpr std::int32_t kByteArray = 5;
 
 using DirectRestoreFn = std::uint32_t(__stdcall*)(const wchar_t* volume, const wchar_t* path);
 
@@ -80,65 +80,36 @@ const Functions& Api()
 
 // ---- The floor.
 
-// The failure a floor throws: its status and its description.
-struct FloorRefusal : std::exception {
-    FloorRefusal(std::int32_t status, std::uint32_t result) : status(status)
-    {
-        if (status == -311047)
-            std::strcpy(text, "File to restore does not in FBWF cache.");
-        else
-            std::snprintf(text, sizeof text, "FBWF returned an unknown error.(%u)", result);
-    }
-    const char* what() const noexcept override { return text; }
-    std::int32_t status;
-    char text[64];
-};
-
-// A host string's text into `out`, NUL-terminated.
-void FloorRead(KxHostString handle, wchar_t (&out)[260])
-{
-    out[0] = L'\0';
-    if (!handle || !*handle || (*handle)->count == 0)
-        return;
-    const std::int32_t count = (*handle)->count;
-    if (count < 0 || std::memchr((*handle)->text, '\0', static_cast<std::size_t>(count)))
-        bench::Fail("the floor reads only sound strings");
-    const int units = MultiByteToWideChar(CP_ACP, 0, (*handle)->text, count, out, 259);
-    if (units <= 0)
-        bench::Fail("the floor's conversion");
-    out[units] = L'\0';
-}
-
-void FloorDescribe(const char* text, KxHostString* error)
-{
-    static bench::FloorHostFunction<std::int32_t(__cdecl*)(std::int32_t, std::int32_t, KxHostString*, std::int32_t)>
-        arrayResize{"HxArrayResize"};
-    const std::int32_t length = static_cast<std::int32_t>(std::strlen(text));
-    if (arrayResize.Resolve()(kByteArray, 1, error, length) != 0)
-        bench::Fail("HxArrayResize");
-    (**error)->count = length;
-    std::memcpy((**error)->text, text, static_cast<std::size_t>(length));
-}
-
 std::int32_t FloorStatus(std::uint32_t result)
 {
     return result == 5 ? -311047 : -311051;
 }
 
+// The floor's module (FloorModule.cpp), bound to the write filter's function.
+struct FloorModule {
+    KxFbwfRestoreFileFn restoreFile;
+    HMODULE module;
+};
+
+const FloorModule& Floor()
+{
+    static const FloorModule floor = [] {
+        FloorModule loaded{};
+        loaded.module = LoadLibraryW((bench::BinFolder() + L"exportcall_floor.dll").c_str());
+        if (!loaded.module)
+            bench::Fail("cannot load exportcall_floor.dll");
+        void(__cdecl * bind)(DirectRestoreFn) = nullptr;
+        Bind(loaded.module, bind, "ExportCallFloor_Bind");
+        Bind(loaded.module, loaded.restoreFile, "ExportCallFloor_RestoreFile");
+        bind(Api().directRestore);
+        return loaded;
+    }();
+    return floor;
+}
+
 std::int32_t FloorRestoreFile(KxHostString volume, KxHostString path, KxHostString error)
 {
-    try {
-        wchar_t volumeName[260], pathName[260];
-        FloorRead(volume, volumeName);
-        FloorRead(path, pathName);
-        const std::uint32_t result = Api().directRestore(volumeName, pathName);
-        if (result != 0)
-            throw FloorRefusal(FloorStatus(result), result);
-        return 0;
-    } catch (const FloorRefusal& refusal) {
-        FloorDescribe(refusal.what(), &error);
-        return refusal.status;
-    }
+    return Floor().restoreFile(volume, path, error);
 }
 
 // What the library's binding looks up on its first use.
@@ -218,6 +189,8 @@ void Report(const char* path, std::uint32_t result)
 int FirstCall(bool today, std::uint32_t result)
 {
     const Functions& api = Api();
+    if (!today)
+        Floor();
     api.clearScripts();
     api.scriptResult("FbwfRestoreFile", result);
     const hostclient::HostString volume(Runtime(), "C:"), file(Runtime(), kFilePath), error(Runtime(), "before");
@@ -234,39 +207,56 @@ int FirstCall(bool today, std::uint32_t result)
     return status == expected ? std::max(1, static_cast<int>(tenths)) : 0;
 }
 
-// Microseconds of the first call of a fresh process: the median of `runs`.
-double TimeFirstCall(bool today, std::uint32_t result, int runs)
+// The child's microseconds for one first call.
+double ChildFirstCall(bool today, std::uint32_t result)
 {
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring commandLine =
         L"\"" + std::wstring(self) + L"\" --first " + (today ? L"today " : L"floor ") + std::to_wstring(result);
-    double figures[15];
-    for (int run = 0; run < runs; ++run) {
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process{};
-        if (!CreateProcessW(self, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-            bench::Fail("cannot start the benchmark's child");
-        WaitForSingleObject(process.hProcess, INFINITE);
-        DWORD code = 0;
-        GetExitCodeProcess(process.hProcess, &code);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-        if (code == 0)
-            bench::Fail("the first call answered otherwise than expected");
-        figures[run] = code / 10.0;
-    }
-    std::sort(figures, figures + runs);
-    return figures[runs / 2];
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(self, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        bench::Fail("cannot start the benchmark's child");
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    if (code == 0)
+        bench::Fail("the first call answered otherwise than expected");
+    return code / 10.0;
 }
 
+// The medians of the first calls of fresh processes, the library's and the
+// floor's by turns.
 void ReportFirst(const char* path, std::uint32_t result)
 {
     constexpr int kChildren = 9;
-    const double today = TimeFirstCall(true, result, kChildren), floor = TimeFirstCall(false, result, kChildren);
-    std::printf("  %-44s  %8.1f  %8.1f  %6.2fx\n", path, today, floor, today / floor);
+    double today[kChildren], floor[kChildren];
+    for (int run = 0; run < kChildren; ++run) {
+        today[run] = ChildFirstCall(true, result);
+        floor[run] = ChildFirstCall(false, result);
+    }
+    std::sort(today, today + kChildren);
+    std::sort(floor, floor + kChildren);
+    const double t = today[kChildren / 2], f = floor[kChildren / 2];
+    std::printf("  %-44s  %8.1f  %8.1f  %6.2fx\n", path, t, f, t / f);
     std::fflush(stdout);
+}
+
+// The size of a module's table of frame descriptions, in KB.
+double FrameTableKb(HMODULE module)
+{
+    const auto* base = reinterpret_cast<const BYTE*>(module);
+    const auto* nt =
+        reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section)
+        if (std::strncmp(reinterpret_cast<const char*>(section->Name), ".eh_fram", 8) == 0)
+            return section->Misc.VirtualSize / 1024.0;
+    return 0;
 }
 
 } // namespace
@@ -287,7 +277,9 @@ int main(int argc, char** argv)
     Report("string input, done", 0);
     Report("refused, 3rd of 9 in the catch list", 5);
     Report("refused, 9th of 9 in the catch list", 1359);
-    std::printf("\nthe first kx_fbwf_restoreFile of a fresh process, us (median of 9 processes)\n");
+    std::printf("\nthe first kx_fbwf_restoreFile of a fresh process, us (median of 9 processes, by turns; frame "
+                "tables: library %.1f KB, floor's module %.1f KB)\n",
+                FrameTableKb(GetModuleHandleW(L"kxfbwfapi.dll")), FrameTableKb(Floor().module));
     std::printf("  %-44s  %8s  %8s  %7s\n", "path", "today", "floor", "ratio");
     ReportFirst("first call, done", 0);
     ReportFirst("first call, refused (3rd of 9)", 5);

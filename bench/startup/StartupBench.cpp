@@ -5,7 +5,10 @@
 //   itself), against loading the stand-in fbwflib.dll and an empty DLL with
 //   the library's imports; timed inside a child (this program with --load);
 // - starting "fbwfctl help", which loads no DLL of its own, against a
-//   program that does nothing; timed from here, creation to exit.
+//   program that does nothing; timed from here, creation to exit;
+// - starting "fbwfctl check" on a machine with the filter on and a
+//   protected volume, against a program that loads the host runtime and
+//   kxfbwfapi.dll as check does and exits.
 #include <windows.h>
 
 #include <algorithm>
@@ -88,15 +91,15 @@ bench::Figures MeasureLoad()
     return {Median(today), Median(floor)};
 }
 
-// Milliseconds from creation to exit of "fbwfctl help" and of a program
-// that does nothing, by turns.
-bench::Figures MeasureToolStart()
+// Milliseconds from creation to exit of fbwfctl with `arguments` and of
+// the floor program, by turns.
+bench::Figures MeasureToolStart(const wchar_t* arguments, const wchar_t* floorProgram)
 {
     const std::wstring bin = bench::BinFolder();
     double today[kProcesses], floor[kProcesses];
     for (int i = 0; i < kProcesses; ++i) {
-        const Run tool = RunProcess(bin + L"fbwfctl.exe", L"help");
-        const Run trivial = RunProcess(bin + L"startup_trivial.exe", L"");
+        const Run tool = RunProcess(bin + L"fbwfctl.exe", arguments);
+        const Run trivial = RunProcess(bin + floorProgram, L"");
         if (tool.exitCode != 0 || trivial.exitCode != 0)
             bench::Fail("a program failed");
         today[i] = 1e3 * tool.seconds;
@@ -127,7 +130,12 @@ int main(int argc, char** argv)
     std::printf("start-up, median of %d fresh processes each, by turns\n", kProcesses);
     std::printf("  %-40s  %-4s  %9s  %9s  %7s\n", "path", "unit", "today", "floor", "ratio");
     Report("load kxfbwfapi.dll", "us", MeasureLoad());
-    Report("fbwfctl help, creation to exit", "ms", MeasureToolStart());
+    Report("fbwfctl help, creation to exit", "ms", MeasureToolStart(L"help", L"startup_trivial.exe"));
+    // A machine where check finds the cache in use, as monitoring sees it.
+    for (const wchar_t* step : {L"sim reset", L"enable", L"addvolume C:", L"sim restart"})
+        if (RunProcess(bench::BinFolder() + L"fbwfctl.exe", step).exitCode != 0)
+            bench::Fail("cannot set up the simulated machine");
+    Report("fbwfctl check, creation to exit", "ms", MeasureToolStart(L"check", L"startup_checkfloor.exe"));
     DeleteFileW(state.c_str());
     return 0;
 }

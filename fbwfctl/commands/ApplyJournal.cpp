@@ -1,12 +1,12 @@
 #include "fbwfctl/commands/ApplyJournal.h"
 
 #include <windows.h>
-#include <shlobj.h>
 
 #include <cstring>
 #include <stdexcept>
 
 #include "fbwfctl/binding/AnsiText.h"
+#include "fbwfctl/binding/CommonAppData.h"
 #include "fbwfctl/binding/FbwfApi.h"
 #include "fbwfctl/binding/SystemError.h"
 #include "fbwfctl/input/JsonDocument.h"
@@ -25,11 +25,11 @@ constexpr char kHeading[] = "fbwfctl apply journal, bytes after this line: ";
 
 std::wstring DefaultPlace()
 {
-    wchar_t common[MAX_PATH];
-    if (SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, common) != S_OK)
+    const std::optional<std::wstring> common = CommonAppDataFolder();
+    if (!common)
         throw ToolError(L"the common application-data folder, where apply keeps its journal, is not known; name the "
                         L"journal's file with FBWFCTL_JOURNAL.");
-    return std::wstring(common) + L"\\Velmora\\fbwfctl\\apply-journal.json";
+    return *common + L"\\Velmora\\fbwfctl\\apply-journal.json";
 }
 
 // The default folder is made on first use; a place FBWFCTL_JOURNAL names

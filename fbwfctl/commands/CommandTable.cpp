@@ -114,8 +114,17 @@ const std::vector<CommandSpec>& AllCommands()
          L"registry setting ShowReleaseAsserts is 2): the time in ISO 8601 UTC, the module, the line and the "
          L"description. Without FILE, the log of fbwfctl itself; FILE may also name a host program "
          L"(e.g. myhost.exe), whose log is found where the registry settings put it. --count N shows the newest "
-         L"N rows, --since TIME those from TIME on (e.g. 2026-12-13T12:00:00Z). The log is only read.",
+         L"N rows, --since TIME those from TIME on (e.g. 2026-12-13T12:00:00Z). The log is only read; "
+         L"without a log yet there are no rows.",
          {L"--count", L"--since"}},
+        {L"logsettings", L"", L"Show or change how the library reports unexpected conditions.", G::Information, 0, 0,
+         A::None, RunLogSettings,
+         L"Shows the machine's settings that kxfbwfapi.dll reads at every report: the mode (registry value "
+         L"ShowReleaseAsserts: none reports nothing, box shows a message box, log writes a row of the event log) "
+         L"and the rows the event log keeps (ReleaseAssertLogFileSize, default 1000, at most 99999; a changed "
+         L"size takes effect when a program next opens its log). --mode and --rows change them, which takes an "
+         L"administrator: the settings are the whole machine's.",
+         {L"--mode", L"--rows"}},
         {L"export", L"", L"Print the next session's configuration as JSON.", G::Configuration, 0, 0, A::Unlocked,
          RunExport,
          L"The document holds the filter, the cache threshold, compression, pre-allocation, and the protected "

@@ -91,6 +91,7 @@ void RunRestoreFrom(CommandContext& context);
 void RunCheck(CommandContext& context);
 void RunDiff(CommandContext& context);
 void RunLog(CommandContext& context);
+void RunLogSettings(CommandContext& context);
 // check's line for a run that failed: UNKNOWN, the failure and what a
 // person can do about it.
 std::wstring PluginUnknownLine(const ToolError& failure);

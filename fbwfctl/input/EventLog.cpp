@@ -2,94 +2,93 @@
 
 #include <windows.h>
 
-#include <shlobj.h>
-
-#include <cstdlib>
+#include <algorithm>
+#include <cstring>
 
 #include "fbwfctl/binding/AnsiText.h"
-#include "fbwfctl/input/InputFile.h"
-#include "fbwfctl/input/LogTime.h"
+#include "fbwfctl/binding/SystemError.h"
 #include "fbwfctl/model/ArgumentText.h"
+#include "kx/orka/osdep/EventLogLayout.h"
+#include "kx/orka/osdep/GetCommonAppDataDirectory.h"
+#include "kx/orka/osdep/path.h"
 
 namespace fbwfctl {
 
+namespace layout = kx::orka::osdep::eventlog;
+
 namespace {
 
-// The layout the library writes: three counters, a header, rows of one
-// length, a footer.
-constexpr std::size_t kCounterLength = 18;
-constexpr std::size_t kRowsStart = 618;
-constexpr std::size_t kRowLength = 685;
-constexpr std::size_t kFooterLength = 25;
+// Rows read at a time: a few reads for a full log, one for the newest few.
+constexpr std::uint32_t kBlockRows = 96;
 
-struct Field {
-    std::size_t offset;
-    std::size_t length;
-};
-constexpr Field kTime{42, 48};
-constexpr Field kPriority{112, 6};
-constexpr Field kModule{127, 255};
-constexpr Field kLine{404, 6};
-constexpr Field kDescription{419, 255};
-
-// The fixed texts between the fields, by which a damaged row is told.
-struct Literal {
-    std::size_t offset;
-    const char* text;
-};
-const Literal kRowLiterals[] = {
-    {90, "</td><td align=center>"}, {118, "</td><td>"}, {382, "</td><td align=center>"}, {410, "</td><td>"},
-    {674, "</td></tr>\n"},
-};
-
-std::wstring SharedAppDataFolder()
+// The field's text, its padding cut and the HTML escapes the library wrote
+// read back.
+std::wstring FieldText(const char* row, layout::Field field)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Velmora\\Common\\Installer", 0, KEY_READ, &key) ==
-        ERROR_SUCCESS) {
-        wchar_t value[MAX_PATH] = {};
-        DWORD size = sizeof value - sizeof(wchar_t);
-        DWORD type = 0;
-        const LONG result =
-            RegQueryValueExW(key, L"KXPUBAPPDATADIR", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
-        RegCloseKey(key);
-        if (result == ERROR_SUCCESS && type == REG_SZ)
-            return value;
-        wchar_t expanded[MAX_PATH] = {};
-        if (result == ERROR_SUCCESS && type == REG_EXPAND_SZ &&
-            ExpandEnvironmentStringsW(value, expanded, MAX_PATH) - 1 < MAX_PATH)
-            return expanded;
+    const layout::FieldPlace place = layout::PlaceOf(field);
+    const char* const first = row + place.offset;
+    const char* last = first + place.width;
+    while (last != first && last[-1] == ' ')
+        --last;
+    std::string text;
+    text.reserve(static_cast<std::size_t>(last - first));
+    static const struct {
+        const char* escape;
+        char c;
+    } kEscapes[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}};
+    for (const char* c = first; c != last;) {
+        bool unescaped = false;
+        if (*c == '&')
+            for (const auto& e : kEscapes) {
+                const std::size_t n = std::strlen(e.escape);
+                if (static_cast<std::size_t>(last - c) >= n && std::memcmp(c, e.escape, n) == 0) {
+                    text += e.c;
+                    c += n;
+                    unescaped = true;
+                    break;
+                }
+            }
+        if (!unescaped)
+            text += *c++;
     }
-    wchar_t common[MAX_PATH] = {};
-    if (SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, common) == S_OK)
-        return std::wstring(common) + L"\\Velmora";
-    return std::wstring();
-}
-
-std::wstring Trimmed(const std::string& row, Field field)
-{
-    std::string text = row.substr(field.offset, field.length);
-    text.erase(text.find_last_not_of(' ') + 1);
     return FromAnsi(text.data(), text.size());
 }
 
-unsigned long Counter(const std::string& bytes, std::size_t index)
+std::optional<std::int64_t> Number(const std::wstring& text)
 {
-    // "<!--" then the number, left-aligned in ten characters.
-    return std::strtoul(bytes.substr(index * kCounterLength + 4, 10).c_str(), nullptr, 10);
+    std::size_t i = text.size() > 1 && text[0] == L'-' ? 1 : 0;
+    if (i == text.size() || text.size() - i > 11)
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (std::size_t d = i; d < text.size(); ++d) {
+        if (text[d] < L'0' || text[d] > L'9')
+            return std::nullopt;
+        value = value * 10 + (text[d] - L'0');
+    }
+    return i == 1 ? -value : value;
 }
 
-bool IsRow(const std::string& row)
+std::uint64_t FileSize(HANDLE file)
 {
-    for (const Literal& literal : kRowLiterals)
-        if (row.compare(literal.offset, std::char_traits<char>::length(literal.text), literal.text) != 0)
+    LARGE_INTEGER size;
+    return GetFileSizeEx(file, &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
+}
+
+// `bytes` bytes at `offset`, all of them, or false.
+bool ReadAt(HANDLE file, std::uint64_t offset, char* into, std::uint32_t bytes)
+{
+    LONG high = static_cast<LONG>(offset >> 32);
+    if (SetFilePointer(file, static_cast<LONG>(offset & 0xFFFFFFFFu), &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+        GetLastError() != NO_ERROR)
+        return false;
+    while (bytes > 0) {
+        DWORD read = 0;
+        if (!ReadFile(file, into, bytes, &read, nullptr) || read == 0)
             return false;
-    return row.compare(0, 4, "<tr ") == 0;
-}
-
-[[noreturn]] void ThrowDamaged(const std::wstring& usage, const std::wstring& path, const std::wstring& why)
-{
-    ThrowUsage(usage, L"\"" + path + L"\" is not an event log of kxfbwfapi.dll, or a damaged one: " + why);
+        into += read;
+        bytes -= read;
+    }
+    return true;
 }
 
 } // namespace
@@ -98,41 +97,84 @@ std::wstring EventLogPathOf(const std::wstring& program)
 {
     const std::size_t slash = program.find_last_of(L"\\/");
     const std::wstring name = program.substr(slash == std::wstring::npos ? 0 : slash + 1);
-    return SharedAppDataFolder() + L"\\ORKA\\Error Logs\\" + name.substr(0, name.find(L'.')) + L".html";
+    const std::wstring file = L"ORKA\\Error Logs\\" + name.substr(0, name.find(L'.')) + L".html";
+    using kx::orka::TaskWString;
+    return kx::orka::osdep::CombinePath(kx::orka::osdep::GetCommonAppDataDirectory(), TaskWString(file.c_str())).CStr();
 }
 
-std::vector<EventLogRow> ReadEventLog(const std::wstring& usage, const std::wstring& path)
+EventLogReader::EventLogReader(const std::wstring& usage, const std::wstring& path) : usage(usage), path(path)
 {
-    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
-        ThrowUsage(usage, L"there is no event log at \"" + path +
-                              L"\": the library has logged nothing there (the registry setting "
-                              L"ShowReleaseAsserts = 2 turns the log on).");
-    const std::string bytes = ReadInputFile(usage, path);
-    if (bytes.size() < kRowsStart || bytes.compare(0, 4, "<!--") != 0)
-        ThrowDamaged(usage, path, L"it does not start with the log's counters.");
-    const unsigned long count = Counter(bytes, 0);
-    const unsigned long newest = Counter(bytes, 1);
-    const unsigned long capacity = Counter(bytes, 2);
-    if (capacity > 99999 || bytes.size() != kRowsStart + kRowLength * capacity + kFooterLength)
-        ThrowDamaged(usage, path,
-                     L"it is " + std::to_wstring(bytes.size()) + L" bytes long, where a log of " +
-                         std::to_wstring(capacity) + L" rows has " +
-                         std::to_wstring(kRowsStart + kRowLength * capacity + kFooterLength) + L".");
-    if (count > capacity || newest > capacity || (count > 0 && newest == 0))
-        ThrowDamaged(usage, path, L"its counters do not fit together.");
-    std::vector<EventLogRow> rows;
-    for (unsigned long i = 0; i < count; ++i) {
-        // Back from the newest row, round the ring.
-        const unsigned long index = (newest + capacity - 1 - i) % capacity;
-        const std::string row = bytes.substr(kRowsStart + kRowLength * index, kRowLength);
-        if (!IsRow(row))
-            ThrowDamaged(usage, path, L"row " + std::to_wstring(index + 1) + L" is not laid out as a row.");
-        EventLogRow entry{Trimmed(row, kTime),   std::nullopt,        Trimmed(row, kPriority),
-                          Trimmed(row, kModule), Trimmed(row, kLine), Trimmed(row, kDescription)};
-        entry.utc = LoggedTimeToUtc(entry.loggedTime);
-        rows.push_back(std::move(entry));
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        ThrowUsage(usage, L"\"" + path + L"\" is a folder, not an event log.");
+    // The library writes while we read: its writes are whole rows, in place.
+    file.Reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr));
+    if (!file) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return;
+        ThrowUsage(usage, L"cannot read \"" + path + L"\": " + SystemErrorText(error) + L".");
     }
-    return rows;
+    if (GetFileType(file.Get()) != FILE_TYPE_DISK)
+        ThrowUsage(usage, L"\"" + path + L"\" is not a file on a disk.");
+    const std::uint64_t size = FileSize(file.Get());
+    char counters[layout::kCountersBytes];
+    if (size < layout::kFirstRowOffset || !ReadAt(file.Get(), 0, counters, sizeof counters) ||
+        std::memcmp(counters, "<!--", 4) != 0)
+        ThrowDamaged(L"it does not start with the log's counters.");
+    if (!layout::ParseCounter(counters, count) || !layout::ParseCounter(counters + layout::kCounterBytes, newest) ||
+        !layout::ParseCounter(counters + 2 * layout::kCounterBytes, capacity))
+        ThrowDamaged(L"its counters are not numbers.");
+    if (capacity > layout::kMaxCapacity)
+        ThrowDamaged(L"its counters give " + std::to_wstring(capacity) + L" rows, more than the largest log's " +
+                     std::to_wstring(layout::kMaxCapacity) + L".");
+    if (size != layout::FileBytes(capacity))
+        ThrowDamaged(L"it is " + std::to_wstring(size) + L" bytes long, where a log of " + std::to_wstring(capacity) +
+                     L" rows has " + std::to_wstring(layout::FileBytes(capacity)) + L".");
+    if (count > capacity || newest > capacity || (count > 0 && newest == 0))
+        ThrowDamaged(L"its counters do not fit together.");
+}
+
+std::optional<EventLogRow> EventLogReader::Next()
+{
+    if (delivered >= count)
+        return std::nullopt;
+    // Back from the newest row, round the ring.
+    const std::uint32_t index = (newest + capacity - 1 - delivered) % capacity;
+    if (block.empty() || index < blockFirst || index >= blockFirst + block.size() / layout::kRowBytes)
+        ReadBlockEndingAt(index);
+    const char* row = block.data() + std::size_t(index - blockFirst) * layout::kRowBytes;
+    layout::RowOpening opening;
+    if (!layout::IsSoundRow(row, opening))
+        ThrowDamaged(L"row " + std::to_wstring(index + 1) + L" is not laid out as a row.");
+    ++delivered;
+    EventLogRow entry;
+    entry.loggedTime = FieldText(row, layout::Field::Time);
+    entry.utc = times.ToUtc(entry.loggedTime);
+    entry.priority = Number(FieldText(row, layout::Field::Priority));
+    entry.module = FieldText(row, layout::Field::Module);
+    entry.line = Number(FieldText(row, layout::Field::Line));
+    entry.description = FieldText(row, layout::Field::Description);
+    return entry;
+}
+
+// The rows before `index` are the older ones, up to the ring's start; the
+// block never holds more than the rows still to come.
+void EventLogReader::ReadBlockEndingAt(std::uint32_t index)
+{
+    const std::uint32_t rows = std::min({kBlockRows, index + 1, count - delivered});
+    blockFirst = index + 1 - rows;
+    block.resize(std::size_t(rows) * layout::kRowBytes);
+    if (!ReadAt(file.Get(), layout::RowOffset(blockFirst + 1), block.data(), rows * layout::kRowBytes)) {
+        block.clear();
+        ThrowUsage(usage, L"cannot read \"" + path + L"\": " + SystemErrorText(GetLastError()) + L".");
+    }
+}
+
+void EventLogReader::ThrowDamaged(const std::wstring& why) const
+{
+    ThrowUsage(usage, L"\"" + path + L"\" is not an event log of kxfbwfapi.dll, or a damaged one: " + why);
 }
 
 } // namespace fbwfctl

@@ -10,17 +10,62 @@ namespace fbwfctl {
 
 namespace {
 
-enum class Part { Day, Month, Year, Hour, Minute, Second };
-
 std::wstring LocaleText(LCTYPE type)
 {
     wchar_t text[128] = {};
     return GetLocaleInfoW(LOCALE_USER_DEFAULT, type, text, 128) > 0 ? text : L"";
 }
 
+struct Scanned {
+    std::vector<unsigned> numbers;
+    std::vector<std::size_t> digits; // of each number
+    bool pm = false;
+    bool am = false;
+};
+
+Scanned Scan(const std::wstring& text, const std::wstring& am, const std::wstring& pm)
+{
+    Scanned scanned;
+    for (std::size_t i = 0; i < text.size();) {
+        if (iswdigit(text[i])) {
+            unsigned value = 0;
+            std::size_t digits = 0;
+            for (; i < text.size() && iswdigit(text[i]); ++i, ++digits)
+                value = value * 10 + static_cast<unsigned>(text[i] - L'0');
+            scanned.numbers.push_back(value);
+            scanned.digits.push_back(digits);
+            continue;
+        }
+        // The runtime writes the designators in its own words, which for
+        // English and the C locale are the system's too.
+        if (text.compare(i, 2, L"PM") == 0 || (!pm.empty() && text.compare(i, pm.size(), pm) == 0))
+            scanned.pm = true;
+        if (text.compare(i, 2, L"AM") == 0 || (!am.empty() && text.compare(i, am.size(), am) == 0))
+            scanned.am = true;
+        ++i;
+    }
+    return scanned;
+}
+
+std::wstring IsoText(const SYSTEMTIME& time)
+{
+    wchar_t text[40];
+    swprintf(text, 40, L"%04u-%02u-%02uT%02u:%02u:%02u.%03uZ", time.wYear, time.wMonth, time.wDay, time.wHour,
+             time.wMinute, time.wSecond, time.wMilliseconds);
+    return text;
+}
+
+} // namespace
+
+LoggedTimeReader::LoggedTimeReader() : am(LocaleText(LOCALE_S1159)), pm(LocaleText(LOCALE_S2359))
+{
+    readable = PartsOf(LocaleText(LOCALE_SSHORTDATE) + L" " + LocaleText(LOCALE_STIMEFORMAT));
+    zoneKnown = GetTimeZoneInformation(&zone) != TIME_ZONE_ID_INVALID;
+}
+
 // The numbers the pictures show, in their order; quoted text is skipped. A
 // month or a day written as a name cannot be read back here.
-bool PartsOf(const std::wstring& picture, std::vector<Part>& parts, bool& twelveHours, bool& twoDigitYear)
+bool LoggedTimeReader::PartsOf(const std::wstring& picture)
 {
     for (std::size_t i = 0; i < picture.size();) {
         const wchar_t c = picture[i];
@@ -61,58 +106,11 @@ bool PartsOf(const std::wstring& picture, std::vector<Part>& parts, bool& twelve
     return true;
 }
 
-struct Scanned {
-    std::vector<unsigned> numbers;
-    std::vector<std::size_t> digits; // of each number
-    bool pm = false;
-    bool am = false;
-};
-
-Scanned Scan(const std::wstring& text)
+std::optional<std::wstring> LoggedTimeReader::ToUtc(const std::wstring& logged) const
 {
-    Scanned scanned;
-    const std::wstring pm = LocaleText(LOCALE_S2359);
-    const std::wstring am = LocaleText(LOCALE_S1159);
-    for (std::size_t i = 0; i < text.size();) {
-        if (iswdigit(text[i])) {
-            unsigned value = 0;
-            std::size_t digits = 0;
-            for (; i < text.size() && iswdigit(text[i]); ++i, ++digits)
-                value = value * 10 + static_cast<unsigned>(text[i] - L'0');
-            scanned.numbers.push_back(value);
-            scanned.digits.push_back(digits);
-            continue;
-        }
-        // The runtime writes the designators in its own words, which for
-        // English and the C locale are the system's too.
-        if (text.compare(i, 2, L"PM") == 0 || (!pm.empty() && text.compare(i, pm.size(), pm) == 0))
-            scanned.pm = true;
-        if (text.compare(i, 2, L"AM") == 0 || (!am.empty() && text.compare(i, am.size(), am) == 0))
-            scanned.am = true;
-        ++i;
-    }
-    return scanned;
-}
-
-std::wstring IsoText(const SYSTEMTIME& time)
-{
-    wchar_t text[40];
-    swprintf(text, 40, L"%04u-%02u-%02uT%02u:%02u:%02u.%03uZ", time.wYear, time.wMonth, time.wDay, time.wHour,
-             time.wMinute, time.wSecond, time.wMilliseconds);
-    return text;
-}
-
-} // namespace
-
-std::optional<std::wstring> LoggedTimeToUtc(const std::wstring& logged)
-{
-    std::vector<Part> parts;
-    bool twelveHours = false;
-    bool twoDigitYear = false;
-    if (!PartsOf(LocaleText(LOCALE_SSHORTDATE) + L" " + LocaleText(LOCALE_STIMEFORMAT), parts, twelveHours,
-                 twoDigitYear))
+    if (!readable || !zoneKnown)
         return std::nullopt;
-    const Scanned scanned = Scan(logged);
+    const Scanned scanned = Scan(logged, am, pm);
     // The parts, then the fraction of a second after the seconds.
     if (scanned.numbers.size() != parts.size() + 1)
         return std::nullopt;
@@ -142,7 +140,9 @@ std::optional<std::wstring> LoggedTimeToUtc(const std::wstring& logged)
     }
     FILETIME check;
     SYSTEMTIME utc;
-    if (!SystemTimeToFileTime(&local, &check) || !TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc))
+    // A copy: the function's parameter is not const on older SDKs.
+    TIME_ZONE_INFORMATION rules = zone;
+    if (!SystemTimeToFileTime(&local, &check) || !TzSpecificLocalTimeToSystemTime(&rules, &local, &utc))
         return std::nullopt;
     return IsoText(utc);
 }

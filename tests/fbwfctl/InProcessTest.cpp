@@ -204,9 +204,10 @@ TEST_CASE("log shows the library's event log newest first, and only reads it")
     const testsupport::ScopedRegistryValue size(L"Common\\ORKA Shared", L"ReleaseAssertLogFileSize", 2);
     const std::wstring log = scratch.Path() + L"\\ORKA\\Error Logs\\fbwfctl_tests.html";
 
+    // Nothing logged yet: no rows, where the log will be.
     const Result missing = Run({L"log", L"fbwfctl_tests.exe"});
-    CHECK(missing.exitCode == 2);
-    CHECK(missing.err.find(L"there is no event log") != std::wstring::npos);
+    CHECK(missing.exitCode == 0);
+    CHECK(missing.out.find(L"No rows yet: there is no event log at " + log) == 0);
 
     // Three unexpected failures in a log of two rows: the ring wraps.
     // Each failure between runs that switch the filter, so that every
@@ -226,8 +227,9 @@ TEST_CASE("log shows the library's event log newest first, and only reads it")
     REQUIRE(json.exitCode == 0);
     const JsonValue rows = fbwfctltest::ParseJson(fbwfctltest::Utf8(json.out))["rows"];
     REQUIRE(rows.size() == 2);
-    CHECK(rows[0]["line"].get<std::string>() == "301"); // the enable export, newest
-    CHECK(rows[1]["line"].get<std::string>() == "316"); // the disable export
+    CHECK(rows[0]["line"] == 301); // the enable export, newest
+    CHECK(rows[1]["line"] == 316); // the disable export
+    CHECK(rows[0]["priority"] == 1000);
     CHECK(rows[0]["module"].get<std::string>() == "kx\\strata\\fbwf\\exportablesFbwfApi");
     CHECK(fbwfctltest::Contains(rows[0]["description"].get<std::string>(), "not cached by FBWF"));
     const std::string time = rows[0]["time"].get<std::string>();
@@ -266,6 +268,8 @@ TEST_CASE("a damaged event log is a clear message")
          L"its counters do not fit together"},
         {"<!--1         -->\n<!--1         -->\n<!--2         -->\n" + std::string(2013 - counters.size(), ' '),
          L"row 1 is not laid out as a row"},
+        {"<!--0         -->\n<!--0         -->\n<!--4000000000-->\n" + std::string(2013 - counters.size(), ' '),
+         L"its counters give 4000000000 rows, more than the largest log's 99999"},
     };
     for (const Case& c : cases) {
         const std::wstring path = scratch.File(L"damaged.html");

@@ -13,9 +13,10 @@ namespace {
 
 // Numbers whose names carry no unit because they have none, and the values
 // of records whose "setting" or "name" carries it.
-const std::set<std::string> kCounts = {"status", "result", "fileCount", "openHandles", "configurationFormat",
-                                       "line",   "value",  "document",  "machine",     "old",
-                                       "new"};
+const std::set<std::string> kCounts = {"status", "result", "fileCount", "openHandles", "configurationFormat", "line",
+                                       "value", "document", "machine", "old", "new", "priority",
+                                       // the registry values of logsettings, by the library's names
+                                       "ShowReleaseAsserts", "ReleaseAssertLogFileSize"};
 
 bool EndsWith(const std::string& text, const std::string& end)
 {
@@ -86,7 +87,9 @@ TEST_CASE("every --json output has the envelope and names that carry their units
         {{L"diff", document, L"--session", L"current"}, true},
         {{L"addexclusion", L"C:", L"\\Logs"}, true},
         {{L"restore", L"--from", list}, false},
-        {{L"log", folder.File(L"none.html")}, false},
+        {{L"log", folder.File(L"none.html")}, true}, // no log yet: no rows
+        {{L"log", changed}, false},                  // not a log
+        {{L"logsettings"}, true},
         {{L"apply", changed, L"--dry-run"}, true},
     };
     for (const Case& c : cases) {

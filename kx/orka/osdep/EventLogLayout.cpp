@@ -24,11 +24,6 @@ const char kNewestOpening[kOpeningBytes + 1] = "<tr bgcolor=\"#FFD700\"><td><a n
 
 namespace {
 
-struct FieldPlace {
-    std::uint32_t offset;
-    std::uint32_t width;
-};
-
 constexpr FieldPlace kFields[] = {{42, 48}, {112, 6}, {127, 255}, {404, 6}, {419, 255}};
 
 // The fixed texts between the fields.
@@ -203,6 +198,11 @@ void SetField(char* row, Field field, const char* text)
         c += doubleByte ? 2 : 1;
     }
     std::memset(out + used, ' ', place.width - used);
+}
+
+FieldPlace PlaceOf(Field field)
+{
+    return kFields[static_cast<int>(field)];
 }
 
 } // namespace kx::orka::osdep::eventlog

@@ -59,4 +59,12 @@ bool IsSoundRow(const char* row, RowOpening& opening);
 enum class Field { Time, Priority, Module, Line, Description };
 void SetField(char* row, Field field, const char* text);
 
+// Where a field lies in a row, and its width; readers of the log find the
+// fields here.
+struct FieldPlace {
+    std::uint32_t offset;
+    std::uint32_t width;
+};
+FieldPlace PlaceOf(Field field);
+
 } // namespace kx::orka::osdep::eventlog

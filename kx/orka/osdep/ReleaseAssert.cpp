@@ -8,16 +8,13 @@
 #include "kx/orka/FormatText.h"
 #include "kx/orka/exception/Exception.h"
 #include "kx/orka/osdep/RegKey.h"
+#include "kx/orka/osdep/ReportSettings.h"
 #include "kx/orka/osdep/UniqueHandle.h"
 #include "kx/orka/osdep/WriteEventLogEntry.h"
 
 namespace kx::orka::osdep {
 
 namespace {
-
-enum ReportMode : std::uint32_t { ReportNothing = 0, ShowBox = 1, WriteLog = 2 };
-
-constexpr std::uint32_t kDefaultLogCapacity = 1000;
 
 struct ReportSettings {
     std::uint32_t mode = ReportNothing;
@@ -30,10 +27,10 @@ ReportSettings ReadSettings() noexcept
 {
     ReportSettings settings;
     try {
-        const RegKey key(RegKey::Root::LocalMachine, TaskWString(L"Common\\ORKA Shared"), true, false);
-        settings.mode = key.GetDWORD(L"ShowReleaseAsserts");
+        const RegKey key(RegKey::Root::LocalMachine, TaskWString(kReportSettingsKey), true, false);
+        settings.mode = key.GetDWORD(kReportModeValue);
         if (settings.mode == WriteLog)
-            settings.logCapacity = key.GetDWORD(L"ReleaseAssertLogFileSize");
+            settings.logCapacity = key.GetDWORD(kLogCapacityValue);
     } catch (...) {
         // Whatever was read before the failure stands.
     }
