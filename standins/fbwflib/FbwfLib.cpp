@@ -265,6 +265,10 @@ std::uint32_t __stdcall FbwfFindNext(FilterCacheDetail* record, std::uint32_t* s
     return Serve("FbwfFindNext", Buffer(nullptr, 0, record, size), [&]() -> std::uint32_t {
         if (!size)
             return result::kInvalidParameter;
+        // The filter switched off in the running session (a restart by
+        // another program) has no cache to walk through any more.
+        if (OpenedEnumeration() && !HasScriptedRecords() && !LoadMachine().current.filterEnabled)
+            return result::kNotActive;
         return FetchRecord(record, size);
     });
 }

@@ -37,18 +37,26 @@ struct SessionSettings {
     }
 };
 
-// A file written on a protected volume and held in the overlay cache.
+// What the overlay holds for a path: a file the volume underneath holds too,
+// changed under protection; a file created under protection, which the
+// media do not have; or a folder created under protection. Only the first
+// can be committed.
+enum class CachedKind { ChangedFile, NewFile, NewFolder };
+
+// A file or folder written on a protected volume and held in the overlay
+// cache.
 struct CachedFile {
     std::wstring volume;
     std::wstring path;
     std::uint32_t size = 0;
     std::uint32_t openHandles = 0;
     bool readOnly = false;
+    CachedKind kind = CachedKind::ChangedFile;
 
     bool operator==(const CachedFile& other) const
     {
         return volume == other.volume && path == other.path && size == other.size && openHandles == other.openHandles &&
-               readOnly == other.readOnly;
+               readOnly == other.readOnly && kind == other.kind;
     }
 };
 
@@ -66,6 +74,9 @@ struct MachineState {
     Platform platform = Platform::XpEmbedded;
     // Volumes whose media cannot be written: commits to them fail.
     std::vector<std::wstring> readOnlyVolumes;
+    // Volumes whose drive letter went away (an unplugged drive): the machine
+    // knows them by device name only.
+    std::vector<std::wstring> unpluggedVolumes;
     SessionSettings current;
     SessionSettings next;
     std::vector<CachedFile> cache; // in the order first written
@@ -73,7 +84,8 @@ struct MachineState {
     bool operator==(const MachineState& other) const
     {
         return names == other.names && platform == other.platform && readOnlyVolumes == other.readOnlyVolumes &&
-               current == other.current && next == other.next && cache == other.cache;
+               unpluggedVolumes == other.unpluggedVolumes && current == other.current && next == other.next &&
+               cache == other.cache;
     }
     bool operator!=(const MachineState& other) const { return !(*this == other); }
 };

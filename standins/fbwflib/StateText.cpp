@@ -233,7 +233,22 @@ bool ReadSetting(LineReader& reader, SessionSettings& settings)
     return false;
 }
 
-bool ReadCachedFile(LineReader& reader, std::vector<CachedFile>& cache)
+constexpr const wchar_t* kCachedKindWords[] = {L"cache", L"newfile", L"newfolder"};
+
+const wchar_t* CachedKindWord(CachedKind kind)
+{
+    return kCachedKindWords[static_cast<int>(kind)];
+}
+
+std::optional<CachedKind> CachedKindOf(const std::optional<std::wstring>& word)
+{
+    for (int kind = 0; kind < 3; ++kind)
+        if (word == kCachedKindWords[kind])
+            return static_cast<CachedKind>(kind);
+    return std::nullopt;
+}
+
+bool ReadCachedFile(LineReader& reader, CachedKind kind, std::vector<CachedFile>& cache)
 {
     CachedFile file;
     const std::optional<std::wstring> volume = reader.Volume();
@@ -244,7 +259,7 @@ bool ReadCachedFile(LineReader& reader, std::vector<CachedFile>& cache)
     const std::optional<std::wstring> path = rest ? UnescapedPath(*rest) : std::nullopt;
     if (!volume || !size || !openHandles || !readOnly || !path)
         return false;
-    cache.push_back({*volume, *path, *size, *openHandles, *readOnly});
+    cache.push_back({*volume, *path, *size, *openHandles, *readOnly, kind});
     return true;
 }
 
@@ -276,7 +291,7 @@ bool ReadGeneration(LineReader& reader)
     return reader.AtEnd();
 }
 
-bool ReadReadOnlyVolume(LineReader& reader, std::vector<std::wstring>& volumes)
+bool ReadVolumeLine(LineReader& reader, std::vector<std::wstring>& volumes)
 {
     const std::optional<std::wstring> volume = reader.Volume();
     if (!volume)
@@ -337,12 +352,16 @@ std::wstring FormatState(const MachineState& machine, std::uint64_t generation)
     text += std::wstring(L"platform ") + (machine.platform == Platform::Standard7 ? L"standard7" : L"xpe") + L"\r\n";
     for (const std::wstring& volume : machine.readOnlyVolumes)
         text += L"readonly " + volume + L"\r\n";
+    for (const std::wstring& volume : machine.unpluggedVolumes)
+        text += L"unplugged " + volume + L"\r\n";
     AppendSession(text, L"current", machine.current);
     AppendSession(text, L"next", machine.next);
-    text += L"# cache <volume> <bytes> <open handles> <rw|ro> <path>\r\n";
+    text += L"# cache|newfile|newfolder <volume> <bytes> <open handles> <rw|ro> <path>: a file the volume\r\n";
+    text += L"# holds too, a file or a folder created under protection\r\n";
     for (const CachedFile& file : machine.cache)
-        text += L"cache " + file.volume + L" " + std::to_wstring(file.size) + L" " + std::to_wstring(file.openHandles) +
-                L" " + (file.readOnly ? L"ro " : L"rw ") + EscapedPath(file.path) + L"\r\n";
+        text += std::wstring(CachedKindWord(file.kind)) + L" " + file.volume + L" " + std::to_wstring(file.size) +
+                L" " + std::to_wstring(file.openHandles) + L" " + (file.readOnly ? L"ro " : L"rw ") +
+                EscapedPath(file.path) + L"\r\n";
     text += std::wstring(kEndLine) + L"\r\n";
     return text;
 }
@@ -374,8 +393,8 @@ std::optional<MachineState> ParseState(const std::wstring& text)
             read = ReadSetting(reader, machine.current);
         else if (kind == L"next")
             read = ReadSetting(reader, machine.next);
-        else if (kind == L"cache")
-            read = ReadCachedFile(reader, machine.cache);
+        else if (const std::optional<CachedKind> cached = CachedKindOf(kind))
+            read = ReadCachedFile(reader, *cached, machine.cache);
         else if (kind == L"names")
             read = ReadNameForm(reader, machine.names);
         else if (kind == L"platform")
@@ -383,7 +402,9 @@ std::optional<MachineState> ParseState(const std::wstring& text)
         else if (kind == kGenerationWord)
             read = ReadGeneration(reader);
         else if (kind == L"readonly")
-            read = ReadReadOnlyVolume(reader, machine.readOnlyVolumes);
+            read = ReadVolumeLine(reader, machine.readOnlyVolumes);
+        else if (kind == L"unplugged")
+            read = ReadVolumeLine(reader, machine.unpluggedVolumes);
         if (!read)
             return std::nullopt;
     }

@@ -13,7 +13,10 @@
 //   current volume \Device\HarddiskVolume1
 //   current exclusion \Device\HarddiskVolume1 \Windows\Temp
 //   next ...
+//   unplugged \Device\HarddiskVolume4
 //   cache \Device\HarddiskVolume1 4096 1 rw \Data\report.txt
+//   newfile \Device\HarddiskVolume1 10 0 rw \Data\draft.txt
+//   newfolder \Device\HarddiskVolume1 0 0 rw \Data\Drafts
 //   end
 //
 // The generation line, right after the version, grows with every write of
@@ -22,8 +25,11 @@
 // resolution; a state without it (written by hand, or by an older simulator)
 // is read all the same. The names line says how the machine names volumes in its answers (device
 // or letter), the platform line gives the default threshold (xpe 64 MB,
-// standard7 128 MB), each readonly line a volume that cannot be written; a
-// threshold is "default" until set. Volumes are written by device name. A cache line holds the
+// standard7 128 MB), each readonly line a volume that cannot be written, each unplugged line a
+// volume whose drive letter went away; a
+// threshold is "default" until set. Volumes are written by device name. An
+// overlay line says what it holds (cache: a file the volume holds too,
+// changed; newfile, newfolder: created under protection), then the
 // volume, the size in bytes, the open handles, rw or ro (read-only), then the
 // path. Paths run to the end of the line; control characters, '%' and broken
 // UTF-16 in them are written as %uXXXX.

@@ -62,12 +62,14 @@ struct FileWrite {
     std::wstring path;
     std::uint32_t size = 0;
     std::uint32_t openHandles = 0;
+    CachedKind kind = CachedKind::ChangedFile; // what a path not cached yet becomes
 };
 
 // Programs write files, one after another. A file enters the cache unless
 // an exclusion of the running session lets the write through to the volume
 // (`writtenThrough`, when given, tells which did). Writing a cached file
-// again replaces its size and handle count. A write that would take the
+// again replaces its size and handle count and keeps what it is (a changed
+// file, a new file or a new folder). A write that would take the
 // cache past the running session's threshold is refused with 112
 // (ERROR_DISK_FULL), one through to a read-only volume with 19. When the
 // filter refuses a file, no file is written: its result is returned and its
@@ -79,6 +81,9 @@ std::uint32_t SetReadOnly(MachineState& machine, const std::wstring& volume, con
 // Marks a volume's media read-only, or writable again; any volume of the
 // computer, protected or not.
 std::uint32_t SetVolumeReadOnly(MachineState& machine, const std::wstring& volume, bool readOnly);
+// Takes a volume's drive letter away (an unplugged drive), or gives it back:
+// meanwhile the machine knows the volume by its device name only.
+std::uint32_t SetVolumeUnplugged(MachineState& machine, const std::wstring& volume, bool unplugged);
 // The form in which the machine names volumes in its answers.
 std::uint32_t SetVolumeNameForm(MachineState& machine, VolumeNameForm form);
 // The platform, which gives a threshold never set its default.

@@ -1,5 +1,6 @@
 // Another process on the simulated machine. Usage:
 //   fbwfsim_peer STATE protect VOLUME
+//   fbwfsim_peer STATE restart
 //   fbwfsim_peer STATE cache VOLUME PATH SIZE HANDLES
 //   fbwfsim_peer STATE exclusions VOLUME PREFIX COUNT START-EVENT
 //   fbwfsim_peer STATE read READY-EVENT STOP-EVENT
@@ -108,10 +109,12 @@ int Alternate(std::uint32_t first, std::uint32_t rounds, const wchar_t* myTurnNa
 
 int Run(int count, wchar_t** arguments)
 {
-    if (count < 4)
+    if (count < 3)
         return kUsage;
     FbwfSim_SetStatePath(arguments[1]);
     const std::wstring command = arguments[2];
+    if (command == L"restart" && count == 3)
+        return static_cast<int>(FbwfSim_Restart());
     if (command == L"protect" && count == 4)
         return static_cast<int>(FbwfProtectVolume(arguments[3]));
     if (command == L"cache" && count == 7)
