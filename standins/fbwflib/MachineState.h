@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace fbwfsim {
@@ -15,6 +16,9 @@ constexpr std::uint32_t kPlatformDefaultThreshold = 0;
 struct VolumeExclusions {
     std::wstring volume;
     std::vector<std::wstring> paths; // as given, in the order added
+    // The names of `paths` as they compare (NameKey), so that adding one to
+    // thousands finds a path listed at once. Kept by the functions below.
+    std::unordered_set<std::wstring> keys;
 
     bool operator==(const VolumeExclusions& other) const { return volume == other.volume && paths == other.paths; }
 };
@@ -95,6 +99,12 @@ struct CacheUsage {
     std::uint32_t directoryStructure = 0;
     std::uint32_t fileData = 0;
 };
+
+// A path into a volume's exclusions unless one listed compares the same;
+// whether it was added.
+bool ListExclusion(VolumeExclusions& exclusions, const std::wstring& path);
+// The listed path that compares the same as `path` out; whether there was one.
+bool DropExclusion(VolumeExclusions& exclusions, const std::wstring& path);
 
 CacheUsage UsageOf(const MachineState& machine);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,22 +88,30 @@ private:
     UniqueKernelHandle mutex;
 };
 
-// One version of the state file as the file system tells it. A write by the
-// simulator always changes the generation in the file's first line; these
-// catch the rest: a file written by hand, or put back from a copy.
+// The state file as the file system tells it: which file it is, and how
+// far it reaches. A write by the simulator either appends a change (the file
+// grows) or writes the file whole under a new generation in its first lines;
+// identity and times catch the rest: a file written by hand, or put back
+// from a copy.
 struct FileVersion {
     BY_HANDLE_FILE_INFORMATION info;
 
-    bool operator==(const FileVersion& other) const
+    std::uint64_t Size() const { return std::uint64_t(info.nFileSizeHigh) << 32 | info.nFileSizeLow; }
+    bool SameFile(const FileVersion& other) const
     {
-        const auto same = [](const FILETIME& a, const FILETIME& b) {
-            return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
-        };
         return info.dwVolumeSerialNumber == other.info.dwVolumeSerialNumber &&
                info.nFileIndexHigh == other.info.nFileIndexHigh && info.nFileIndexLow == other.info.nFileIndexLow &&
-               info.nFileSizeHigh == other.info.nFileSizeHigh && info.nFileSizeLow == other.info.nFileSizeLow &&
-               same(info.ftCreationTime, other.info.ftCreationTime) &&
-               same(info.ftLastWriteTime, other.info.ftLastWriteTime);
+               Same(info.ftCreationTime, other.info.ftCreationTime);
+    }
+    bool operator==(const FileVersion& other) const
+    {
+        return SameFile(other) && Size() == other.Size() && Same(info.ftLastWriteTime, other.info.ftLastWriteTime);
+    }
+
+private:
+    static bool Same(const FILETIME& a, const FILETIME& b)
+    {
+        return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
     }
 };
 
@@ -136,10 +145,19 @@ void CheckSize(const FileVersion& version)
         throw SimFailure(result::kFileCorrupt);
 }
 
+void SeekTo(const UniqueKernelHandle& file, std::uint64_t offset)
+{
+    LONG high = static_cast<LONG>(offset >> 32);
+    if (SetFilePointer(file.Get(), static_cast<LONG>(offset & 0xFFFFFFFFu), &high, FILE_BEGIN) ==
+            INVALID_SET_FILE_POINTER &&
+        GetLastError() != NO_ERROR)
+        throw LastError();
+}
+
 // Appends up to `most` bytes, fewer at the end of the file.
 void ReadBytes(const UniqueKernelHandle& file, std::string& bytes, std::size_t most)
 {
-    char chunk[16384];
+    char chunk[65536];
     while (bytes.size() < most) {
         DWORD read = 0;
         const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(sizeof chunk, most - bytes.size()));
@@ -175,62 +193,115 @@ std::string ToUtf8(const std::wstring& text)
     return bytes;
 }
 
-MachineState ParseMachine(const std::string& bytes)
-{
-    const std::optional<MachineState> machine = ParseState(FromUtf8(bytes));
-    if (!machine)
-        throw SimFailure(result::kFileCorrupt);
-    MachineState known = *machine;
-    KnowVolumesByDevice(known);
-    return known;
-}
-
-// The machine as the file holds it, and the generation of that state;
-// nothing for a state without one.
-struct StoredMachine {
-    MachineState machine;
-    std::optional<std::uint64_t> generation;
-};
-
-// The machine this process read last, its generation and the file version it
-// came from: a large overlay cache makes parsing the file the bulk of every
-// call, so it is parsed again only when it changed. Only a state with a
-// generation is kept: without one, a rewrite within the file system's time
-// resolution could pass for the same file.
+// The machine this process read last, where its file stands and how far it
+// was read. Calls share it rather than copy it: a large overlay cache would
+// make copying the bulk of every call. A change updates it in place and
+// appends itself to the file, so the next call, in this process or another,
+// reads only what was appended since. Only a state with a generation is
+// kept: without one, a rewrite within the file system's time resolution
+// could pass for the same file.
 struct ReadState {
     std::wstring path;
-    std::uint64_t generation;
-    FileVersion version;
-    MachineState machine;
+    std::uint64_t baseGeneration = 0; // in the file's first lines
+    std::uint64_t generation = 0;     // of the last change read
+    FileVersion version{};            // the file as last seen
+    std::uint64_t consumed = 0;       // bytes read into `machine`; a record cut short lies beyond
+    std::uint64_t journalStart = 0;   // where the changes appended begin
+    std::shared_ptr<MachineState> machine;
 };
 CriticalSection lastReadSection;
 std::optional<ReadState> lastRead;
 
-StoredMachine ReadMachine(const std::wstring& path)
+void ForgetLastRead()
 {
-    const UniqueKernelHandle file = OpenState(path);
-    if (!file)
-        return {FreshMachine(), std::nullopt};
-    const FileVersion version = VersionOf(file);
-    CheckSize(version);
-    std::string bytes;
-    ReadBytes(file, bytes, kGenerationHeadBytes);
-    const std::optional<std::uint64_t> generation = GenerationOf(bytes);
-    if (generation) {
-        ScopedLock lock(lastReadSection);
-        if (lastRead && lastRead->path == path && lastRead->generation == *generation && lastRead->version == version)
-            return {lastRead->machine, generation};
-    }
+    ScopedLock lock(lastReadSection);
+    lastRead.reset();
+}
+
+// The machine read whole from the file, its journal applied.
+ReadState ReadWhole(const std::wstring& path, const UniqueKernelHandle& file, const FileVersion& version,
+                    std::string bytes)
+{
     // One byte past the limit shows a file that grew since it was measured.
     ReadBytes(file, bytes, std::size_t(FBWFSIM_STATE_LIMIT_BYTES) + 1);
     if (bytes.size() > FBWFSIM_STATE_LIMIT_BYTES)
         throw SimFailure(result::kFileCorrupt);
-    StoredMachine stored{ParseMachine(bytes), generation};
+    const std::size_t journalStart = JournalStart(bytes);
+    std::optional<MachineState> parsed = ParseState(FromUtf8(bytes.substr(0, journalStart)));
+    if (!parsed)
+        throw SimFailure(result::kFileCorrupt);
+    ReadState read;
+    read.path = path;
+    read.baseGeneration = GenerationOf(bytes).value_or(0);
+    read.generation = read.baseGeneration;
+    read.version = version;
+    read.journalStart = journalStart;
+    read.machine = std::make_shared<MachineState>(std::move(*parsed));
+    std::size_t applied = 0;
+    if (!ApplyJournal(bytes.substr(journalStart), *read.machine, applied, read.generation))
+        throw SimFailure(result::kFileCorrupt);
+    read.consumed = journalStart + applied;
+    KnowVolumesByDevice(*read.machine);
+    return read;
+}
+
+// The changes appended since this process read the file, applied to the
+// machine it read; false when the file is no longer the one read.
+bool ReadAppended(const UniqueKernelHandle& file, const FileVersion& version, ReadState& read)
+{
+    if (!read.version.SameFile(version) || version.Size() < read.consumed)
+        return false;
+    std::string bytes;
+    SeekTo(file, read.consumed);
+    ReadBytes(file, bytes, static_cast<std::size_t>(version.Size() - read.consumed));
+    // Whoever holds the machine now shares it no more: a call that took it
+    // before keeps the machine it took.
+    if (read.machine.use_count() > 1)
+        read.machine = std::make_shared<MachineState>(*read.machine);
+    std::size_t applied = 0;
+    if (!ApplyJournal(bytes, *read.machine, applied, read.generation))
+        throw SimFailure(result::kFileCorrupt);
+    read.consumed += applied;
+    read.version = version;
+    return true;
+}
+
+// The machine as the file holds it now, as this process keeps it; the
+// fresh machine when there is no file. Called with the machine's lock held.
+ReadState ReadMachine(const std::wstring& path)
+{
+    const UniqueKernelHandle file = OpenState(path);
+    if (!file) {
+        ReadState fresh;
+        fresh.machine = std::make_shared<MachineState>(FreshMachine());
+        return fresh;
+    }
+    const FileVersion version = VersionOf(file);
+    CheckSize(version);
+    std::string head;
+    ReadBytes(file, head, kGenerationHeadBytes);
+    const std::optional<std::uint64_t> generation = GenerationOf(head);
     if (generation) {
         ScopedLock lock(lastReadSection);
-        lastRead = ReadState{path, *generation, version, stored.machine};
+        if (lastRead && lastRead->path == path && lastRead->baseGeneration == *generation) {
+            if (lastRead->version == version)
+                return *lastRead;
+            ReadState known = std::move(*lastRead);
+            lastRead.reset();
+            if (ReadAppended(file, version, known)) {
+                lastRead = known;
+                return known;
+            }
+        }
     }
-    return stored;
+    ReadState read = ReadWhole(path, file, version, std::move(head));
+    if (generation) {
+        ScopedLock lock(lastReadSection);
+        lastRead = read;
+    } else {
+        read.path.clear(); // never kept: see ReadState
+    }
+    return read;
 }
 
 // The generation after `previous`; after a state without one (none yet, a
@@ -248,6 +319,11 @@ std::uint64_t NextGeneration(const std::optional<std::uint64_t>& previous)
 constexpr DWORD kReplacePatienceMs = 2000;
 constexpr DWORD kReplaceRetryMs = 10;
 
+bool IsBlocked(DWORD error)
+{
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+}
+
 // The new state, written beside the old one; removed again unless it has
 // taken the old one's place.
 class ReplacementFile {
@@ -261,7 +337,8 @@ public:
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-    void Write(const std::string& bytes)
+    // The file written, as it stands; a rename keeps all of it.
+    FileVersion Write(const std::string& bytes)
     {
         UniqueKernelHandle file(
             CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -273,6 +350,7 @@ public:
             throw LastError();
         if (!FlushFileBuffers(file.Get()))
             throw LastError();
+        return VersionOf(file);
     }
 
     // A file that anyone holds open cannot be replaced, however it was
@@ -283,8 +361,7 @@ public:
         const DWORD start = GetTickCount();
         while (!MoveFileExW(path.c_str(), statePath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             const DWORD error = GetLastError();
-            const bool blocked = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
-            if (!blocked || GetTickCount() - start >= kReplacePatienceMs)
+            if (!IsBlocked(error) || GetTickCount() - start >= kReplacePatienceMs)
                 throw SimFailure(error);
             Sleep(kReplaceRetryMs);
         }
@@ -296,26 +373,97 @@ private:
     bool placed = false;
 };
 
+// Writes the machine whole under the next generation, and keeps it as read.
 // A state the simulator could not read back is never written.
-void WriteMachine(const std::wstring& path, const MachineState& machine, const std::optional<std::uint64_t>& previous)
+void WriteMachine(const std::wstring& path, const std::shared_ptr<MachineState>& machine,
+                  const std::optional<std::uint64_t>& previous)
 {
-    const std::string bytes = ToUtf8(FormatState(machine, NextGeneration(previous)));
+    const std::uint64_t generation = NextGeneration(previous);
+    const std::string bytes = ToUtf8(FormatState(*machine, generation));
     if (bytes.size() > FBWFSIM_STATE_LIMIT_BYTES)
         throw SimFailure(ERROR_FILE_TOO_LARGE);
     ReplacementFile replacement(path);
-    replacement.Write(bytes);
+    ReadState written;
+    written.version = replacement.Write(bytes);
     replacement.Replace(path);
+    written.path = path;
+    written.baseGeneration = written.generation = generation;
+    written.consumed = written.journalStart = bytes.size();
+    written.machine = machine;
+    ScopedLock lock(lastReadSection);
+    lastRead = written;
 }
 
-// The generation of the file as it stands, damaged or not.
+// The changes appended since the state was written whole may grow to the
+// size of the state itself, and at least this much, before it is written
+// whole again: each change costs about the same, however large the state.
+constexpr std::uint64_t kLeastJournalBytes = 256 * 1024;
+
+// Appends a change to the state as read; false when the state should rather
+// be written whole (no generation yet, or a journal grown large).
+bool AppendChange(const std::wstring& path, ReadState read, const ChangeJournal& journal)
+{
+    if (read.path.empty())
+        return false;
+    const std::string record = ToUtf8(FormatChange(read.generation + 1, journal.Lines()));
+    const std::uint64_t journalBytes = read.consumed - read.journalStart + record.size();
+    if (journalBytes > std::max(read.journalStart, kLeastJournalBytes) ||
+        read.consumed + record.size() > FBWFSIM_STATE_LIMIT_BYTES)
+        return false;
+    // The right to delete as well as to write: a program holding the state
+    // open without letting it be replaced holds off an append as it would a
+    // replace, so a change behaves alike whichever way it is written.
+    const DWORD start = GetTickCount();
+    UniqueKernelHandle file;
+    for (;;) {
+        file = UniqueKernelHandle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file)
+            break;
+        const DWORD error = GetLastError();
+        if (!IsBlocked(error) || GetTickCount() - start >= kReplacePatienceMs)
+            throw SimFailure(error);
+        Sleep(kReplaceRetryMs);
+    }
+    if (!VersionOf(file).SameFile(read.version))
+        return false;
+    // A record cut short by a program that ended while writing goes first.
+    SeekTo(file, read.consumed);
+    if (!SetEndOfFile(file.Get()))
+        throw LastError();
+    // One write: a program ended meanwhile leaves the record whole or cut
+    // short, which readers pass over.
+    DWORD written = 0;
+    if (!WriteFile(file.Get(), record.data(), static_cast<DWORD>(record.size()), &written, nullptr) ||
+        written != record.size())
+        throw LastError();
+    if (!FlushFileBuffers(file.Get()))
+        throw LastError();
+    read.version = VersionOf(file);
+    read.consumed += record.size();
+    read.generation += 1;
+    ScopedLock lock(lastReadSection);
+    lastRead = read;
+    return true;
+}
+
+// The latest generation of the file as it stands, damaged or not: its first
+// lines', or its last change's.
 std::optional<std::uint64_t> StoredGeneration(const std::wstring& path)
 {
     const UniqueKernelHandle file = OpenState(path);
     if (!file)
         return std::nullopt;
-    std::string head;
-    ReadBytes(file, head, kGenerationHeadBytes);
-    return GenerationOf(head);
+    std::string bytes;
+    ReadBytes(file, bytes, std::size_t(FBWFSIM_STATE_LIMIT_BYTES));
+    std::optional<std::uint64_t> generation = GenerationOf(bytes);
+    for (std::size_t at = bytes.find("\nchange "); generation && at != std::string::npos;
+         at = bytes.find("\nchange ", at + 1)) {
+        const std::uint64_t number = std::strtoull(bytes.c_str() + at + 8, nullptr, 10);
+        generation = std::max(*generation, number);
+    }
+    return generation;
 }
 
 } // namespace
@@ -337,30 +485,56 @@ std::wstring StatePath()
     return path.empty() ? DefaultPath() : path;
 }
 
-MachineState LoadMachine()
+MachineView LoadMachine()
 {
     const std::wstring path = StatePath();
     MachineLock lock(path);
     return ReadMachine(path).machine;
 }
 
-std::uint32_t ChangeMachine(const std::function<std::uint32_t(MachineState&)>& change)
+std::uint32_t ChangeMachineJournaled(const std::function<std::uint32_t(MachineState&, ChangeJournal&)>& change)
 {
     const std::wstring path = StatePath();
     MachineLock lock(path);
-    const StoredMachine before = ReadMachine(path);
-    MachineState after = before.machine;
-    const std::uint32_t result = change(after);
-    if (result == result::kSuccess && after != before.machine)
-        WriteMachine(path, after, before.generation);
+    ReadState read = ReadMachine(path);
+    // The machine is changed where it is kept; a change that fails half way
+    // or cannot be written leaves it to be read again.
+    ForgetLastRead();
+    if (read.machine.use_count() > 1)
+        read.machine = std::make_shared<MachineState>(*read.machine);
+    ChangeJournal journal;
+    const std::uint32_t result = change(*read.machine, journal);
+    if (result != result::kSuccess) {
+        if (!journal.IsTold() || !journal.Lines().empty())
+            return result; // read again at the next call
+        ScopedLock keep(lastReadSection);
+        if (!read.path.empty())
+            lastRead = read;
+        return result;
+    }
+    if (journal.IsTold() && journal.Lines().empty()) {
+        ScopedLock keep(lastReadSection);
+        if (!read.path.empty())
+            lastRead = read;
+        return result;
+    }
+    if (!journal.IsTold() || !AppendChange(path, read, journal))
+        WriteMachine(path, read.machine,
+                     read.path.empty() ? StoredGeneration(path) : std::optional<std::uint64_t>(read.generation));
     return result;
+}
+
+std::uint32_t ChangeMachine(const std::function<std::uint32_t(MachineState&)>& change)
+{
+    return ChangeMachineJournaled([&](MachineState& machine, ChangeJournal&) { return change(machine); });
 }
 
 void StoreMachine(const MachineState& machine)
 {
     const std::wstring path = StatePath();
     MachineLock lock(path);
-    WriteMachine(path, machine, StoredGeneration(path));
+    ForgetLastRead();
+    WriteMachine(path, std::make_shared<MachineState>(machine), StoredGeneration(path));
 }
 
 } // namespace fbwfsim

@@ -1,5 +1,7 @@
 #include "StateText.h"
 
+#include <windows.h>
+
 #include <cwchar>
 #include <vector>
 
@@ -223,11 +225,12 @@ bool ReadSetting(LineReader& reader, SessionSettings& settings)
             return false;
         for (VolumeExclusions& known : settings.exclusions) {
             if (SameName(known.volume, *volume)) {
-                known.paths.push_back(*path);
+                ListExclusion(known, *path);
                 return true;
             }
         }
-        settings.exclusions.push_back({*volume, {*path}});
+        settings.exclusions.push_back({*volume, {}, {}});
+        ListExclusion(settings.exclusions.back(), *path);
         return true;
     }
     return false;
@@ -317,7 +320,136 @@ std::vector<std::wstring> Lines(const std::wstring& text)
     return lines;
 }
 
+constexpr const wchar_t* kChangeWord = L"change";
+
+std::size_t Utf8Length(const std::wstring& text)
+{
+    return text.empty() ? 0
+                        : static_cast<std::size_t>(WideCharToMultiByte(
+                              CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr));
+}
+
+std::optional<std::wstring> FromUtf8(const char* bytes, std::size_t size)
+{
+    if (size == 0)
+        return std::wstring();
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, static_cast<int>(size), nullptr, 0);
+    if (length <= 0)
+        return std::nullopt;
+    std::wstring text(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, static_cast<int>(size), &text[0], length);
+    return text;
+}
+
+// One line of a change record, applied to the machine.
+bool ApplyJournalLine(const std::wstring& line, MachineState& machine)
+{
+    LineReader reader(line);
+    if (reader.Word() != std::optional<std::wstring>(L"next"))
+        return false;
+    const std::optional<std::wstring> what = reader.Word();
+    const bool added = what == std::optional<std::wstring>(L"exclusion");
+    if (!added && what != std::optional<std::wstring>(L"-exclusion"))
+        return false;
+    const std::optional<std::wstring> volume = reader.Volume();
+    const std::optional<std::wstring> rest = reader.Rest();
+    const std::optional<std::wstring> path = rest ? UnescapedPath(*rest) : std::nullopt;
+    if (!volume || !path)
+        return false;
+    std::vector<VolumeExclusions>& all = machine.next.exclusions;
+    auto known = all.begin();
+    while (known != all.end() && !SameName(known->volume, *volume))
+        ++known;
+    if (added) {
+        if (known == all.end()) {
+            all.push_back({*volume, {}, {}});
+            known = all.end() - 1;
+        }
+        ListExclusion(*known, *path);
+    } else if (known != all.end() && DropExclusion(*known, *path) && known->paths.empty()) {
+        all.erase(known);
+    }
+    return true;
+}
+
+// A decimal number of up to 19 digits that fills `text`.
+std::optional<std::uint64_t> Decimal(const std::string& text)
+{
+    if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoull(text);
+}
+
 } // namespace
+
+std::wstring ExclusionLine(bool added, const std::wstring& device, const std::wstring& path)
+{
+    return std::wstring(added ? L"next exclusion " : L"next -exclusion ") + device + L" " + EscapedPath(path);
+}
+
+std::wstring FormatChange(std::uint64_t generation, const std::vector<std::wstring>& lines)
+{
+    std::wstring body;
+    for (const std::wstring& line : lines)
+        body += line + L"\r\n";
+    return std::wstring(kChangeWord) + L" " + std::to_wstring(generation) + L" " + std::to_wstring(Utf8Length(body)) +
+           L"\r\n" + body;
+}
+
+std::size_t JournalStart(const std::string& bytes)
+{
+    std::size_t position = 0;
+    while (position < bytes.size()) {
+        const std::size_t lineEnd = bytes.find('\n', position);
+        const std::size_t end = lineEnd == std::string::npos ? bytes.size() : lineEnd;
+        const std::size_t length = end > position && bytes[end - 1] == '\r' ? end - 1 - position : end - position;
+        if (bytes.compare(position, length, "end") == 0 && length == 3)
+            return lineEnd == std::string::npos ? bytes.size() : lineEnd + 1;
+        position = end + 1;
+    }
+    return bytes.size();
+}
+
+bool ApplyJournal(const std::string& bytes, MachineState& machine, std::size_t& consumed, std::uint64_t& generation)
+{
+    std::size_t position = 0;
+    consumed = 0;
+    while (position < bytes.size()) {
+        const std::size_t lineEnd = bytes.find('\n', position);
+        if (lineEnd == std::string::npos) {
+            // A header cut short is a record its writer never finished;
+            // anything else is not a journal.
+            const std::string start = bytes.substr(position, 7);
+            return std::string("change ").compare(0, start.size(), start) == 0;
+        }
+        std::string header = bytes.substr(position, lineEnd - position);
+        if (!header.empty() && header.back() == '\r')
+            header.pop_back();
+        if (header.empty() || header[0] == '#') {
+            position = consumed = lineEnd + 1;
+            continue;
+        }
+        const std::size_t space = header.find(' ', 7);
+        if (header.compare(0, 7, "change ") != 0 || space == std::string::npos)
+            return false;
+        const std::optional<std::uint64_t> number = Decimal(header.substr(7, space - 7));
+        const std::optional<std::uint64_t> length = Decimal(header.substr(space + 1));
+        if (!number || !length)
+            return false;
+        const std::size_t bodyStart = lineEnd + 1;
+        if (*length > bytes.size() - bodyStart)
+            return true; // cut short: not part of the state
+        const std::optional<std::wstring> body = FromUtf8(bytes.data() + bodyStart, static_cast<std::size_t>(*length));
+        if (!body || (!body->empty() && body->back() != L'\n'))
+            return false;
+        for (const std::wstring& line : Lines(*body))
+            if (!ApplyJournalLine(line, machine))
+                return false;
+        position = consumed = bodyStart + static_cast<std::size_t>(*length);
+        generation = *number;
+    }
+    return true;
+}
 
 std::optional<std::uint64_t> GenerationOf(const std::string& head)
 {

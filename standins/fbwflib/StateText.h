@@ -33,16 +33,65 @@
 // volume, the size in bytes, the open handles, rw or ro (read-only), then the
 // path. Paths run to the end of the line; control characters, '%' and broken
 // UTF-16 in them are written as %uXXXX.
+//
+// Changes made since the state was written whole follow its end line, each
+// a record: a header with the change's generation and the byte length of its
+// lines, then the lines, which say what changed:
+//
+//   change 43 58
+//   next exclusion \Device\HarddiskVolume1 \Windows\Logs
+//   change 44 59
+//   next -exclusion \Device\HarddiskVolume1 \Windows\Logs
+//
+// A change is one line appended, not the whole machine written again, so
+// that a change costs the same with 20 exclusions or 20,000. A record cut
+// short (a program ended while it wrote) is not part of the state.
 #pragma once
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "MachineState.h"
 
 namespace fbwfsim {
 
 std::wstring FormatState(const MachineState& machine, std::uint64_t generation);
+
+// What a change of the machine did, when it can say so in journal lines.
+// A change that tells nothing is written whole.
+class ChangeJournal {
+public:
+    // The change is told by its lines; none when it changed nothing.
+    void Told() { told = true; }
+    void Add(std::wstring line)
+    {
+        told = true;
+        lines.push_back(std::move(line));
+    }
+    bool IsTold() const { return told; }
+    const std::vector<std::wstring>& Lines() const { return lines; }
+
+private:
+    bool told = false;
+    std::vector<std::wstring> lines;
+};
+
+// The journal line of an exclusion of the next session added or removed.
+std::wstring ExclusionLine(bool added, const std::wstring& device, const std::wstring& path);
+
+// A change record: its header line and its lines, in UTF-16.
+std::wstring FormatChange(std::uint64_t generation, const std::vector<std::wstring>& lines);
+
+// The records of a journal's bytes (UTF-8, from just after the end line or
+// the last record read), applied to `machine` in order. `consumed` gets the
+// bytes of whole records and `generation` the last record's generation.
+// False when the bytes are not a journal: then the state is damaged.
+bool ApplyJournal(const std::string& bytes, MachineState& machine, std::size_t& consumed, std::uint64_t& generation);
+
+// Where the journal starts in a state's bytes: just after its end line;
+// the size of the bytes when there is none.
+std::size_t JournalStart(const std::string& bytes);
 
 // The generation the state's first bytes give, or nothing when they give
 // none; `head` may stop anywhere after the generation line.

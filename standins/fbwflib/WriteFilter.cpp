@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Names.h"
+#include "StateText.h"
 #include "Volumes.h"
 
 namespace fbwfsim {
@@ -286,7 +287,8 @@ std::uint32_t SetPreAllocation(MachineState& machine, bool enabled)
     return SetCacheSetting(machine, &SessionSettings::preAllocation, enabled);
 }
 
-std::uint32_t AddExclusion(MachineState& machine, const std::wstring& volume, const std::wstring& path)
+std::uint32_t AddExclusion(MachineState& machine, const std::wstring& volume, const std::wstring& path,
+                           ChangeJournal* journal)
 {
     std::wstring device;
     if (const std::uint32_t checked = CheckVolumeAndPath(machine, volume, path, device))
@@ -297,16 +299,18 @@ std::uint32_t AddExclusion(MachineState& machine, const std::wstring& volume, co
         return result::kInvalidVolume;
     auto exclusions = FindExclusions(machine.next, device);
     if (exclusions == machine.next.exclusions.end()) {
-        machine.next.exclusions.push_back({device, {}});
+        machine.next.exclusions.push_back({device, {}, {}});
         exclusions = machine.next.exclusions.end() - 1;
     }
-    std::vector<std::wstring>& paths = exclusions->paths;
-    if (FindIf(paths, [&](const std::wstring& known) { return SameName(known, path); }) == paths.end())
-        paths.push_back(path);
+    if (journal)
+        journal->Told();
+    if (ListExclusion(*exclusions, path) && journal)
+        journal->Add(ExclusionLine(true, exclusions->volume, path));
     return result::kSuccess;
 }
 
-std::uint32_t RemoveExclusion(MachineState& machine, const std::wstring& volume, const std::wstring& path)
+std::uint32_t RemoveExclusion(MachineState& machine, const std::wstring& volume, const std::wstring& path,
+                              ChangeJournal* journal)
 {
     std::wstring device;
     if (const std::uint32_t checked = CheckVolumeAndPath(machine, volume, path, device))
@@ -319,12 +323,11 @@ std::uint32_t RemoveExclusion(MachineState& machine, const std::wstring& volume,
     const auto exclusions = FindExclusions(machine.next, device);
     if (exclusions == machine.next.exclusions.end())
         return result::kNotFound;
-    std::vector<std::wstring>& paths = exclusions->paths;
-    const auto found = FindIf(paths, [&](const std::wstring& known) { return SameName(known, path); });
-    if (found == paths.end())
+    if (!DropExclusion(*exclusions, path))
         return result::kNotFound;
-    paths.erase(found);
-    if (paths.empty())
+    if (journal)
+        journal->Add(ExclusionLine(false, exclusions->volume, path));
+    if (exclusions->paths.empty())
         machine.next.exclusions.erase(exclusions);
     return result::kSuccess;
 }

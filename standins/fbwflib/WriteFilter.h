@@ -20,6 +20,8 @@
 
 namespace fbwfsim {
 
+class ChangeJournal;
+
 namespace result {
 constexpr std::uint32_t kSuccess = 0;
 constexpr std::uint32_t kNotActive = 1;         // ERROR_INVALID_FUNCTION
@@ -52,8 +54,12 @@ std::uint32_t UnprotectVolume(MachineState& machine, const std::wstring& volume,
 std::uint32_t SetCacheThreshold(MachineState& machine, std::uint32_t megabytes);
 std::uint32_t SetCompression(MachineState& machine, bool enabled);
 std::uint32_t SetPreAllocation(MachineState& machine, bool enabled);
-std::uint32_t AddExclusion(MachineState& machine, const std::wstring& volume, const std::wstring& path);
-std::uint32_t RemoveExclusion(MachineState& machine, const std::wstring& volume, const std::wstring& path);
+// These two tell what they changed in `journal` when given, so that the
+// state file takes the change as a line rather than written whole.
+std::uint32_t AddExclusion(MachineState& machine, const std::wstring& volume, const std::wstring& path,
+                           ChangeJournal* journal = nullptr);
+std::uint32_t RemoveExclusion(MachineState& machine, const std::wstring& volume, const std::wstring& path,
+                              ChangeJournal* journal = nullptr);
 std::uint32_t CommitFile(MachineState& machine, const std::wstring& volume, const std::wstring& path);
 std::uint32_t RestoreFile(MachineState& machine, const std::wstring& volume, const std::wstring& path);
 
