@@ -147,10 +147,13 @@ TEST_CASE_FIXTURE(FreshMachine, "a damaged state file is reported at every call 
         "version 1\r\ncurrent threshold lots\r\nend\r\n",
         "version 1\r\nnext volume 1:\r\nend\r\n",
         "version 1\r\nnext filter maybe\r\nend\r\n",
-        "version 1\r\ncache C: 10 1 rw\r\nend\r\n",           // no path
-        "version 1\r\ncache C: 10 1 rw \\a%u00\r\nend\r\n",   // broken escape
-        "version 1\r\nend\r\nnext filter on\r\n",             // after the end
-        "version 1\r\nnext exclusion C: \xff\xfe\r\nend\r\n", // not UTF-8
+        "version 1\r\ncache C: 10 1 rw\r\nend\r\n",                    // no path
+        "version 1\r\ncache C: 10 1 rw \\a%u00\r\nend\r\n",            // broken escape
+        "version 1\r\nend\r\nnext filter on\r\n",                      // after the end
+        "version 1\r\nnext exclusion C: \xff\xfe\r\nend\r\n",          // not UTF-8
+        "version 1\r\nend\r\nchange 2 7\r\nbogus\r\n",                 // a change that says nothing known
+        "version 1\r\nend\r\nchange x 0\r\n",                          // a change without its number
+        "version 1\r\nend\r\nchange 2 5\r\nnext exclusion C: \\a\r\n", // a change longer than it says
     };
     const std::wstring path = StatePath();
     for (const std::string& text : damaged) {
@@ -170,6 +173,53 @@ TEST_CASE_FIXTURE(FreshMachine, "a damaged state file is reported at every call 
         REQUIRE(FbwfSim_ResetMachine() == 0);
         CHECK(ReadFlags(FbwfIsFilterEnabled) == Flags{0, 0});
     }
+}
+
+TEST_CASE_FIXTURE(RunningMachine, "a change cut short by a program that ended while writing it is no part of the state")
+{
+    REQUIRE(FbwfAddExclusion(L"C:", L"\\kept") == 0);
+    const std::wstring path = StatePath();
+    const std::string whole = ReadFileBytes(path);
+    std::string device;
+    for (wchar_t c : DeviceOf(L"C:"))
+        device += static_cast<char>(c);
+    const std::string cutShort[] = {
+        "change 999 60\r\nnext exclusion " + device + " \\lost", // its lines cut short
+        "change 99",                                             // its header cut short
+    };
+    for (const std::string& tail : cutShort) {
+        CAPTURE(tail);
+        WriteFileBytes(path, whole + tail);
+        CHECK(ExclusionList(L"C:", 0) == Names{L"\\kept"});
+        // Another process reads the same; the next change takes the place of
+        // what was cut short.
+        CHECK(RunPeer(L"protect E:") == 0);
+        REQUIRE(FbwfAddExclusion(L"C:", L"\\after") == 0);
+        CHECK(ExclusionList(L"C:", 0) == Names{L"\\kept", L"\\after"});
+        CHECK(VolumeList(0) == Answered({L"C:", L"D:", L"E:"}));
+        CHECK(ReadFileBytes(path).find("lost") == std::string::npos);
+        REQUIRE(FbwfRemoveExclusion(L"C:", L"\\AFTER") == 0);
+        REQUIRE(FbwfUnprotectVolume(L"E:", 0) == 0);
+    }
+}
+
+TEST_CASE_FIXTURE(RunningMachine,
+                  "many changes of exclusions, by this process and another, read back whole from the file")
+{
+    // Enough changes that the state is written whole again on the way.
+    const int count = 3000;
+    for (int i = 0; i < count; ++i)
+        REQUIRE(FbwfAddExclusion(L"C:", (L"\\Folder With A Long Name\\excluded" + std::to_wstring(i)).c_str()) == 0);
+    for (int i = 0; i < count; i += 2)
+        REQUIRE(FbwfRemoveExclusion(L"C:", (L"\\FOLDER WITH A LONG NAME\\EXCLUDED" + std::to_wstring(i)).c_str()) == 0);
+    REQUIRE(FbwfAddExclusion(L"C:", L"\\folder with a long name\\excluded1") == 0); // listed already
+    CHECK(RunPeer(L"cache C: \\peer.txt 1 0") == 0);
+    const Names listed = ExclusionList(L"C:", 0);
+    REQUIRE(listed.size() == std::size_t(count / 2));
+    for (int i = 0; i < count / 2; ++i)
+        CHECK(listed[std::size_t(i)] == L"\\Folder With A Long Name\\excluded" + std::to_wstring(2 * i + 1));
+    // A process that reads the file for the first time sees the same list.
+    CHECK(RunPeer(L"exclusion-count C: " + std::to_wstring(count / 2)) == 0);
 }
 
 TEST_CASE_FIXTURE(FreshMachine, "the state file is text a person can write")
