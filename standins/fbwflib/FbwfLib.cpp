@@ -111,7 +111,7 @@ std::uint32_t ServeFlags(const char* function, std::uint32_t* current, std::uint
             *next = scripted->next;
             return result::kSuccess;
         }
-        const MachineView view = LoadMachine();
+        const MachineView view = LoadSettings();
         const MachineState& machine = *view;
         *current = flag(machine.current) ? 1 : 0;
         *next = flag(machine.next) ? 1 : 0;
@@ -205,7 +205,7 @@ std::uint32_t __stdcall FbwfGetVolumeList(std::uint32_t currentSession, void* bu
             return DeliverScriptedList(*scripted, buffer, size);
         if (!size)
             return result::kInvalidParameter;
-        return DeliverNames(ProtectedVolumes(*LoadMachine(), SessionOf(currentSession)), buffer, size);
+        return DeliverNames(ProtectedVolumes(*LoadSettings(), SessionOf(currentSession)), buffer, size);
     });
 }
 
@@ -223,7 +223,7 @@ std::uint32_t __stdcall FbwfIsVolumeProtected(const wchar_t* volume, std::uint32
             return result::kInvalidParameter;
         bool current = false;
         bool next = false;
-        if (const std::uint32_t found = VolumeProtection(*LoadMachine(), NameArgument(volume), current, next))
+        if (const std::uint32_t found = VolumeProtection(*LoadSettings(), NameArgument(volume), current, next))
             return found;
         *currentSession = current ? 1 : 0;
         *nextSession = next ? 1 : 0;
@@ -240,7 +240,7 @@ std::uint32_t __stdcall FbwfGetMemoryUsage(FilterMemoryUsage* usage)
             *usage = *scripted;
             return result::kSuccess;
         }
-        const MachineView view = LoadMachine();
+        const MachineView view = LoadSettings();
         const MachineState& machine = *view;
         const CacheUsage cache = UsageOf(machine);
         // Set in megabytes, reported in bytes.
@@ -269,7 +269,7 @@ std::uint32_t __stdcall FbwfFindNext(FilterCacheDetail* record, std::uint32_t* s
             return result::kInvalidParameter;
         // The filter switched off in the running session (a restart by
         // another program) has no cache to walk through any more.
-        if (OpenedEnumeration() && !HasScriptedRecords() && !LoadMachine()->current.filterEnabled)
+        if (OpenedEnumeration() && !HasScriptedRecords() && !LoadSettings()->current.filterEnabled)
             return result::kNotActive;
         return FetchRecord(record, size);
     });
@@ -359,7 +359,7 @@ std::uint32_t __stdcall FbwfGetExclusionList(const wchar_t* volume, std::uint32_
             return result::kInvalidParameter;
         std::vector<std::wstring> paths;
         if (const std::uint32_t found =
-                Exclusions(*LoadMachine(), SessionOf(currentSession), NameArgument(volume), paths))
+                Exclusions(*LoadSettings(), SessionOf(currentSession), NameArgument(volume), paths))
             return found;
         return DeliverNames(paths, buffer, size);
     });
@@ -385,7 +385,7 @@ std::uint32_t __stdcall FbwfCacheThresholdNotification(std::uint32_t threshold, 
     return Serve("FbwfCacheThresholdNotification", Buffer(nullptr, threshold, event, nullptr), [&]() -> std::uint32_t {
         if (!event)
             return result::kInvalidParameter;
-        const MachineView view = LoadMachine();
+        const MachineView view = LoadSettings();
         const MachineState& machine = *view;
         if (!machine.current.filterEnabled)
             return result::kNotActive;

@@ -58,6 +58,8 @@ std::uint32_t ThresholdMegabytes(const MachineState& machine, const SessionSetti
 
 CacheUsage UsageOf(const MachineState& machine)
 {
+    if (machine.unreadCache)
+        return machine.unreadCache->usage;
     std::uint64_t directory = 0;
     std::uint64_t data = 0;
     for (const CachedFile& file : machine.cache) {

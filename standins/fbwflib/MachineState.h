@@ -2,6 +2,7 @@
 // now and for the next one, and the overlay cache of the running session.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -73,6 +74,21 @@ enum class VolumeNameForm { Device, Letter };
 // XP Embedded, 128 MB on 32-bit Standard 7.
 enum class Platform { XpEmbedded, Standard7 };
 
+// The two figures of the cache's memory usage, in bytes.
+struct CacheUsage {
+    std::uint32_t directoryStructure = 0;
+    std::uint32_t fileData = 0;
+};
+
+// The overlay's lines of a state file not read into files yet, with what
+// they use: most calls never look at the cache's files, and a process
+// should not pay for reading 100,000 of them to show the settings. Checked
+// whole when the file is read, so a damaged line is found at once.
+struct UnreadCache {
+    std::string lines; // UTF-8, as in the file
+    CacheUsage usage;
+};
+
 struct MachineState {
     VolumeNameForm names = VolumeNameForm::Device;
     Platform platform = Platform::XpEmbedded;
@@ -84,6 +100,9 @@ struct MachineState {
     SessionSettings current;
     SessionSettings next;
     std::vector<CachedFile> cache; // in the order first written
+    // When set, the cache's files are these lines, and `cache` is empty
+    // until they are read (StateFile.h: a call that needs the files).
+    std::shared_ptr<const UnreadCache> unreadCache;
 
     bool operator==(const MachineState& other) const
     {
@@ -92,12 +111,6 @@ struct MachineState {
                cache == other.cache;
     }
     bool operator!=(const MachineState& other) const { return !(*this == other); }
-};
-
-// The two figures of the cache's memory usage, in bytes.
-struct CacheUsage {
-    std::uint32_t directoryStructure = 0;
-    std::uint32_t fileData = 0;
 };
 
 // A path into a volume's exclusions unless one listed compares the same;

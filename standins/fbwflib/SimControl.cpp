@@ -194,7 +194,7 @@ uint32_t __cdecl FbwfSim_GetReadOnlyVolumes(void* buffer, uint32_t* size)
     return Guarded([&] {
         if (!size)
             return result::kInvalidParameter;
-        return DeliverNames(ReadOnlyVolumes(*LoadMachine()), buffer, size);
+        return DeliverNames(ReadOnlyVolumes(*LoadSettings()), buffer, size);
     });
 }
 
@@ -248,7 +248,7 @@ uint32_t __cdecl FbwfSim_GetVolumeNameForm(uint32_t* form)
     return Guarded([&] {
         if (!form)
             return result::kInvalidParameter;
-        *form = LoadMachine()->names == VolumeNameForm::Letter ? FBWFSIM_NAMES_LETTER : FBWFSIM_NAMES_DEVICE;
+        *form = LoadSettings()->names == VolumeNameForm::Letter ? FBWFSIM_NAMES_LETTER : FBWFSIM_NAMES_DEVICE;
         return result::kSuccess;
     });
 }

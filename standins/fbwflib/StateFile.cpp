@@ -227,9 +227,24 @@ ReadState ReadWhole(const std::wstring& path, const UniqueKernelHandle& file, co
     if (bytes.size() > FBWFSIM_STATE_LIMIT_BYTES)
         throw SimFailure(result::kFileCorrupt);
     const std::size_t journalStart = JournalStart(bytes);
-    std::optional<MachineState> parsed = ParseState(FromUtf8(bytes.substr(0, journalStart)));
+    std::string base = bytes.substr(0, journalStart);
+    // The overlay's lines are checked now but read into files only when a
+    // call asks for them.
+    bool damaged = false;
+    const std::optional<CacheLines> cacheLines = FindCacheLines(base, damaged);
+    if (damaged)
+        throw SimFailure(result::kFileCorrupt);
+    std::shared_ptr<UnreadCache> unread;
+    if (cacheLines) {
+        unread = std::make_shared<UnreadCache>();
+        unread->lines = base.substr(cacheLines->begin, cacheLines->end - cacheLines->begin);
+        unread->usage = cacheLines->usage;
+        base.erase(cacheLines->begin, cacheLines->end - cacheLines->begin);
+    }
+    std::optional<MachineState> parsed = ParseState(FromUtf8(base));
     if (!parsed)
         throw SimFailure(result::kFileCorrupt);
+    parsed->unreadCache = std::move(unread);
     ReadState read;
     read.path = path;
     read.baseGeneration = GenerationOf(bytes).value_or(0);
@@ -243,6 +258,19 @@ ReadState ReadWhole(const std::wstring& path, const UniqueKernelHandle& file, co
     read.consumed = journalStart + applied;
     KnowVolumesByDevice(*read.machine);
     return read;
+}
+
+// The machine with its cache's files read, when they were not yet.
+void ReadCacheFiles(std::shared_ptr<MachineState>& machine)
+{
+    if (!machine->unreadCache)
+        return;
+    // Whoever holds the machine now keeps the one it took.
+    if (machine.use_count() > 1)
+        machine = std::make_shared<MachineState>(*machine);
+    machine->cache = ReadCacheLines(machine->unreadCache->lines);
+    machine->unreadCache.reset();
+    KnowVolumesByDevice(*machine);
 }
 
 // The changes appended since this process read the file, applied to the
@@ -489,6 +517,22 @@ MachineView LoadMachine()
 {
     const std::wstring path = StatePath();
     MachineLock lock(path);
+    ReadState read = ReadMachine(path);
+    if (!read.machine->unreadCache)
+        return read.machine;
+    ForgetLastRead();
+    ReadCacheFiles(read.machine);
+    if (!read.path.empty()) {
+        ScopedLock keep(lastReadSection);
+        lastRead = read;
+    }
+    return read.machine;
+}
+
+MachineView LoadSettings()
+{
+    const std::wstring path = StatePath();
+    MachineLock lock(path);
     return ReadMachine(path).machine;
 }
 
@@ -502,6 +546,7 @@ std::uint32_t ChangeMachineJournaled(const std::function<std::uint32_t(MachineSt
     ForgetLastRead();
     if (read.machine.use_count() > 1)
         read.machine = std::make_shared<MachineState>(*read.machine);
+    ReadCacheFiles(read.machine);
     ChangeJournal journal;
     const std::uint32_t result = change(*read.machine, journal);
     if (result != result::kSuccess) {

@@ -36,6 +36,9 @@ std::wstring StatePath();
 // Shared, not copied: a call reads only the parts it asks about.
 using MachineView = std::shared_ptr<const MachineState>;
 MachineView LoadMachine();
+// The machine for a call that reads its settings and the cache's usage but
+// not the cache's files: those may be left unread (MachineState::unreadCache).
+MachineView LoadSettings();
 
 // Runs `change` on the machine and writes the machine back when `change`
 // returns 0 and altered it. Returns what `change` returned; throws

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <cwchar>
 #include <vector>
 
@@ -380,7 +383,185 @@ std::optional<std::uint64_t> Decimal(const std::string& text)
     return std::stoull(text);
 }
 
+// Whether `line` starts with one of the overlay's words and a space.
+bool IsCacheLine(const char* line, std::size_t length)
+{
+    for (const wchar_t* kind : kCachedKindWords) {
+        const std::size_t size = std::wcslen(kind);
+        bool same = length > size && line[size] == ' ';
+        for (std::size_t i = 0; same && i < size; ++i)
+            same = line[i] == static_cast<char>(kind[i]);
+        if (same)
+            return true;
+    }
+    return false;
+}
+
+// Strict UTF-8, as MultiByteToWideChar with MB_ERR_INVALID_CHARS takes it;
+// the UTF-16 units it gives are added to `units`.
+bool IsUtf8(const unsigned char* text, std::size_t length, std::uint64_t& units)
+{
+    for (std::size_t i = 0; i < length;) {
+        const unsigned char c = text[i];
+        std::size_t extra = 0;
+        unsigned least = 0;
+        unsigned value = 0;
+        if (c < 0x80) {
+            ++i;
+            ++units;
+            continue;
+        }
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            least = 0x80;
+            value = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            least = 0x800;
+            value = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            least = 0x10000;
+            value = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + extra >= length)
+            return false;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            if ((text[i + k] & 0xC0) != 0x80)
+                return false;
+            value = value << 6 | (text[i + k] & 0x3F);
+        }
+        if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+            return false;
+        units += value >= 0x10000 ? 2 : 1;
+        i += extra + 1;
+    }
+    return true;
+}
+
+// One overlay line checked as ReadCachedFile reads it; its usage added.
+bool CheckCacheLine(const char* line, std::size_t length, std::uint64_t& directory, std::uint64_t& data)
+{
+    std::size_t position = 0;
+    const auto word = [&](std::size_t& start, std::size_t& size) {
+        if (position >= length)
+            return false;
+        const char* space = static_cast<const char*>(std::memchr(line + position, ' ', length - position));
+        const std::size_t end = space ? static_cast<std::size_t>(space - line) : length;
+        start = position;
+        size = end - position;
+        position = space ? end + 1 : length;
+        return size > 0;
+    };
+    const auto number = [&](std::uint32_t& value) {
+        std::size_t start = 0, size = 0;
+        if (!word(start, size) || size > 10)
+            return false;
+        std::uint64_t n = 0;
+        for (std::size_t i = start; i < start + size; ++i) {
+            if (line[i] < '0' || line[i] > '9')
+                return false;
+            n = n * 10 + static_cast<unsigned>(line[i] - '0');
+        }
+        value = static_cast<std::uint32_t>(n);
+        return n <= UINT32_MAX;
+    };
+    std::size_t start = 0, size = 0;
+    if (!word(start, size) || !word(start, size))
+        return false;
+    const bool letter = size == 2 && line[start + 1] == ':' &&
+                        ((line[start] >= 'A' && line[start] <= 'Z') || (line[start] >= 'a' && line[start] <= 'z'));
+    if (!letter && line[start] != '\\')
+        return false;
+    std::uint32_t fileSize = 0, handles = 0;
+    if (!number(fileSize) || !number(handles) || !word(start, size) || size != 2 || line[start] != 'r' ||
+        (line[start + 1] != 'w' && line[start + 1] != 'o'))
+        return false;
+    if (position >= length)
+        return false;
+    // The path, to the end of the line: each escape is one UTF-16 unit.
+    std::uint64_t units = 0;
+    std::size_t escapes = 0;
+    for (std::size_t i = position; i < length; ++i) {
+        if (line[i] != '%')
+            continue;
+        if (i + 6 > length || line[i + 1] != 'u')
+            return false;
+        for (std::size_t d = i + 2; d < i + 6; ++d)
+            if (!std::isxdigit(static_cast<unsigned char>(line[d])))
+                return false;
+        ++escapes;
+        i += 5;
+    }
+    if (!IsUtf8(reinterpret_cast<const unsigned char*>(line), position, units))
+        return false;
+    units = 0;
+    if (!IsUtf8(reinterpret_cast<const unsigned char*>(line + position), length - position, units))
+        return false;
+    units -= 5 * escapes;
+    directory += 80 + 2 * units;
+    data += (fileSize + std::uint64_t(4095)) / 4096 * 4096;
+    return true;
+}
+
+std::uint32_t Saturated(std::uint64_t value)
+{
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(value, UINT32_MAX));
+}
+
 } // namespace
+
+std::optional<CacheLines> FindCacheLines(const std::string& base, bool& damaged)
+{
+    damaged = false;
+    std::optional<std::size_t> begin;
+    std::uint64_t directory = 0;
+    std::uint64_t data = 0;
+    for (std::size_t position = 0; position < base.size();) {
+        const std::size_t lineEnd = base.find('\n', position);
+        const std::size_t next = lineEnd == std::string::npos ? base.size() : lineEnd + 1;
+        std::size_t length = (lineEnd == std::string::npos ? base.size() : lineEnd) - position;
+        if (length > 0 && base[position + length - 1] == '\r')
+            --length;
+        const char* line = base.data() + position;
+        if (length == 3 && base.compare(position, 3, "end") == 0) {
+            if (!begin)
+                return std::nullopt;
+            return CacheLines{*begin, position, {Saturated(directory), Saturated(data)}};
+        }
+        if (IsCacheLine(line, length)) {
+            if (!begin)
+                begin = position;
+            if (!CheckCacheLine(line, length, directory, data)) {
+                damaged = true;
+                return std::nullopt;
+            }
+        } else if (begin && length > 0 && line[0] != '#') {
+            return std::nullopt; // a setting after the overlay: read as a whole
+        }
+        position = next;
+    }
+    return std::nullopt;
+}
+
+std::vector<CachedFile> ReadCacheLines(const std::string& lines)
+{
+    std::vector<CachedFile> cache;
+    const std::optional<std::wstring> text = FromUtf8(lines.data(), lines.size());
+    if (!text)
+        return cache;
+    for (const std::wstring& line : Lines(*text)) {
+        if (line.empty() || line[0] == L'#')
+            continue;
+        LineReader reader(line);
+        const std::optional<CachedKind> kind = CachedKindOf(reader.Word());
+        if (kind)
+            ReadCachedFile(reader, *kind, cache);
+    }
+    return cache;
+}
 
 std::wstring ExclusionLine(bool added, const std::wstring& device, const std::wstring& path)
 {

@@ -89,6 +89,21 @@ std::wstring FormatChange(std::uint64_t generation, const std::vector<std::wstri
 // False when the bytes are not a journal: then the state is damaged.
 bool ApplyJournal(const std::string& bytes, MachineState& machine, std::size_t& consumed, std::uint64_t& generation);
 
+// The overlay's lines of a state's bytes (up to where its journal starts),
+// when they stand together just before its end line as FormatState writes
+// them, checked and measured without reading them into files: `begin` and
+// `end` where they lie. Nothing when they do not stand so; a damaged line is
+// reported as `damaged`.
+struct CacheLines {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    CacheUsage usage;
+};
+std::optional<CacheLines> FindCacheLines(const std::string& base, bool& damaged);
+
+// The files of overlay lines that FindCacheLines checked.
+std::vector<CachedFile> ReadCacheLines(const std::string& lines);
+
 // Where the journal starts in a state's bytes: just after its end line;
 // the size of the bytes when there is none.
 std::size_t JournalStart(const std::string& bytes);

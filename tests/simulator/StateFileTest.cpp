@@ -222,6 +222,43 @@ TEST_CASE_FIXTURE(RunningMachine,
     CHECK(RunPeer(L"exclusion-count C: " + std::to_wstring(count / 2)) == 0);
 }
 
+TEST_CASE_FIXTURE(RunningMachine,
+                  "a process that reads the state afresh counts the cache's use as the one that wrote it")
+{
+    const std::wstring paths[] = {
+        L"\\plain.txt",
+        L"\\100% sure",
+        L"\\caf\u00e9\\\u65e5\u672c",
+        L"\\pair \U0001F600 end",
+        std::wstring(L"\\lone ") + wchar_t(0xDC00),
+        L"\\two\nlines",
+    };
+    const std::uint32_t sizes[] = {0, 1, 4096, 4097, 70000, 12};
+    std::uint64_t directory = 0;
+    std::uint64_t data = 0;
+    for (std::size_t i = 0; i < std::size(paths); ++i) {
+        REQUIRE(FbwfSim_CacheFile(L"D:", paths[i].c_str(), sizes[i], 0) == 0);
+        directory += 80 + 2 * paths[i].size();
+        data += (sizes[i] + 4095) / 4096 * 4096;
+    }
+    REQUIRE(FbwfSim_WriteItem(L"C:", L"\\New Folder", 0, 0, FBWFSIM_NEW_FOLDER, nullptr) == 0);
+    directory += 80 + 2 * 11;
+    const FilterMemoryUsage written = MemoryUsage();
+    CHECK(written.directoryStructureUsage == directory);
+    CHECK(written.fileDataUsage == data);
+
+    // Another spelling of the same file: this process reads it afresh, as a
+    // new process would, without reading the cache's files.
+    std::wstring path = StatePath();
+    const std::wstring spelling =
+        path.substr(0, path.find_last_of(L'\\')) + L"\\.\\" + path.substr(path.find_last_of(L'\\') + 1);
+    ScopedStatePath again(spelling);
+    const FilterMemoryUsage read = MemoryUsage();
+    CHECK(read.directoryStructureUsage == directory);
+    CHECK(read.fileDataUsage == data);
+    CHECK(CachedRecords(L"D:").size() == std::size(paths));
+}
+
 TEST_CASE_FIXTURE(FreshMachine, "the state file is text a person can write")
 {
     WriteFileBytes(StatePath(), "version 1\n"
