@@ -10,6 +10,8 @@
 // 100,000 cached files, beside their floor: the same runs with an empty
 // cache. Neither reads the cache's contents, so neither should grow with it:
 // 100,000 within 1.5x of 2,000.
+//
+//   standin_bench.exe [changes|reads]   (both by default)
 #include <windows.h>
 
 #include <algorithm>
@@ -122,8 +124,9 @@ ReadFigures MeasureReads(int files, const std::wstring& output)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const std::string only = argc > 1 ? argv[1] : "";
     const std::wstring state = TempFile(L"state.txt");
     const std::wstring output = TempFile(L"output.txt");
     SetEnvironmentVariableW(L"FBWFSIM_STATE", state.c_str());
@@ -133,31 +136,36 @@ int main()
     AddExclusionFn add = nullptr;
     bench::Bind(standin, add, "FbwfAddExclusion");
 
-    std::printf("stand-in: fbwfctl apply of N exclusions, seconds (floor: the same additions straight into the "
-                "stand-in)\n");
-    std::printf("  %8s  %10s  %10s  %7s\n", "N", "apply", "floor", "ratio");
-    const int exclusions[] = {2000, 20000};
-    ApplyFigures applied[2];
-    for (int i = 0; i < 2; ++i) {
-        applied[i] = MeasureApply(exclusions[i], add, output);
-        std::printf("  %8s  %10.2f  %10.2f  %6.2fx\n", bench::Grouped(exclusions[i]).c_str(), applied[i].apply,
-                    applied[i].floor, applied[i].apply / applied[i].floor);
-        std::fflush(stdout);
+    if (only != "reads") {
+        std::printf("stand-in: fbwfctl apply of N exclusions, seconds (floor: the same additions straight into the "
+                    "stand-in)\n");
+        std::printf("  %8s  %10s  %10s  %7s\n", "N", "apply", "floor", "ratio");
+        const int exclusions[] = {2000, 20000};
+        ApplyFigures applied[2];
+        for (int i = 0; i < 2; ++i) {
+            applied[i] = MeasureApply(exclusions[i], add, output);
+            std::printf("  %8s  %10.2f  %10.2f  %6.2fx\n", bench::Grouped(exclusions[i]).c_str(), applied[i].apply,
+                        applied[i].floor, applied[i].apply / applied[i].floor);
+            std::fflush(stdout);
+        }
+        std::printf("  20,000/2,000: apply %.1fx, floor %.1fx (goal: apply within 12x; exclusions: 10x)\n",
+                    applied[1].apply / applied[0].apply, applied[1].floor / applied[0].floor);
     }
-    std::printf("  20,000/2,000: apply %.1fx, floor %.1fx (goal: apply within 12x; exclusions: 10x)\n",
-                applied[1].apply / applied[0].apply, applied[1].floor / applied[0].floor);
+    if (only != "changes") {
 
-    std::printf("stand-in: reads beside a growing cache, seconds of one run, the faster of two (floor: empty cache)\n");
-    std::printf("  %8s  %14s  %10s\n", "files", "displayconfig", "check");
-    const int files[] = {0, 2000, 100000};
-    ReadFigures read[3];
-    for (int i = 0; i < 3; ++i) {
-        read[i] = MeasureReads(files[i], output);
-        std::printf("  %8s  %14.2f  %10.2f\n", bench::Grouped(files[i]).c_str(), read[i].display, read[i].check);
-        std::fflush(stdout);
+        std::printf(
+            "stand-in: reads beside a growing cache, seconds of one run, the faster of two (floor: empty cache)\n");
+        std::printf("  %8s  %14s  %10s\n", "files", "displayconfig", "check");
+        const int files[] = {0, 2000, 100000};
+        ReadFigures read[3];
+        for (int i = 0; i < 3; ++i) {
+            read[i] = MeasureReads(files[i], output);
+            std::printf("  %8s  %14.2f  %10.2f\n", bench::Grouped(files[i]).c_str(), read[i].display, read[i].check);
+            std::fflush(stdout);
+        }
+        std::printf("  100,000/2,000: displayconfig %.2fx, check %.2fx (goal: within 1.5x; files: 50x)\n",
+                    read[2].display / read[1].display, read[2].check / read[1].check);
     }
-    std::printf("  100,000/2,000: displayconfig %.2fx, check %.2fx (goal: within 1.5x; files: 50x)\n",
-                read[2].display / read[1].display, read[2].check / read[1].check);
     FreeLibrary(standin);
     DeleteFileW(state.c_str());
     DeleteFileW(output.c_str());

@@ -154,18 +154,23 @@ void SeekTo(const UniqueKernelHandle& file, std::uint64_t offset)
         throw LastError();
 }
 
-// Appends up to `most` bytes, fewer at the end of the file.
-void ReadBytes(const UniqueKernelHandle& file, std::string& bytes, std::size_t most)
+// Appends up to `most` bytes, fewer at the end of the file; read straight
+// into the text, in large pieces, since a state may be megabytes.
+void ReadBytes(const UniqueKernelHandle& file, std::string& bytes, std::size_t most, std::size_t expected = 0)
 {
-    char chunk[65536];
+    bytes.reserve(std::min(most, bytes.size() + expected));
     while (bytes.size() < most) {
+        const std::size_t at = bytes.size();
+        const std::size_t wanted = std::min<std::size_t>(std::max<std::size_t>(expected, 65536), most - at);
+        bytes.resize(at + wanted);
         DWORD read = 0;
-        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(sizeof chunk, most - bytes.size()));
-        if (!ReadFile(file.Get(), chunk, wanted, &read, nullptr))
+        if (!ReadFile(file.Get(), &bytes[at], static_cast<DWORD>(wanted), &read, nullptr)) {
+            bytes.resize(at);
             throw LastError();
+        }
+        bytes.resize(at + read);
         if (read == 0)
             return;
-        bytes.append(chunk, read);
     }
 }
 
@@ -223,11 +228,13 @@ ReadState ReadWhole(const std::wstring& path, const UniqueKernelHandle& file, co
                     std::string bytes)
 {
     // One byte past the limit shows a file that grew since it was measured.
-    ReadBytes(file, bytes, std::size_t(FBWFSIM_STATE_LIMIT_BYTES) + 1);
+    ReadBytes(file, bytes, std::size_t(FBWFSIM_STATE_LIMIT_BYTES) + 1, static_cast<std::size_t>(version.Size()) + 1);
     if (bytes.size() > FBWFSIM_STATE_LIMIT_BYTES)
         throw SimFailure(result::kFileCorrupt);
     const std::size_t journalStart = JournalStart(bytes);
-    std::string base = bytes.substr(0, journalStart);
+    const std::string journal = bytes.substr(journalStart);
+    bytes.resize(journalStart);
+    std::string& base = bytes;
     // The overlay's lines are checked now but read into files only when a
     // call asks for them.
     bool damaged = false;
@@ -253,7 +260,7 @@ ReadState ReadWhole(const std::wstring& path, const UniqueKernelHandle& file, co
     read.journalStart = journalStart;
     read.machine = std::make_shared<MachineState>(std::move(*parsed));
     std::size_t applied = 0;
-    if (!ApplyJournal(bytes.substr(journalStart), *read.machine, applied, read.generation))
+    if (!ApplyJournal(journal, *read.machine, applied, read.generation))
         throw SimFailure(result::kFileCorrupt);
     read.consumed = journalStart + applied;
     KnowVolumesByDevice(*read.machine);
@@ -286,9 +293,11 @@ bool ReadAppended(const UniqueKernelHandle& file, const FileVersion& version, Re
     // before keeps the machine it took.
     if (read.machine.use_count() > 1)
         read.machine = std::make_shared<MachineState>(*read.machine);
+    // What follows is no journal when the file was edited in place: then
+    // it is read whole, and found damaged only if it is.
     std::size_t applied = 0;
     if (!ApplyJournal(bytes, *read.machine, applied, read.generation))
-        throw SimFailure(result::kFileCorrupt);
+        return false;
     read.consumed += applied;
     read.version = version;
     return true;
@@ -431,7 +440,10 @@ constexpr std::uint64_t kLeastJournalBytes = 256 * 1024;
 // be written whole (no generation yet, or a journal grown large).
 bool AppendChange(const std::wstring& path, ReadState read, const ChangeJournal& journal)
 {
-    if (read.path.empty())
+    // A record cut short lies beyond what was read: rather than write over
+    // it, which another process could take for no change at all (the same
+    // size within the same second), the state is written whole.
+    if (read.path.empty() || read.version.Size() != read.consumed)
         return false;
     const std::string record = ToUtf8(FormatChange(read.generation + 1, journal.Lines()));
     const std::uint64_t journalBytes = read.consumed - read.journalStart + record.size();
@@ -456,10 +468,7 @@ bool AppendChange(const std::wstring& path, ReadState read, const ChangeJournal&
     }
     if (!VersionOf(file).SameFile(read.version))
         return false;
-    // A record cut short by a program that ended while writing goes first.
     SeekTo(file, read.consumed);
-    if (!SetEndOfFile(file.Get()))
-        throw LastError();
     // One write: a program ended meanwhile leaves the record whole or cut
     // short, which readers pass over.
     DWORD written = 0;
@@ -549,15 +558,8 @@ std::uint32_t ChangeMachineJournaled(const std::function<std::uint32_t(MachineSt
     ReadCacheFiles(read.machine);
     ChangeJournal journal;
     const std::uint32_t result = change(*read.machine, journal);
-    if (result != result::kSuccess) {
-        if (!journal.IsTold() || !journal.Lines().empty())
-            return result; // read again at the next call
-        ScopedLock keep(lastReadSection);
-        if (!read.path.empty())
-            lastRead = read;
-        return result;
-    }
-    if (journal.IsTold() && journal.Lines().empty()) {
+    // A change refused leaves the machine as it was (WriteFilter.h).
+    if (result != result::kSuccess || (journal.IsTold() && journal.Lines().empty())) {
         ScopedLock keep(lastReadSection);
         if (!read.path.empty())
             lastRead = read;

@@ -403,6 +403,15 @@ bool IsUtf8(const unsigned char* text, std::size_t length, std::uint64_t& units)
 {
     for (std::size_t i = 0; i < length;) {
         const unsigned char c = text[i];
+        if (c < 0x80) {
+            // Mostly ASCII: skip it in one run.
+            std::size_t run = i + 1;
+            while (run < length && text[run] < 0x80)
+                ++run;
+            units += run - i;
+            i = run;
+            continue;
+        }
         std::size_t extra = 0;
         unsigned least = 0;
         unsigned value = 0;
@@ -579,16 +588,19 @@ std::wstring FormatChange(std::uint64_t generation, const std::vector<std::wstri
 
 std::size_t JournalStart(const std::string& bytes)
 {
-    std::size_t position = 0;
-    while (position < bytes.size()) {
-        const std::size_t lineEnd = bytes.find('\n', position);
-        const std::size_t end = lineEnd == std::string::npos ? bytes.size() : lineEnd;
-        const std::size_t length = end > position && bytes[end - 1] == '\r' ? end - 1 - position : end - position;
-        if (bytes.compare(position, length, "end") == 0 && length == 3)
-            return lineEnd == std::string::npos ? bytes.size() : lineEnd + 1;
-        position = end + 1;
-    }
-    return bytes.size();
+    // The first line that is "end", found by a search rather than line by
+    // line: the state may be megabytes.
+    if (bytes.compare(0, 4, "end\n") == 0)
+        return 4;
+    if (bytes.compare(0, 5, "end\r\n") == 0)
+        return 5;
+    const std::size_t crlf = bytes.find("\nend\r\n");
+    const std::size_t lf = bytes.find("\nend\n");
+    if (crlf != std::string::npos && (lf == std::string::npos || crlf < lf))
+        return crlf + 6;
+    if (lf != std::string::npos)
+        return lf + 5;
+    return bytes.size(); // none, or the last line without its break: nothing follows
 }
 
 bool ApplyJournal(const std::string& bytes, MachineState& machine, std::size_t& consumed, std::uint64_t& generation)

@@ -45,7 +45,8 @@ TEST_CASE("a refusal of the write filter shows the export's status and descripti
          "kx_fbwf_addExclusivePath", "KX_FBWF_NOT_VALID_VOLUME", 1, nullptr},
         {{L"commit", L"C:", L""}, -1967362033, "Invalid argument(s): empty volume name or file path",
          "kx_fbwf_commitFile", "KX_FBWF_INVALID_ARGUMENT", 2, "PATH must not be empty and starts with a backslash"},
-        {{L"restore", L"C:", L"\\not\\cached.txt"}, -311047, "File to restore does not in FBWF cache.",
+        // A file the computer's C: holds, under the simulated volume.
+        {{L"restore", L"C:", L"\\windows\\win.ini"}, -311047, "File to restore does not in FBWF cache.",
          "kx_fbwf_restoreFile", "KX_FBWF_FILE_NOT_IN_CACHE", 1, nullptr},
         {{L"commit", L"C:", L"\\not\\cached.txt"}, -311042, "The given file is not valid, or not cached by FBWF.",
          "kx_fbwf_commitFile", "KX_FBWF_FILE_NOT_FOUND", 1, nullptr},

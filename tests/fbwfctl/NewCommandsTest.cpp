@@ -68,7 +68,9 @@ TEST_CASE("commit --from and restore --from try every line, report each, and exi
     SimulatedMachine machine;
     CacheOneFile();
     Succeeds({L"sim", L"cache", L"C:", L"\\Data\\b.txt", L"10", L"1"});
-    const ListFile list("C:\t\\Data\\a.txt\r\n\nC:\t\\Data\\missing.txt\nC:\t\\Data\\b.txt\n");
+    // The second file is not cached; the computer's C: holds it, under the
+    // simulated volume.
+    const ListFile list("C:\t\\Data\\a.txt\r\n\nC:\t\\windows\\win.ini\nC:\t\\Data\\b.txt\n");
 
     const ToolRun restore = RunFbwfctl({L"restore", L"--from", list.Path(), L"--json"});
     CHECK(restore.exitCode == 1);
