@@ -232,6 +232,7 @@ ReadState ReadWhole(const std::wstring& path, const UniqueKernelHandle& file, co
     if (bytes.size() > FBWFSIM_STATE_LIMIT_BYTES)
         throw SimFailure(result::kFileCorrupt);
     const std::size_t journalStart = JournalStart(bytes);
+    const std::uint64_t baseGeneration = GenerationOf(bytes).value_or(0);
     const std::string journal = bytes.substr(journalStart);
     bytes.resize(journalStart);
     std::string& base = bytes;
@@ -242,19 +243,24 @@ ReadState ReadWhole(const std::wstring& path, const UniqueKernelHandle& file, co
     if (damaged)
         throw SimFailure(result::kFileCorrupt);
     std::shared_ptr<UnreadCache> unread;
+    std::string settings;
     if (cacheLines) {
+        settings = base.substr(0, cacheLines->begin) + base.substr(cacheLines->end);
         unread = std::make_shared<UnreadCache>();
-        unread->lines = base.substr(cacheLines->begin, cacheLines->end - cacheLines->begin);
+        unread->text = std::move(base);
+        unread->begin = cacheLines->begin;
+        unread->end = cacheLines->end;
         unread->usage = cacheLines->usage;
-        base.erase(cacheLines->begin, cacheLines->end - cacheLines->begin);
+    } else {
+        settings = std::move(base);
     }
-    std::optional<MachineState> parsed = ParseState(FromUtf8(base));
+    std::optional<MachineState> parsed = ParseState(FromUtf8(settings));
     if (!parsed)
         throw SimFailure(result::kFileCorrupt);
     parsed->unreadCache = std::move(unread);
     ReadState read;
     read.path = path;
-    read.baseGeneration = GenerationOf(bytes).value_or(0);
+    read.baseGeneration = baseGeneration;
     read.generation = read.baseGeneration;
     read.version = version;
     read.journalStart = journalStart;
@@ -275,7 +281,8 @@ void ReadCacheFiles(std::shared_ptr<MachineState>& machine)
     // Whoever holds the machine now keeps the one it took.
     if (machine.use_count() > 1)
         machine = std::make_shared<MachineState>(*machine);
-    machine->cache = ReadCacheLines(machine->unreadCache->lines);
+    const UnreadCache& unread = *machine->unreadCache;
+    machine->cache = ReadCacheLines(unread.text.substr(unread.begin, unread.end - unread.begin));
     machine->unreadCache.reset();
     KnowVolumesByDevice(*machine);
 }

@@ -397,55 +397,74 @@ bool IsCacheLine(const char* line, std::size_t length)
     return false;
 }
 
-// Strict UTF-8, as MultiByteToWideChar with MB_ERR_INVALID_CHARS takes it;
-// the UTF-16 units it gives are added to `units`.
-bool IsUtf8(const unsigned char* text, std::size_t length, std::uint64_t& units)
+// One multi-byte sequence of strict UTF-8, as MultiByteToWideChar with
+// MB_ERR_INVALID_CHARS takes it: its length and its UTF-16 units.
+bool IsUtf8Sequence(const unsigned char* text, std::size_t length, std::size_t& sequence, std::uint64_t& units)
+{
+    const unsigned char c = text[0];
+    std::size_t extra = 0;
+    unsigned least = 0;
+    unsigned value = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        extra = 1;
+        least = 0x80;
+        value = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        extra = 2;
+        least = 0x800;
+        value = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        extra = 3;
+        least = 0x10000;
+        value = c & 0x07;
+    } else {
+        return false;
+    }
+    if (extra >= length)
+        return false;
+    for (std::size_t k = 1; k <= extra; ++k) {
+        if ((text[k] & 0xC0) != 0x80)
+            return false;
+        value = value << 6 | (text[k] & 0x3F);
+    }
+    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return false;
+    sequence = extra + 1;
+    units = value >= 0x10000 ? 2 : 1;
+    return true;
+}
+
+bool IsHex(unsigned char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// A line of strict UTF-8 whose part from `pathStart` is an escaped path
+// (escapes of four hex digits); `units` gets the path's UTF-16 units. One
+// pass, since the overlay may hold 100,000 lines.
+bool CheckLineText(const unsigned char* text, std::size_t length, std::size_t pathStart, std::uint64_t& units)
 {
     for (std::size_t i = 0; i < length;) {
         const unsigned char c = text[i];
-        if (c < 0x80) {
-            // Mostly ASCII: skip it in one run.
-            std::size_t run = i + 1;
-            while (run < length && text[run] < 0x80)
-                ++run;
-            units += run - i;
-            i = run;
-            continue;
-        }
-        std::size_t extra = 0;
-        unsigned least = 0;
-        unsigned value = 0;
-        if (c < 0x80) {
-            ++i;
-            ++units;
-            continue;
-        }
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-            least = 0x80;
-            value = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            least = 0x800;
-            value = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            least = 0x10000;
-            value = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= length)
-            return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            if ((text[i + k] & 0xC0) != 0x80)
+        if (c == '%' && i >= pathStart) {
+            if (i + 6 > length || text[i + 1] != 'u' || !IsHex(text[i + 2]) || !IsHex(text[i + 3]) ||
+                !IsHex(text[i + 4]) || !IsHex(text[i + 5]))
                 return false;
-            value = value << 6 | (text[i + k] & 0x3F);
+            ++units;
+            i += 6;
+            continue;
         }
-        if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        if (c < 0x80) {
+            units += i >= pathStart ? 1 : 0;
+            ++i;
+            continue;
+        }
+        std::uint64_t sequenceUnits = 0;
+        std::size_t sequence = 0;
+        if (!IsUtf8Sequence(text + i, length - i, sequence, sequenceUnits))
             return false;
-        units += value >= 0x10000 ? 2 : 1;
-        i += extra + 1;
+        units += i >= pathStart ? sequenceUnits : 0;
+        i += sequence;
     }
     return true;
 }
@@ -490,26 +509,11 @@ bool CheckCacheLine(const char* line, std::size_t length, std::uint64_t& directo
         return false;
     if (position >= length)
         return false;
-    // The path, to the end of the line: each escape is one UTF-16 unit.
+    // The line is strict UTF-8; the path runs to its end, and each escape
+    // in it is one UTF-16 unit.
     std::uint64_t units = 0;
-    std::size_t escapes = 0;
-    for (std::size_t i = position; i < length; ++i) {
-        if (line[i] != '%')
-            continue;
-        if (i + 6 > length || line[i + 1] != 'u')
-            return false;
-        for (std::size_t d = i + 2; d < i + 6; ++d)
-            if (!std::isxdigit(static_cast<unsigned char>(line[d])))
-                return false;
-        ++escapes;
-        i += 5;
-    }
-    if (!IsUtf8(reinterpret_cast<const unsigned char*>(line), position, units))
+    if (!CheckLineText(reinterpret_cast<const unsigned char*>(line), length, position, units))
         return false;
-    units = 0;
-    if (!IsUtf8(reinterpret_cast<const unsigned char*>(line + position), length - position, units))
-        return false;
-    units -= 5 * escapes;
     directory += 80 + 2 * units;
     data += (fileSize + std::uint64_t(4095)) / 4096 * 4096;
     return true;
@@ -594,12 +598,12 @@ std::size_t JournalStart(const std::string& bytes)
         return 4;
     if (bytes.compare(0, 5, "end\r\n") == 0)
         return 5;
-    const std::size_t crlf = bytes.find("\nend\r\n");
-    const std::size_t lf = bytes.find("\nend\n");
-    if (crlf != std::string::npos && (lf == std::string::npos || crlf < lf))
-        return crlf + 6;
-    if (lf != std::string::npos)
-        return lf + 5;
+    for (std::size_t at = bytes.find("\nend"); at != std::string::npos; at = bytes.find("\nend", at + 1)) {
+        if (bytes.compare(at + 4, 1, "\n") == 0)
+            return at + 5;
+        if (bytes.compare(at + 4, 2, "\r\n") == 0)
+            return at + 6;
+    }
     return bytes.size(); // none, or the last line without its break: nothing follows
 }
 
