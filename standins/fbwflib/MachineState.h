@@ -85,7 +85,9 @@ struct CacheUsage {
 // should not pay for reading 100,000 of them to show the settings. Checked
 // whole when the file is read, so a damaged line is found at once.
 struct UnreadCache {
-    std::string text; // UTF-8, as in the file: the lines lie in [begin, end)
+    // UTF-8, as in the file: the lines lie in [begin, end). Empty when they
+    // were not read at all: then they lie there in the state file itself.
+    std::string text;
     std::size_t begin = 0;
     std::size_t end = 0;
     CacheUsage usage;

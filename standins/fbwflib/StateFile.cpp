@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
 #include <memory>
 #include <optional>
@@ -223,6 +224,152 @@ void ForgetLastRead()
     lastRead.reset();
 }
 
+// Where the overlay's lines lie in the state file the simulator wrote or
+// appended to last, and what they use, kept beside it (<state>.index): a
+// process reading that state afresh reads its settings and its journal but
+// need not read and check 100,000 overlay lines to show the settings. It is
+// trusted only for exactly that file (identity, size, times, generation);
+// any other, a file edited by hand among them, is read and checked whole,
+// and the index written anew.
+struct StateIndex {
+    std::uint64_t generation = 0;
+    FileVersion version{};
+    std::uint64_t journalStart = 0;
+    std::uint64_t cacheBegin = 0;
+    std::uint64_t cacheEnd = 0;
+    CacheUsage usage;
+};
+
+std::wstring IndexPath(const std::wstring& path)
+{
+    return path + L".index";
+}
+
+constexpr const char* kIndexWord = "fbwfsim-index-1";
+constexpr std::size_t kIndexNumbers = 15;
+
+// Best effort: an index that is not written only makes the next process
+// read the state whole.
+void WriteIndex(const std::wstring& path, const StateIndex& index)
+{
+    const BY_HANDLE_FILE_INFORMATION& info = index.version.info;
+    const std::uint64_t numbers[kIndexNumbers] = {index.generation,
+                                                  info.dwVolumeSerialNumber,
+                                                  info.nFileIndexHigh,
+                                                  info.nFileIndexLow,
+                                                  info.ftCreationTime.dwLowDateTime,
+                                                  info.ftCreationTime.dwHighDateTime,
+                                                  info.ftLastWriteTime.dwLowDateTime,
+                                                  info.ftLastWriteTime.dwHighDateTime,
+                                                  info.nFileSizeHigh,
+                                                  info.nFileSizeLow,
+                                                  index.journalStart,
+                                                  index.cacheBegin,
+                                                  index.cacheEnd,
+                                                  index.usage.directoryStructure,
+                                                  index.usage.fileData};
+    std::string text = kIndexWord;
+    for (const std::uint64_t number : numbers)
+        text += " " + std::to_string(number);
+    text += "\r\n";
+    const UniqueKernelHandle file(
+        CreateFileW(IndexPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    if (file)
+        WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+std::optional<StateIndex> ReadIndex(const std::wstring& path)
+{
+    const UniqueKernelHandle file(CreateFileW(IndexPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return std::nullopt;
+    char text[512];
+    DWORD read = 0;
+    if (!ReadFile(file.Get(), text, sizeof text - 1, &read, nullptr))
+        return std::nullopt;
+    text[read] = '\0';
+    const std::size_t wordLength = std::strlen(kIndexWord);
+    if (std::strncmp(text, kIndexWord, wordLength) != 0)
+        return std::nullopt;
+    std::uint64_t numbers[kIndexNumbers];
+    const char* at = text + wordLength;
+    for (std::uint64_t& number : numbers) {
+        char* end = nullptr;
+        if (*at != ' ')
+            return std::nullopt;
+        number = std::strtoull(at + 1, &end, 10);
+        if (end == at + 1)
+            return std::nullopt;
+        at = end;
+    }
+    StateIndex index;
+    BY_HANDLE_FILE_INFORMATION& info = index.version.info;
+    index.generation = numbers[0];
+    info.dwVolumeSerialNumber = static_cast<DWORD>(numbers[1]);
+    info.nFileIndexHigh = static_cast<DWORD>(numbers[2]);
+    info.nFileIndexLow = static_cast<DWORD>(numbers[3]);
+    info.ftCreationTime = {static_cast<DWORD>(numbers[4]), static_cast<DWORD>(numbers[5])};
+    info.ftLastWriteTime = {static_cast<DWORD>(numbers[6]), static_cast<DWORD>(numbers[7])};
+    info.nFileSizeHigh = static_cast<DWORD>(numbers[8]);
+    info.nFileSizeLow = static_cast<DWORD>(numbers[9]);
+    index.journalStart = numbers[10];
+    index.cacheBegin = numbers[11];
+    index.cacheEnd = numbers[12];
+    index.usage = {static_cast<std::uint32_t>(numbers[13]), static_cast<std::uint32_t>(numbers[14])};
+    return index;
+}
+
+// The bytes [begin, end) of the state file.
+std::string ReadRange(const UniqueKernelHandle& file, std::uint64_t begin, std::uint64_t end)
+{
+    std::string bytes;
+    SeekTo(file, begin);
+    ReadBytes(file, bytes, static_cast<std::size_t>(end - begin), static_cast<std::size_t>(end - begin));
+    if (bytes.size() != end - begin)
+        throw SimFailure(result::kFileCorrupt);
+    return bytes;
+}
+
+// The machine of a state file the index describes: its settings and its
+// journal read, its overlay's lines left where they are. Nothing when the
+// index is not for this file.
+std::optional<ReadState> ReadIndexed(const std::wstring& path, const UniqueKernelHandle& file,
+                                     const FileVersion& version, std::uint64_t generation)
+{
+    const std::optional<StateIndex> index = ReadIndex(path);
+    if (!index || index->generation != generation || !(index->version == version) ||
+        !(index->cacheBegin < index->cacheEnd && index->cacheEnd <= index->journalStart &&
+          index->journalStart <= version.Size()))
+        return std::nullopt;
+    const std::string head = ReadRange(file, 0, index->cacheBegin);
+    const std::string tail = ReadRange(file, index->cacheEnd, version.Size());
+    const std::size_t baseTail = static_cast<std::size_t>(index->journalStart - index->cacheEnd);
+    if (tail.compare(0, 5, "end\r\n") != 0)
+        return std::nullopt;
+    std::optional<MachineState> parsed = ParseState(FromUtf8(head + tail.substr(0, baseTail)));
+    if (!parsed)
+        return std::nullopt;
+    auto unread = std::make_shared<UnreadCache>();
+    unread->begin = static_cast<std::size_t>(index->cacheBegin);
+    unread->end = static_cast<std::size_t>(index->cacheEnd);
+    unread->usage = index->usage;
+    parsed->unreadCache = std::move(unread);
+    ReadState read;
+    read.path = path;
+    read.baseGeneration = read.generation = generation;
+    read.version = version;
+    read.journalStart = index->journalStart;
+    read.machine = std::make_shared<MachineState>(std::move(*parsed));
+    std::size_t applied = 0;
+    if (!ApplyJournal(tail.substr(baseTail), *read.machine, applied, read.generation))
+        throw SimFailure(result::kFileCorrupt);
+    read.consumed = read.journalStart + applied;
+    KnowVolumesByDevice(*read.machine);
+    return read;
+}
+
 // The machine read whole from the file, its journal applied.
 ReadState ReadWhole(const std::wstring& path, const UniqueKernelHandle& file, const FileVersion& version,
                     std::string bytes)
@@ -270,11 +417,16 @@ ReadState ReadWhole(const std::wstring& path, const UniqueKernelHandle& file, co
         throw SimFailure(result::kFileCorrupt);
     read.consumed = journalStart + applied;
     KnowVolumesByDevice(*read.machine);
+    if (cacheLines && baseGeneration != 0)
+        WriteIndex(path,
+                   {baseGeneration, version, journalStart, cacheLines->begin, cacheLines->end, cacheLines->usage});
     return read;
 }
 
 // The machine with its cache's files read, when they were not yet.
-void ReadCacheFiles(std::shared_ptr<MachineState>& machine)
+// Called with the machine's lock held, right after the machine was found
+// to be the one the file holds: its overlay's lines are still where they were.
+void ReadCacheFiles(const std::wstring& path, std::shared_ptr<MachineState>& machine)
 {
     if (!machine->unreadCache)
         return;
@@ -282,7 +434,14 @@ void ReadCacheFiles(std::shared_ptr<MachineState>& machine)
     if (machine.use_count() > 1)
         machine = std::make_shared<MachineState>(*machine);
     const UnreadCache& unread = *machine->unreadCache;
-    machine->cache = ReadCacheLines(unread.text.substr(unread.begin, unread.end - unread.begin));
+    if (unread.text.empty()) {
+        const UniqueKernelHandle file = OpenState(path);
+        if (!file)
+            throw SimFailure(ERROR_FILE_NOT_FOUND);
+        machine->cache = ReadCacheLines(ReadRange(file, unread.begin, unread.end));
+    } else {
+        machine->cache = ReadCacheLines(unread.text.substr(unread.begin, unread.end - unread.begin));
+    }
     machine->unreadCache.reset();
     KnowVolumesByDevice(*machine);
 }
@@ -338,7 +497,10 @@ ReadState ReadMachine(const std::wstring& path)
             }
         }
     }
-    ReadState read = ReadWhole(path, file, version, std::move(head));
+    std::optional<ReadState> indexed;
+    if (generation)
+        indexed = ReadIndexed(path, file, version, *generation);
+    ReadState read = indexed ? std::move(*indexed) : ReadWhole(path, file, version, std::move(head));
     if (generation) {
         ScopedLock lock(lastReadSection);
         lastRead = read;
@@ -428,8 +590,16 @@ void WriteMachine(const std::wstring& path, const std::shared_ptr<MachineState>&
         throw SimFailure(ERROR_FILE_TOO_LARGE);
     ReplacementFile replacement(path);
     ReadState written;
-    written.version = replacement.Write(bytes);
+    replacement.Write(bytes);
     replacement.Replace(path);
+    // The file as it stands in its place: a rename may touch its times.
+    if (const UniqueKernelHandle placed = OpenState(path))
+        written.version = VersionOf(placed);
+    bool damaged = false;
+    if (const std::optional<CacheLines> lines = FindCacheLines(bytes, damaged))
+        WriteIndex(path, {generation, written.version, bytes.size(), lines->begin, lines->end, lines->usage});
+    else
+        DeleteFileW(IndexPath(path).c_str());
     written.path = path;
     written.baseGeneration = written.generation = generation;
     written.consumed = written.journalStart = bytes.size();
@@ -484,7 +654,14 @@ bool AppendChange(const std::wstring& path, ReadState read, const ChangeJournal&
         throw LastError();
     if (!FlushFileBuffers(file.Get()))
         throw LastError();
-    read.version = VersionOf(file);
+    const FileVersion appended = VersionOf(file);
+    // The index follows the file it describes; the overlay's lines stay put.
+    std::optional<StateIndex> index = ReadIndex(path);
+    if (index && index->generation == read.baseGeneration && index->version == read.version) {
+        index->version = appended;
+        WriteIndex(path, *index);
+    }
+    read.version = appended;
     read.consumed += record.size();
     read.generation += 1;
     ScopedLock lock(lastReadSection);
@@ -537,7 +714,7 @@ MachineView LoadMachine()
     if (!read.machine->unreadCache)
         return read.machine;
     ForgetLastRead();
-    ReadCacheFiles(read.machine);
+    ReadCacheFiles(path, read.machine);
     if (!read.path.empty()) {
         ScopedLock keep(lastReadSection);
         lastRead = read;
@@ -562,7 +739,7 @@ std::uint32_t ChangeMachineJournaled(const std::function<std::uint32_t(MachineSt
     ForgetLastRead();
     if (read.machine.use_count() > 1)
         read.machine = std::make_shared<MachineState>(*read.machine);
-    ReadCacheFiles(read.machine);
+    ReadCacheFiles(path, read.machine);
     ChangeJournal journal;
     const std::uint32_t result = change(*read.machine, journal);
     // A change refused leaves the machine as it was (WriteFilter.h).

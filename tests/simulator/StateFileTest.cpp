@@ -259,6 +259,39 @@ TEST_CASE_FIXTURE(RunningMachine,
     CHECK(CachedRecords(L"D:").size() == std::size(paths));
 }
 
+TEST_CASE_FIXTURE(RunningMachine,
+                  "a state edited by hand in place is read anew, though the simulator indexed its cache")
+{
+    REQUIRE(FbwfSim_CacheFile(L"D:", L"\\edited.txt", 1000, 0) == 0); // one page
+    const std::wstring path = StatePath();
+    std::string text = ReadFileBytes(path);
+    const std::size_t at = text.find(" 1000 0 rw \\edited.txt");
+    REQUIRE(at != std::string::npos);
+    text.replace(at, 5, " 9000"); // three pages, the file as long as before
+    FILETIME written{};
+    {
+        const UniqueKernelHandle file(
+            CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        REQUIRE(GetFileTime(file.Get(), nullptr, nullptr, &written));
+    }
+    WriteFileBytes(path, text);
+    {
+        // A person's edit comes later than the simulator's write, however
+        // coarse the file system's clock.
+        const UniqueKernelHandle file(
+            CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        written.dwHighDateTime += 1;
+        REQUIRE(SetFileTime(file.Get(), nullptr, nullptr, &written));
+    }
+    // Another spelling of the same file: this process reads it afresh, as a
+    // new process would.
+    const std::wstring spelling =
+        path.substr(0, path.find_last_of(L'\\')) + L"\\.\\" + path.substr(path.find_last_of(L'\\') + 1);
+    ScopedStatePath again(spelling);
+    CHECK(MemoryUsage().fileDataUsage == 3 * 4096);
+    CHECK(CachedRecords(L"D:") == std::vector<Record>{{9000, 0, L"\\edited.txt"}});
+}
+
 TEST_CASE_FIXTURE(FreshMachine, "the state file is text a person can write")
 {
     WriteFileBytes(StatePath(), "version 1\n"
