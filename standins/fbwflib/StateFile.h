@@ -10,7 +10,11 @@
 // write the state whole to a new file beside it, which then replaces it in
 // one step. Another program that holds the state open without letting it be
 // replaced blocks either write; it is tried again for up to two seconds
-// before the change fails.
+// before the change fails. The overlay's lines, which may be 100,000, are
+// read into files only for a call that needs them (LoadMachine, a change);
+// an index beside the state (<state>.index) spares a process that reads
+// the state afresh even reading and checking them, for exactly the file the
+// simulator wrote last.
 #pragma once
 #include <cstdint>
 #include <functional>
