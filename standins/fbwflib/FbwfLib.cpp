@@ -111,7 +111,8 @@ std::uint32_t ServeFlags(const char* function, std::uint32_t* current, std::uint
             *next = scripted->next;
             return result::kSuccess;
         }
-        const MachineState machine = LoadMachine();
+        const MachineView view = LoadSettings();
+        const MachineState& machine = *view;
         *current = flag(machine.current) ? 1 : 0;
         *next = flag(machine.next) ? 1 : 0;
         return result::kSuccess;
@@ -151,7 +152,7 @@ std::uint32_t FindEnumerable(const std::wstring& volume, CachedFiles& files)
     if (HasScriptedRecords())
         return HasScriptedSequence(volume) ? result::kSuccess : result::kNotFound;
     auto found = std::make_shared<std::vector<CachedFile>>();
-    if (const std::uint32_t listed = CachedFilesOf(LoadMachine(), volume, *found))
+    if (const std::uint32_t listed = CachedFilesOf(*LoadMachine(), volume, *found))
         return listed;
     if (found->empty())
         return result::kNotFound;
@@ -204,7 +205,7 @@ std::uint32_t __stdcall FbwfGetVolumeList(std::uint32_t currentSession, void* bu
             return DeliverScriptedList(*scripted, buffer, size);
         if (!size)
             return result::kInvalidParameter;
-        return DeliverNames(ProtectedVolumes(LoadMachine(), SessionOf(currentSession)), buffer, size);
+        return DeliverNames(ProtectedVolumes(*LoadSettings(), SessionOf(currentSession)), buffer, size);
     });
 }
 
@@ -222,7 +223,7 @@ std::uint32_t __stdcall FbwfIsVolumeProtected(const wchar_t* volume, std::uint32
             return result::kInvalidParameter;
         bool current = false;
         bool next = false;
-        if (const std::uint32_t found = VolumeProtection(LoadMachine(), NameArgument(volume), current, next))
+        if (const std::uint32_t found = VolumeProtection(*LoadSettings(), NameArgument(volume), current, next))
             return found;
         *currentSession = current ? 1 : 0;
         *nextSession = next ? 1 : 0;
@@ -239,7 +240,8 @@ std::uint32_t __stdcall FbwfGetMemoryUsage(FilterMemoryUsage* usage)
             *usage = *scripted;
             return result::kSuccess;
         }
-        const MachineState machine = LoadMachine();
+        const MachineView view = LoadSettings();
+        const MachineState& machine = *view;
         const CacheUsage cache = UsageOf(machine);
         // Set in megabytes, reported in bytes.
         usage->currentCacheThreshold = ThresholdMegabytes(machine, machine.current) * kMegabyte;
@@ -265,6 +267,10 @@ std::uint32_t __stdcall FbwfFindNext(FilterCacheDetail* record, std::uint32_t* s
     return Serve("FbwfFindNext", Buffer(nullptr, 0, record, size), [&]() -> std::uint32_t {
         if (!size)
             return result::kInvalidParameter;
+        // The filter switched off in the running session (a restart by
+        // another program) has no cache to walk through any more.
+        if (OpenedEnumeration() && !HasScriptedRecords() && !LoadSettings()->current.filterEnabled)
+            return result::kNotActive;
         return FetchRecord(record, size);
     });
 }
@@ -327,15 +333,19 @@ std::uint32_t __stdcall FbwfIsCachePreAllocationEnabled(std::uint32_t* currentSe
 
 std::uint32_t __stdcall FbwfAddExclusion(const wchar_t* volume, const wchar_t* path)
 {
-    return ServeChange("FbwfAddExclusion", VolumeAndPath(volume, path), [&](MachineState& machine) {
-        return AddExclusion(machine, NameArgument(volume), NameArgument(path));
+    return Serve("FbwfAddExclusion", VolumeAndPath(volume, path), [&] {
+        return ChangeMachineJournaled([&](MachineState& machine, ChangeJournal& journal) {
+            return AddExclusion(machine, NameArgument(volume), NameArgument(path), &journal);
+        });
     });
 }
 
 std::uint32_t __stdcall FbwfRemoveExclusion(const wchar_t* volume, const wchar_t* path)
 {
-    return ServeChange("FbwfRemoveExclusion", VolumeAndPath(volume, path), [&](MachineState& machine) {
-        return RemoveExclusion(machine, NameArgument(volume), NameArgument(path));
+    return Serve("FbwfRemoveExclusion", VolumeAndPath(volume, path), [&] {
+        return ChangeMachineJournaled([&](MachineState& machine, ChangeJournal& journal) {
+            return RemoveExclusion(machine, NameArgument(volume), NameArgument(path), &journal);
+        });
     });
 }
 
@@ -349,7 +359,7 @@ std::uint32_t __stdcall FbwfGetExclusionList(const wchar_t* volume, std::uint32_
             return result::kInvalidParameter;
         std::vector<std::wstring> paths;
         if (const std::uint32_t found =
-                Exclusions(LoadMachine(), SessionOf(currentSession), NameArgument(volume), paths))
+                Exclusions(*LoadSettings(), SessionOf(currentSession), NameArgument(volume), paths))
             return found;
         return DeliverNames(paths, buffer, size);
     });
@@ -375,7 +385,8 @@ std::uint32_t __stdcall FbwfCacheThresholdNotification(std::uint32_t threshold, 
     return Serve("FbwfCacheThresholdNotification", Buffer(nullptr, threshold, event, nullptr), [&]() -> std::uint32_t {
         if (!event)
             return result::kInvalidParameter;
-        const MachineState machine = LoadMachine();
+        const MachineView view = LoadSettings();
+        const MachineState& machine = *view;
         if (!machine.current.filterEnabled)
             return result::kNotActive;
         // A mark of free cache the cache can reach: within its threshold.

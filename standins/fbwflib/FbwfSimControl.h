@@ -54,6 +54,9 @@ extern "C" {
  * written below an exclusion of the current session goes to the volume, not
  * the cache; a write that would take the cache past the current threshold is
  * refused (112) and caches nothing. Committing to a read-only volume is 19.
+ * The volume underneath is the computer's drive: restoring a path not
+ * cached is 5 when the drive holds such a file, else 2 (a folder or nothing).
+ * Subst and network drives are no volumes (15).
  * A corrupt state file, or one larger than FBWFSIM_STATE_LIMIT_BYTES, makes
  * every call answer 1392 until FbwfSim_ResetMachine; a change that would
  * make the state larger than that is refused with 223 (ERROR_FILE_TOO_LARGE)
@@ -85,6 +88,18 @@ FBWFSIM_API uint32_t __cdecl FbwfSim_Restart(void);
 #define FBWFSIM_WRITTEN_THROUGH 1
 FBWFSIM_API uint32_t __cdecl FbwfSim_WriteFile(const wchar_t* volume, const wchar_t* path, uint32_t size,
                                                uint32_t openHandles, uint32_t* where);
+/* FbwfSim_WriteFile of a path that is not cached yet, saying what the
+ * program wrote: a file the volume underneath holds too (what
+ * FbwfSim_WriteFile writes), a file created under protection, which the
+ * media do not have, or a folder created under protection. The overlay lists
+ * all three; only the first can be committed (the others: 1), restoring a
+ * new file is 1 and a folder 2. A path already cached keeps what it is.
+ * 87 for another kind. */
+#define FBWFSIM_CHANGED_FILE 0
+#define FBWFSIM_NEW_FILE 1
+#define FBWFSIM_NEW_FOLDER 2
+FBWFSIM_API uint32_t __cdecl FbwfSim_WriteItem(const wchar_t* volume, const wchar_t* path, uint32_t size,
+                                               uint32_t openHandles, uint32_t kind, uint32_t* where);
 /* FbwfSim_WriteFile without telling where the file went. */
 FBWFSIM_API uint32_t __cdecl FbwfSim_CacheFile(const wchar_t* volume, const wchar_t* path, uint32_t size,
                                                uint32_t openHandles);
@@ -124,6 +139,12 @@ FBWFSIM_API uint32_t __cdecl FbwfSim_FailCalls(const char* function, uint32_t co
  * to it is 19 (ERROR_WRITE_PROTECT). Any volume of the computer, protected
  * or not: 87 empty name, 15 no such volume, 0 done. */
 FBWFSIM_API uint32_t __cdecl FbwfSim_SetVolumeReadOnly(const wchar_t* volume, uint32_t readOnly);
+/* Takes a volume's drive letter away (1), as when its drive is unplugged,
+ * or gives it back (0). Meanwhile the letter names no volume (15), and the
+ * machine answers with the volume's device name, which requests may use to
+ * reach what the machine holds for it (its protection, exclusions, cache).
+ * Any volume of the computer: 87 empty name, 15 no such volume, 0 done. */
+FBWFSIM_API uint32_t __cdecl FbwfSim_SetVolumeUnplugged(const wchar_t* volume, uint32_t unplugged);
 /* The platform the machine stands for, which gives a cache threshold never
  * set its default: XP Embedded 64 MB (a fresh machine), 32-bit Standard 7
  * 128 MB. 87 for another value, 0 done. */

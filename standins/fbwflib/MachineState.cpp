@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Names.h"
+
 namespace fbwfsim {
 
 namespace {
@@ -18,6 +20,29 @@ std::uint32_t Saturated(std::uint64_t value)
 
 } // namespace
 
+bool ListExclusion(VolumeExclusions& exclusions, const std::wstring& path)
+{
+    if (!exclusions.keys.insert(NameKey(path)).second)
+        return false;
+    exclusions.paths.push_back(path);
+    return true;
+}
+
+bool DropExclusion(VolumeExclusions& exclusions, const std::wstring& path)
+{
+    const std::wstring key = NameKey(path);
+    if (exclusions.keys.erase(key) == 0)
+        return false;
+    // The most recent first: an undo takes back what was added last.
+    std::vector<std::wstring>& paths = exclusions.paths;
+    for (auto known = paths.rbegin(); known != paths.rend(); ++known)
+        if (known->size() == path.size() && NameKey(*known) == key) {
+            paths.erase(std::next(known).base());
+            break;
+        }
+    return true;
+}
+
 std::uint64_t CachedBytes(const std::wstring& path, std::uint32_t size)
 {
     return kDirectoryEntryBytes + 2 * static_cast<std::uint64_t>(path.size()) +
@@ -33,6 +58,8 @@ std::uint32_t ThresholdMegabytes(const MachineState& machine, const SessionSetti
 
 CacheUsage UsageOf(const MachineState& machine)
 {
+    if (machine.unreadCache)
+        return machine.unreadCache->usage;
     std::uint64_t directory = 0;
     std::uint64_t data = 0;
     for (const CachedFile& file : machine.cache) {

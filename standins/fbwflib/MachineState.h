@@ -2,7 +2,9 @@
 // now and for the next one, and the overlay cache of the running session.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace fbwfsim {
@@ -15,6 +17,9 @@ constexpr std::uint32_t kPlatformDefaultThreshold = 0;
 struct VolumeExclusions {
     std::wstring volume;
     std::vector<std::wstring> paths; // as given, in the order added
+    // The names of `paths` as they compare (NameKey), so that adding one to
+    // thousands finds a path listed at once. Kept by the functions below.
+    std::unordered_set<std::wstring> keys;
 
     bool operator==(const VolumeExclusions& other) const { return volume == other.volume && paths == other.paths; }
 };
@@ -37,18 +42,26 @@ struct SessionSettings {
     }
 };
 
-// A file written on a protected volume and held in the overlay cache.
+// What the overlay holds for a path: a file the volume underneath holds too,
+// changed under protection; a file created under protection, which the
+// media do not have; or a folder created under protection. Only the first
+// can be committed.
+enum class CachedKind { ChangedFile, NewFile, NewFolder };
+
+// A file or folder written on a protected volume and held in the overlay
+// cache.
 struct CachedFile {
     std::wstring volume;
     std::wstring path;
     std::uint32_t size = 0;
     std::uint32_t openHandles = 0;
     bool readOnly = false;
+    CachedKind kind = CachedKind::ChangedFile;
 
     bool operator==(const CachedFile& other) const
     {
         return volume == other.volume && path == other.path && size == other.size && openHandles == other.openHandles &&
-               readOnly == other.readOnly;
+               readOnly == other.readOnly && kind == other.kind;
     }
 };
 
@@ -61,28 +74,54 @@ enum class VolumeNameForm { Device, Letter };
 // XP Embedded, 128 MB on 32-bit Standard 7.
 enum class Platform { XpEmbedded, Standard7 };
 
-struct MachineState {
-    VolumeNameForm names = VolumeNameForm::Device;
-    Platform platform = Platform::XpEmbedded;
-    // Volumes whose media cannot be written: commits to them fail.
-    std::vector<std::wstring> readOnlyVolumes;
-    SessionSettings current;
-    SessionSettings next;
-    std::vector<CachedFile> cache; // in the order first written
-
-    bool operator==(const MachineState& other) const
-    {
-        return names == other.names && platform == other.platform && readOnlyVolumes == other.readOnlyVolumes &&
-               current == other.current && next == other.next && cache == other.cache;
-    }
-    bool operator!=(const MachineState& other) const { return !(*this == other); }
-};
-
 // The two figures of the cache's memory usage, in bytes.
 struct CacheUsage {
     std::uint32_t directoryStructure = 0;
     std::uint32_t fileData = 0;
 };
+
+// The overlay's lines of a state file not read into files yet, with what
+// they use: most calls never look at the cache's files, and a process
+// should not pay for reading 100,000 of them to show the settings. Checked
+// whole when the file is read, so a damaged line is found at once.
+struct UnreadCache {
+    // UTF-8, as in the file: the lines lie in [begin, end). Empty when they
+    // were not read at all: then they lie there in the state file itself.
+    std::string text;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    CacheUsage usage;
+};
+
+struct MachineState {
+    VolumeNameForm names = VolumeNameForm::Device;
+    Platform platform = Platform::XpEmbedded;
+    // Volumes whose media cannot be written: commits to them fail.
+    std::vector<std::wstring> readOnlyVolumes;
+    // Volumes whose drive letter went away (an unplugged drive): the machine
+    // knows them by device name only.
+    std::vector<std::wstring> unpluggedVolumes;
+    SessionSettings current;
+    SessionSettings next;
+    std::vector<CachedFile> cache; // in the order first written
+    // When set, the cache's files are these lines, and `cache` is empty
+    // until they are read (StateFile.h: a call that needs the files).
+    std::shared_ptr<const UnreadCache> unreadCache;
+
+    bool operator==(const MachineState& other) const
+    {
+        return names == other.names && platform == other.platform && readOnlyVolumes == other.readOnlyVolumes &&
+               unpluggedVolumes == other.unpluggedVolumes && current == other.current && next == other.next &&
+               cache == other.cache;
+    }
+    bool operator!=(const MachineState& other) const { return !(*this == other); }
+};
+
+// A path into a volume's exclusions unless one listed compares the same;
+// whether it was added.
+bool ListExclusion(VolumeExclusions& exclusions, const std::wstring& path);
+// The listed path that compares the same as `path` out; whether there was one.
+bool DropExclusion(VolumeExclusions& exclusions, const std::wstring& path);
 
 CacheUsage UsageOf(const MachineState& machine);
 

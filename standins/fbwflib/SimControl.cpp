@@ -18,6 +18,10 @@ namespace {
 
 using namespace fbwfsim;
 
+static_assert(static_cast<std::uint32_t>(CachedKind::ChangedFile) == FBWFSIM_CHANGED_FILE &&
+              static_cast<std::uint32_t>(CachedKind::NewFile) == FBWFSIM_NEW_FILE &&
+              static_cast<std::uint32_t>(CachedKind::NewFolder) == FBWFSIM_NEW_FOLDER);
+
 // For the controls that return nothing: a failure is dropped at the edge.
 template <class Body>
 void Quietly(Body body) noexcept
@@ -133,6 +137,22 @@ uint32_t __cdecl FbwfSim_WriteFile(const wchar_t* volume, const wchar_t* path, u
     });
 }
 
+uint32_t __cdecl FbwfSim_WriteItem(const wchar_t* volume, const wchar_t* path, uint32_t size, uint32_t openHandles,
+                                   uint32_t kind, uint32_t* where)
+{
+    return Guarded([&] {
+        if (kind > FBWFSIM_NEW_FOLDER)
+            return result::kInvalidParameter;
+        std::size_t refused = 0;
+        std::vector<bool> through;
+        FileWrite write{NameArgument(volume), NameArgument(path), size, openHandles, static_cast<CachedKind>(kind)};
+        const std::uint32_t written = CacheWrites({write}, refused, &through);
+        if (written == result::kSuccess && where)
+            *where = through[0] ? FBWFSIM_WRITTEN_THROUGH : FBWFSIM_WRITTEN_TO_CACHE;
+        return written;
+    });
+}
+
 uint32_t __cdecl FbwfSim_CacheFiles(const FbwfSimCachedFile* files, uint32_t count, uint32_t* refused)
 {
     return Guarded([&] {
@@ -165,7 +185,7 @@ uint32_t __cdecl FbwfSim_GetReadOnlyFiles(void* buffer, uint32_t* size)
     return Guarded([&] {
         if (!size)
             return result::kInvalidParameter;
-        return DeliverNames(ReadOnlyFiles(LoadMachine()), buffer, size);
+        return DeliverNames(ReadOnlyFiles(*LoadMachine()), buffer, size);
     });
 }
 
@@ -174,7 +194,7 @@ uint32_t __cdecl FbwfSim_GetReadOnlyVolumes(void* buffer, uint32_t* size)
     return Guarded([&] {
         if (!size)
             return result::kInvalidParameter;
-        return DeliverNames(ReadOnlyVolumes(LoadMachine()), buffer, size);
+        return DeliverNames(ReadOnlyVolumes(*LoadSettings()), buffer, size);
     });
 }
 
@@ -183,6 +203,14 @@ uint32_t __cdecl FbwfSim_SetVolumeReadOnly(const wchar_t* volume, uint32_t readO
     return Guarded([&] {
         return ChangeMachine(
             [&](MachineState& machine) { return SetVolumeReadOnly(machine, NameArgument(volume), readOnly != 0); });
+    });
+}
+
+uint32_t __cdecl FbwfSim_SetVolumeUnplugged(const wchar_t* volume, uint32_t unplugged)
+{
+    return Guarded([&] {
+        return ChangeMachine(
+            [&](MachineState& machine) { return SetVolumeUnplugged(machine, NameArgument(volume), unplugged != 0); });
     });
 }
 
@@ -220,7 +248,7 @@ uint32_t __cdecl FbwfSim_GetVolumeNameForm(uint32_t* form)
     return Guarded([&] {
         if (!form)
             return result::kInvalidParameter;
-        *form = LoadMachine().names == VolumeNameForm::Letter ? FBWFSIM_NAMES_LETTER : FBWFSIM_NAMES_DEVICE;
+        *form = LoadSettings()->names == VolumeNameForm::Letter ? FBWFSIM_NAMES_LETTER : FBWFSIM_NAMES_DEVICE;
         return result::kSuccess;
     });
 }

@@ -67,6 +67,14 @@ std::wstring DriveLetterOfGuidName(const std::wstring& name)
     return {};
 }
 
+// A drive that is a volume of this computer: not a folder given a letter of
+// its own (subst: \??\C:\folder) and not a network share. The write filter
+// protects volumes only.
+bool IsLocalVolume(const std::wstring& letter, const std::wstring& target)
+{
+    return StartsWith(target, kDevicePrefix) && GetDriveTypeW((letter + L"\\").c_str()) != DRIVE_REMOTE;
+}
+
 std::wstring LetterOf(const std::wstring& name)
 {
     if (IsDriveLetter(name))
@@ -79,6 +87,11 @@ std::wstring LetterOf(const std::wstring& name)
 }
 
 } // namespace
+
+bool IsDeviceName(const std::wstring& name)
+{
+    return StartsWith(name, kDevicePrefix);
+}
 
 bool IsDriveLetter(const std::wstring& name)
 {
@@ -94,6 +107,8 @@ std::uint32_t VolumeDevice(const std::wstring& name, std::wstring& device)
         return result::kInvalidParameter;
     const std::wstring letter = LetterOf(name);
     device = letter.empty() ? std::wstring() : DosDeviceTarget(letter);
+    if (!device.empty() && !IsLocalVolume(letter, device))
+        device.clear();
     return device.empty() ? result::kInvalidVolume : result::kSuccess;
 }
 

@@ -12,12 +12,16 @@ namespace fbwfsim {
 
 // The device name of the volume `name` gives, in the spelling Windows uses,
 // into `device`: 0, or 87 for an empty name and 15 (ERROR_INVALID_DRIVE) for
-// one that names no volume of this computer.
+// one that names no volume of this computer, a subst drive or a network
+// drive among them.
 std::uint32_t VolumeDevice(const std::wstring& name, std::wstring& device);
 
 // The drive letter ("C:") of a volume device name, or an empty text when no
 // letter maps to it.
 std::wstring DriveLetterOf(const std::wstring& device);
+
+// Whether `name` has the form of a volume device name (\Device\...).
+bool IsDeviceName(const std::wstring& name);
 
 // Whether `name` has the form of a drive letter, such as "C:" or "d:".
 bool IsDriveLetter(const std::wstring& name);

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "Names.h"
+#include "StateText.h"
 #include "Volumes.h"
 
 namespace fbwfsim {
@@ -42,13 +44,60 @@ auto FindCached(MachineState& machine, const std::wstring& volume, const std::ws
                   [&](const CachedFile& file) { return SameName(file.volume, volume) && SameName(file.path, path); });
 }
 
+bool Holds(const std::vector<std::wstring>& devices, const std::wstring& device)
+{
+    return std::any_of(devices.begin(), devices.end(),
+                       [&](const std::wstring& known) { return SameName(known, device); });
+}
+
+bool IsUnplugged(const MachineState& machine, const std::wstring& device)
+{
+    return Holds(machine.unpluggedVolumes, device);
+}
+
+// The machine's own spelling of a device it holds anything for, or nothing.
+std::optional<std::wstring> KnownDevice(const MachineState& machine, const std::wstring& name)
+{
+    std::vector<const std::vector<std::wstring>*> lists = {&machine.current.volumes, &machine.next.volumes,
+                                                           &machine.readOnlyVolumes, &machine.unpluggedVolumes};
+    for (const std::vector<std::wstring>* devices : lists)
+        for (const std::wstring& known : *devices)
+            if (SameName(known, name))
+                return known;
+    for (const SessionSettings* settings : {&machine.current, &machine.next})
+        for (const VolumeExclusions& exclusions : settings->exclusions)
+            if (SameName(exclusions.volume, name))
+                return exclusions.volume;
+    return std::nullopt;
+}
+
+// A volume named in any form, as the machine sees it: a drive whose letter
+// went away (unplugged) is no longer reached by that letter, but a volume
+// the machine holds stays reachable by its device name, so that it can be
+// listed, shown and removed.
+std::uint32_t MachineVolume(const MachineState& machine, const std::wstring& name, std::wstring& device)
+{
+    const std::uint32_t mapped = VolumeDevice(name, device);
+    if (mapped == result::kSuccess && (!IsUnplugged(machine, device) || IsDeviceName(name)))
+        return result::kSuccess;
+    if (mapped == result::kInvalidParameter)
+        return mapped;
+    if (IsDeviceName(name))
+        if (const std::optional<std::wstring> known = KnownDevice(machine, name)) {
+            device = *known;
+            return result::kSuccess;
+        }
+    return result::kInvalidVolume;
+}
+
 // A request naming a volume and a path on it: empty names are bad
 // parameters; the volume is taken in any form and given by its device name.
-std::uint32_t CheckVolumeAndPath(const std::wstring& volume, const std::wstring& path, std::wstring& device)
+std::uint32_t CheckVolumeAndPath(const MachineState& machine, const std::wstring& volume, const std::wstring& path,
+                                 std::wstring& device)
 {
     if (volume.empty() || path.empty())
         return result::kInvalidParameter;
-    return VolumeDevice(volume, device);
+    return MachineVolume(machine, volume, device);
 }
 
 bool IsProtectedDevice(const MachineState& machine, Session session, const std::wstring& device)
@@ -64,7 +113,7 @@ bool IsProtectedDevice(const MachineState& machine, Session session, const std::
 // keeps its device name.
 std::wstring AnsweredName(const MachineState& machine, const std::wstring& device)
 {
-    if (machine.names == VolumeNameForm::Device)
+    if (machine.names == VolumeNameForm::Device || IsUnplugged(machine, device))
         return device;
     const std::wstring letter = DriveLetterOf(device);
     return letter.empty() ? device : letter;
@@ -87,6 +136,18 @@ bool IsExcluded(const MachineState& machine, const std::wstring& device, const s
                        [&](const std::wstring& directory) { return IsWithin(path, directory); });
 }
 
+// Whether the volume underneath holds a file (not a folder) at `path`. The
+// machine's volumes are the computer's drives, so the drive is asked; a
+// volume without a letter has nothing to show.
+bool IsFileOnVolume(const MachineState& machine, const std::wstring& device, const std::wstring& path)
+{
+    const std::wstring letter = IsUnplugged(machine, device) ? std::wstring() : DriveLetterOf(device);
+    if (letter.empty() || path[0] != L'\\')
+        return false;
+    const DWORD attributes = GetFileAttributesW((letter + path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 bool IsReadOnlyVolume(const MachineState& machine, const std::wstring& device)
 {
     return std::any_of(machine.readOnlyVolumes.begin(), machine.readOnlyVolumes.end(),
@@ -98,7 +159,7 @@ bool IsReadOnlyVolume(const MachineState& machine, const std::wstring& device)
 std::uint32_t CheckCacheRequest(const MachineState& machine, const std::wstring& volume, const std::wstring& path,
                                 std::wstring& device)
 {
-    if (const std::uint32_t checked = CheckVolumeAndPath(volume, path, device))
+    if (const std::uint32_t checked = CheckVolumeAndPath(machine, volume, path, device))
         return checked;
     if (!machine.current.filterEnabled)
         return result::kNotActive;
@@ -178,7 +239,7 @@ std::uint32_t SetFilter(MachineState& machine, bool enabled)
 std::uint32_t ProtectVolume(MachineState& machine, const std::wstring& volume)
 {
     std::wstring device;
-    if (const std::uint32_t checked = VolumeDevice(volume, device))
+    if (const std::uint32_t checked = MachineVolume(machine, volume, device))
         return checked;
     if (!machine.next.filterEnabled)
         return result::kNotActive;
@@ -190,7 +251,7 @@ std::uint32_t ProtectVolume(MachineState& machine, const std::wstring& volume)
 std::uint32_t UnprotectVolume(MachineState& machine, const std::wstring& volume, bool removeExclusions)
 {
     std::wstring device;
-    if (const std::uint32_t checked = VolumeDevice(volume, device))
+    if (const std::uint32_t checked = MachineVolume(machine, volume, device))
         return checked;
     if (!machine.next.filterEnabled)
         return result::kNotActive;
@@ -226,10 +287,11 @@ std::uint32_t SetPreAllocation(MachineState& machine, bool enabled)
     return SetCacheSetting(machine, &SessionSettings::preAllocation, enabled);
 }
 
-std::uint32_t AddExclusion(MachineState& machine, const std::wstring& volume, const std::wstring& path)
+std::uint32_t AddExclusion(MachineState& machine, const std::wstring& volume, const std::wstring& path,
+                           ChangeJournal* journal)
 {
     std::wstring device;
-    if (const std::uint32_t checked = CheckVolumeAndPath(volume, path, device))
+    if (const std::uint32_t checked = CheckVolumeAndPath(machine, volume, path, device))
         return checked;
     if (!machine.next.filterEnabled)
         return result::kNotActive;
@@ -237,19 +299,21 @@ std::uint32_t AddExclusion(MachineState& machine, const std::wstring& volume, co
         return result::kInvalidVolume;
     auto exclusions = FindExclusions(machine.next, device);
     if (exclusions == machine.next.exclusions.end()) {
-        machine.next.exclusions.push_back({device, {}});
+        machine.next.exclusions.push_back({device, {}, {}});
         exclusions = machine.next.exclusions.end() - 1;
     }
-    std::vector<std::wstring>& paths = exclusions->paths;
-    if (FindIf(paths, [&](const std::wstring& known) { return SameName(known, path); }) == paths.end())
-        paths.push_back(path);
+    if (journal)
+        journal->Told();
+    if (ListExclusion(*exclusions, path) && journal)
+        journal->Add(ExclusionLine(true, exclusions->volume, path));
     return result::kSuccess;
 }
 
-std::uint32_t RemoveExclusion(MachineState& machine, const std::wstring& volume, const std::wstring& path)
+std::uint32_t RemoveExclusion(MachineState& machine, const std::wstring& volume, const std::wstring& path,
+                              ChangeJournal* journal)
 {
     std::wstring device;
-    if (const std::uint32_t checked = CheckVolumeAndPath(volume, path, device))
+    if (const std::uint32_t checked = CheckVolumeAndPath(machine, volume, path, device))
         return checked;
     // Unlike the other settings, this one asks for the filter on now.
     if (!machine.current.filterEnabled)
@@ -259,12 +323,11 @@ std::uint32_t RemoveExclusion(MachineState& machine, const std::wstring& volume,
     const auto exclusions = FindExclusions(machine.next, device);
     if (exclusions == machine.next.exclusions.end())
         return result::kNotFound;
-    std::vector<std::wstring>& paths = exclusions->paths;
-    const auto found = FindIf(paths, [&](const std::wstring& known) { return SameName(known, path); });
-    if (found == paths.end())
+    if (!DropExclusion(*exclusions, path))
         return result::kNotFound;
-    paths.erase(found);
-    if (paths.empty())
+    if (journal)
+        journal->Add(ExclusionLine(false, exclusions->volume, path));
+    if (exclusions->paths.empty())
         machine.next.exclusions.erase(exclusions);
     return result::kSuccess;
 }
@@ -279,6 +342,10 @@ std::uint32_t CommitFile(MachineState& machine, const std::wstring& volume, cons
     const auto found = FindCached(machine, device, path);
     if (found == machine.cache.end())
         return result::kNotFound;
+    // Created under protection, it has nothing on the media to be written
+    // over: the filter cannot commit it.
+    if (found->kind != CachedKind::ChangedFile)
+        return result::kNotActive;
     if (IsReadOnlyVolume(machine, device))
         return result::kWriteProtected;
     // Written through to the volume, the file no longer needs the cache.
@@ -291,9 +358,15 @@ std::uint32_t RestoreFile(MachineState& machine, const std::wstring& volume, con
     std::wstring device;
     if (const std::uint32_t checked = CheckCacheRequest(machine, volume, path, device))
         return checked;
+    if (IsExcluded(machine, device, path))
+        return result::kNotActive; // written through: nothing cached to discard
     const auto found = FindCached(machine, device, path);
     if (found == machine.cache.end())
-        return result::kNotInCache;
+        return IsFileOnVolume(machine, device, path) ? result::kNotInCache : result::kNotFound;
+    if (found->kind == CachedKind::NewFolder)
+        return result::kNotFound; // a directory
+    if (found->kind == CachedKind::NewFile)
+        return result::kNotActive; // not on the media: nothing to restore it to
     if (found->readOnly)
         return result::kReadOnly;
     machine.cache.erase(found);
@@ -335,7 +408,7 @@ std::uint32_t CacheFiles(MachineState& machine, const std::vector<FileWrite>& wr
         } else {
             used += CachedBytes(write.path, write.size);
             index.Add(devices[i], write.path, machine.cache.size());
-            machine.cache.push_back({devices[i], write.path, write.size, write.openHandles, false});
+            machine.cache.push_back({devices[i], write.path, write.size, write.openHandles, false, write.kind});
         }
         if (used > threshold) {
             machine.cache = before;
@@ -363,13 +436,27 @@ std::uint32_t SetReadOnly(MachineState& machine, const std::wstring& volume, con
 std::uint32_t SetVolumeReadOnly(MachineState& machine, const std::wstring& volume, bool readOnly)
 {
     std::wstring device;
-    if (const std::uint32_t checked = VolumeDevice(volume, device))
+    if (const std::uint32_t checked = MachineVolume(machine, volume, device))
         return checked;
     std::vector<std::wstring>& volumes = machine.readOnlyVolumes;
     volumes.erase(std::remove_if(volumes.begin(), volumes.end(),
                                  [&](const std::wstring& known) { return SameName(known, device); }),
                   volumes.end());
     if (readOnly)
+        volumes.push_back(device);
+    return result::kSuccess;
+}
+
+std::uint32_t SetVolumeUnplugged(MachineState& machine, const std::wstring& volume, bool unplugged)
+{
+    std::wstring device;
+    if (const std::uint32_t checked = VolumeDevice(volume, device))
+        return checked;
+    std::vector<std::wstring>& volumes = machine.unpluggedVolumes;
+    volumes.erase(std::remove_if(volumes.begin(), volumes.end(),
+                                 [&](const std::wstring& known) { return SameName(known, device); }),
+                  volumes.end());
+    if (unplugged)
         volumes.push_back(device);
     return result::kSuccess;
 }
@@ -408,7 +495,7 @@ std::uint32_t SetPlatform(MachineState& machine, Platform platform)
 std::uint32_t VolumeProtection(const MachineState& machine, const std::wstring& volume, bool& current, bool& next)
 {
     std::wstring device;
-    if (const std::uint32_t checked = VolumeDevice(volume, device))
+    if (const std::uint32_t checked = MachineVolume(machine, volume, device))
         return checked;
     current = IsProtectedDevice(machine, Session::Current, device);
     next = IsProtectedDevice(machine, Session::Next, device);
@@ -430,7 +517,7 @@ std::uint32_t Exclusions(const MachineState& machine, Session session, const std
                          std::vector<std::wstring>& paths)
 {
     std::wstring device;
-    if (const std::uint32_t checked = VolumeDevice(volume, device))
+    if (const std::uint32_t checked = MachineVolume(machine, volume, device))
         return checked;
     if (!IsProtectedDevice(machine, session, device))
         return result::kInvalidVolume;
@@ -443,7 +530,7 @@ std::uint32_t Exclusions(const MachineState& machine, Session session, const std
 std::uint32_t CachedFilesOf(const MachineState& machine, const std::wstring& volume, std::vector<CachedFile>& files)
 {
     std::wstring device;
-    if (const std::uint32_t checked = VolumeDevice(volume, device))
+    if (const std::uint32_t checked = MachineVolume(machine, volume, device))
         return checked;
     if (!machine.current.filterEnabled)
         return result::kNotActive;

@@ -20,6 +20,8 @@
 
 namespace fbwfsim {
 
+class ChangeJournal;
+
 namespace result {
 constexpr std::uint32_t kSuccess = 0;
 constexpr std::uint32_t kNotActive = 1;         // ERROR_INVALID_FUNCTION
@@ -52,8 +54,12 @@ std::uint32_t UnprotectVolume(MachineState& machine, const std::wstring& volume,
 std::uint32_t SetCacheThreshold(MachineState& machine, std::uint32_t megabytes);
 std::uint32_t SetCompression(MachineState& machine, bool enabled);
 std::uint32_t SetPreAllocation(MachineState& machine, bool enabled);
-std::uint32_t AddExclusion(MachineState& machine, const std::wstring& volume, const std::wstring& path);
-std::uint32_t RemoveExclusion(MachineState& machine, const std::wstring& volume, const std::wstring& path);
+// These two tell what they changed in `journal` when given, so that the
+// state file takes the change as a line rather than written whole.
+std::uint32_t AddExclusion(MachineState& machine, const std::wstring& volume, const std::wstring& path,
+                           ChangeJournal* journal = nullptr);
+std::uint32_t RemoveExclusion(MachineState& machine, const std::wstring& volume, const std::wstring& path,
+                              ChangeJournal* journal = nullptr);
 std::uint32_t CommitFile(MachineState& machine, const std::wstring& volume, const std::wstring& path);
 std::uint32_t RestoreFile(MachineState& machine, const std::wstring& volume, const std::wstring& path);
 
@@ -62,12 +68,14 @@ struct FileWrite {
     std::wstring path;
     std::uint32_t size = 0;
     std::uint32_t openHandles = 0;
+    CachedKind kind = CachedKind::ChangedFile; // what a path not cached yet becomes
 };
 
 // Programs write files, one after another. A file enters the cache unless
 // an exclusion of the running session lets the write through to the volume
 // (`writtenThrough`, when given, tells which did). Writing a cached file
-// again replaces its size and handle count. A write that would take the
+// again replaces its size and handle count and keeps what it is (a changed
+// file, a new file or a new folder). A write that would take the
 // cache past the running session's threshold is refused with 112
 // (ERROR_DISK_FULL), one through to a read-only volume with 19. When the
 // filter refuses a file, no file is written: its result is returned and its
@@ -79,6 +87,9 @@ std::uint32_t SetReadOnly(MachineState& machine, const std::wstring& volume, con
 // Marks a volume's media read-only, or writable again; any volume of the
 // computer, protected or not.
 std::uint32_t SetVolumeReadOnly(MachineState& machine, const std::wstring& volume, bool readOnly);
+// Takes a volume's drive letter away (an unplugged drive), or gives it back:
+// meanwhile the machine knows the volume by its device name only.
+std::uint32_t SetVolumeUnplugged(MachineState& machine, const std::wstring& volume, bool unplugged);
 // The form in which the machine names volumes in its answers.
 std::uint32_t SetVolumeNameForm(MachineState& machine, VolumeNameForm form);
 // The platform, which gives a threshold never set its default.

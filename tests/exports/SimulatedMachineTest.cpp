@@ -237,7 +237,8 @@ TEST_CASE("mistakes a user can make come back with their status and description"
          {-311041, "The given volume is not valid or not protected by FBWF."}},
         {"removing an exclusion that was never added", WithPath(&Exports::removeExclusivePath, "C:", "\\Nope"),
          {-311048, "Path want to remove does not in the exclusion list for next session."}},
-        {"restoring a file that is not in the cache", WithPath(&Exports::restoreFile, "C:", "\\absent.txt"),
+        // A file the computer's C: holds, which the simulator's volume has underneath.
+        {"restoring a file that is not in the cache", WithPath(&Exports::restoreFile, "C:", "\\windows\\win.ini"),
          {-311047, "File to restore does not in FBWF cache."}},
         {"committing a file that is not in the cache", WithPath(&Exports::commitFile, "C:", "\\absent.txt"),
          {-311042, "The given file is not valid, or not cached by FBWF."}},

@@ -58,7 +58,8 @@ int RunHeaderSessionFromC(void)
     const KxHostBool on = 1;
     KxHostString error = NewString("");
     KxHostString volume = NewString("C:");
-    KxHostString missing = NewString("\\missing.txt");
+    /* Not cached; the computer's C:, under the simulated volume, holds it. */
+    KxHostString missing = NewString("\\windows\\win.ini");
     KxHostStringArray volumes = (KxHostStringArray)HxNewHandleClr(4);
     KxHostStringArray names = (KxHostStringArray)HxNewHandleClr(4);
     KxHostNumberArray sizes = (KxHostNumberArray)HxNewHandleClr(4);

@@ -5,6 +5,11 @@
 
 #include <functional>
 
+#include <cwctype>
+
+#include "support/Process.h"
+#include "support/TestSupport.h"
+
 using namespace simtest;
 
 namespace {
@@ -77,6 +82,62 @@ std::wstring FillingPath()
     return L"\\" + std::wstring(1961, L'x');
 }
 constexpr std::uint32_t kFillingSize = 64 * kMegabyte - 8192;
+
+// A program writes a file or folder created under protection on C:.
+std::uint32_t WriteNew(const wchar_t* path, std::uint32_t kind)
+{
+    return FbwfSim_WriteItem(L"C:", path, kind == FBWFSIM_NEW_FOLDER ? 0 : 10, 0, kind, nullptr);
+}
+
+// A file that the computer's C: holds, as a path on that volume.
+std::wstring FileOnVolumeC()
+{
+    wchar_t temp[MAX_PATH];
+    const DWORD length = GetTempPathW(MAX_PATH, temp);
+    REQUIRE(length > 2);
+    REQUIRE(std::towupper(temp[0]) == L'C');
+    const std::wstring file = std::wstring(temp) + L"kx-fbwfsim-on-volume.txt";
+    const HANDLE created =
+        CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    REQUIRE(created != INVALID_HANDLE_VALUE);
+    CloseHandle(created);
+    return file.substr(2);
+}
+
+// A free drive letter given to a folder (subst), for as long as the tests run.
+class SubstLetter {
+public:
+    SubstLetter()
+    {
+        const DWORD used = GetLogicalDrives();
+        for (wchar_t letter = L'S'; letter <= L'Y' && name.empty(); ++letter)
+            if (!(used & (1u << (letter - L'A'))))
+                name = {letter, L':'};
+        REQUIRE_FALSE(name.empty());
+        wchar_t windows[MAX_PATH];
+        REQUIRE(GetWindowsDirectoryW(windows, MAX_PATH) > 0);
+        REQUIRE(DefineDosDeviceW(0, name.c_str(), windows));
+    }
+    ~SubstLetter() { DefineDosDeviceW(DDD_REMOVE_DEFINITION, name.c_str(), nullptr); }
+    std::wstring name;
+};
+
+std::wstring SubstDrive()
+{
+    static SubstLetter subst;
+    // Windows maps it to the folder, not to a volume's device.
+    REQUIRE(std::wstring(DeviceOf(subst.name.c_str())).find(L"\\Device\\") != 0);
+    return subst.name;
+}
+
+// The machine restarted by another program, which ends none of this
+// process's enumerations.
+void RestartInPeer()
+{
+    REQUIRE(testsupport::Process(testsupport::CommandLine({testsupport::ProgramFile(L"fbwfsim_peer.exe"), StatePath(),
+                                                           std::wstring(L"restart")}))
+                .Finish(60000) == 0);
+}
 
 std::uint32_t NextThresholdMegabytes()
 {
@@ -215,6 +276,105 @@ TEST_CASE("each documented rule of the write filter holds")
          0, [] { return CachedNames(L"C:").empty(); }},
         {"read-only: a letter that maps to no volume is 15", Machine::Running,
          [] { return FbwfSim_SetVolumeReadOnly(L"Q:", 1); }, 15, nullptr},
+        {"commit: 1 for a file created under protection, which the media do not have", Machine::Running,
+         [] {
+             REQUIRE(WriteNew(L"\\new.txt", FBWFSIM_NEW_FILE) == 0);
+             return FbwfCommitFile(L"C:", L"\\NEW.txt");
+         },
+         1, [] { return CachedNames(L"C:") == Names{L"\\a.txt", L"\\new.txt"}; }},
+        {"commit: 1 for a folder created under protection", Machine::Running,
+         [] {
+             REQUIRE(WriteNew(L"\\Drafts", FBWFSIM_NEW_FOLDER) == 0);
+             return FbwfCommitFile(L"C:", L"\\Drafts");
+         },
+         1, [] { return CachedNames(L"C:") == Names{L"\\a.txt", L"\\Drafts"}; }},
+        {"commit: a letter that maps to no volume is 15", Machine::Running,
+         [] { return FbwfCommitFile(L"Q:", L"\\a.txt"); }, 15, nullptr},
+        {"commit: null path is 87", Machine::Running, [] { return FbwfCommitFile(L"C:", nullptr); }, 87, nullptr},
+        // FbwfRestoreFile (aa940912, ff793684)
+        {"restore: 1 for a file below an exclusion, written through", Machine::Running,
+         [] { return FbwfRestoreFile(L"C:", L"\\Logs\\app.log"); }, 1, nullptr},
+        {"restore: 1 for a file created under protection, the file kept", Machine::Running,
+         [] {
+             REQUIRE(WriteNew(L"\\new.txt", FBWFSIM_NEW_FILE) == 0);
+             return FbwfRestoreFile(L"C:", L"\\new.txt");
+         },
+         1, [] { return CachedNames(L"C:") == Names{L"\\a.txt", L"\\new.txt"}; }},
+        {"restore: 2 for a folder in the cache", Machine::Running,
+         [] {
+             REQUIRE(WriteNew(L"\\Drafts", FBWFSIM_NEW_FOLDER) == 0);
+             return FbwfRestoreFile(L"C:", L"\\Drafts");
+         },
+         2, [] { return CachedNames(L"C:") == Names{L"\\a.txt", L"\\Drafts"}; }},
+        {"restore: 2 for a folder of the volume", Machine::Running, [] { return FbwfRestoreFile(L"C:", L"\\windows"); },
+         2, nullptr},
+        {"restore: 2 for a file that exists nowhere", Machine::Running,
+         [] { return FbwfRestoreFile(L"C:", L"\\absent-everywhere.txt"); }, 2, nullptr},
+        {"restore: 5 for a file of the volume that is not in the cache", Machine::Running,
+         [] { return FbwfRestoreFile(L"C:", FileOnVolumeC().c_str()); }, 5, nullptr},
+        {"restore: a letter that maps to no volume is 15", Machine::Running,
+         [] { return FbwfRestoreFile(L"Q:", L"\\a.txt"); }, 15, nullptr},
+        {"restore: null path is 87", Machine::Running, [] { return FbwfRestoreFile(L"C:", nullptr); }, 87, nullptr},
+        // FbwfFindNext (aa940815)
+        {"find next: 1 once the filter is off in the current session", Machine::RunningOffNext,
+         [] {
+             std::uint32_t size = 0;
+             REQUIRE(FbwfFindFirst(L"C:", nullptr, &size) == 234);
+             RestartInPeer();
+             return FbwfFindNext(nullptr, &size);
+         },
+         1, nullptr},
+        // The overlay lists files and folders (aa940817, ff793512)
+        {"overlay: folders created under protection are listed beside files", Machine::Running,
+         [] {
+             std::uint32_t where = 99;
+             REQUIRE(FbwfSim_WriteItem(L"C:", L"\\Drafts", 0, 0, FBWFSIM_NEW_FOLDER, &where) == 0);
+             REQUIRE(where == FBWFSIM_WRITTEN_TO_CACHE);
+             return WriteNew(L"\\Drafts\\one.txt", FBWFSIM_NEW_FILE);
+         },
+         0, [] { return CachedNames(L"C:") == Names{L"\\a.txt", L"\\Drafts", L"\\Drafts\\one.txt"}; }},
+        {"overlay: a kind of item it does not know is 87", Machine::Running,
+         [] { return FbwfSim_WriteItem(L"C:", L"\\x", 0, 0, 3, nullptr); }, 87,
+         [] { return CachedNames(L"C:") == Names{L"\\a.txt"}; }},
+        // Volumes by letter or device name (aa940917)
+        {"unplugged: its letter names no volume, its device name still does", Machine::Running,
+         [] {
+             REQUIRE(FbwfSim_SetVolumeUnplugged(L"D:", 1) == 0);
+             std::uint32_t current = 0, next = 0;
+             REQUIRE(FbwfIsVolumeProtected(DeviceOf(L"D:").c_str(), &current, &next) == 0);
+             return FbwfIsVolumeProtected(L"D:", &current, &next);
+         },
+         15, [] { return VolumeList(1) == Names{Answered({L"C:"})[0], DeviceOf(L"D:")}; }},
+        {"unplugged: its exclusions are listed, and it is removed, by its device name", Machine::EnabledNext,
+         [] {
+             REQUIRE(FbwfSim_SetVolumeUnplugged(L"C:", 1) == 0);
+             REQUIRE(ExclusionList(DeviceOf(L"C:").c_str(), 0) == Names{L"\\Logs"});
+             return FbwfUnprotectVolume(DeviceOf(L"C:").c_str(), 1);
+         },
+         0, NothingProtectedNext},
+        {"unplugged: plugged in again, its letter names it again", Machine::EnabledNext,
+         [] {
+             REQUIRE(FbwfSim_SetVolumeUnplugged(L"C:", 1) == 0);
+             return FbwfSim_SetVolumeUnplugged(DeviceOf(L"C:").c_str(), 0);
+         },
+         0, [] { return VolumeList(0) == Answered({L"C:"}) && ExclusionList(L"C:", 0) == Names{L"\\Logs"}; }},
+        {"unplugged: a letter that maps to no volume is 15", Machine::Running,
+         [] { return FbwfSim_SetVolumeUnplugged(L"Q:", 1); }, 15, nullptr},
+        {"subst: a folder given a drive letter is no volume, 15", Machine::EnabledNext,
+         [] { return FbwfProtectVolume(SubstDrive().c_str()); }, 15,
+         [] { return VolumeList(0) == Answered({L"C:"}); }},
+        // The library's size queries: no buffer, or one too small (the reference says 87 for a null buffer)
+        {"volume list: a size query without a buffer is 234 with the size", Machine::Running,
+         [&] {
+             size = 0;
+             return FbwfGetVolumeList(0, nullptr, &size);
+         },
+         234, [&] { return size == 2 * (Answered({L"C:"})[0].size() + Answered({L"D:"})[0].size() + 2); }},
+        // FbwfCacheThresholdNotification (aa940893, ff794873)
+        {"threshold event: 1 while the filter is off in the current session", Machine::EnabledNext,
+         [] { return FbwfCacheThresholdNotification(8, GetCurrentProcess()); }, 1, nullptr},
+        {"threshold event: 6 for a handle that is none", Machine::Running,
+         [] { return FbwfCacheThresholdNotification(8, reinterpret_cast<void*>(0x1234)); }, 6, nullptr},
         // FbwfCacheThresholdNotification
         {"threshold event: a mark of 0 MB is 87", Machine::Running,
          [] { return FbwfCacheThresholdNotification(0, GetCurrentProcess()); }, 87, nullptr},

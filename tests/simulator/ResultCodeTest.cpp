@@ -65,7 +65,7 @@ TEST_CASE_FIXTURE(RunningMachine, "mistakes of the caller and requests for what 
         {"commit: null volume", [] { return FbwfCommitFile(nullptr, L"\\cached.txt"); }, 87},
         {"commit: unknown file", [] { return FbwfCommitFile(L"C:", L"\\other.txt"); }, 2},
         {"commit: volume protected next only", [] { return FbwfCommitFile(L"E:", L"\\cached.txt"); }, 15},
-        {"restore: file not in the cache", [] { return FbwfRestoreFile(L"C:", L"\\other.txt"); }, 5},
+        {"restore: a file neither cached nor on the volume", [] { return FbwfRestoreFile(L"C:", L"\\other.txt"); }, 2},
         {"restore: not a volume", [] { return FbwfRestoreFile(L"C", L"\\cached.txt"); }, 15},
         {"exclusions: volume not protected in the session",
          [&] { return FbwfGetExclusionList(L"E:", 1, &flag, Size(0)); }, 15},

@@ -82,7 +82,8 @@ TEST_CASE_FIXTURE(FreshMachine, "a session: configure, restart, write files, lis
     CHECK(FbwfRestoreFile(L"C:", L"\\setup.ini") == 6009);
     REQUIRE(FbwfSim_SetReadOnly(L"C:", L"\\setup.ini", 0) == 0);
     CHECK(FbwfRestoreFile(L"C:", L"\\setup.ini") == 0);
-    CHECK(FbwfRestoreFile(L"C:", L"\\setup.ini") == 5);
+    // Gone from the cache; the computer's C: has no such file either.
+    CHECK(FbwfRestoreFile(L"C:", L"\\setup.ini") == 2);
     CHECK(CachedRecords(L"C:").empty());
     CHECK(MemoryUsage().fileDataUsage < filled.fileDataUsage);
 

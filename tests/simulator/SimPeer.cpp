@@ -1,5 +1,7 @@
 // Another process on the simulated machine. Usage:
 //   fbwfsim_peer STATE protect VOLUME
+//   fbwfsim_peer STATE restart
+//   fbwfsim_peer STATE exclusion-count VOLUME COUNT   (0 when the next session lists COUNT, else 1)
 //   fbwfsim_peer STATE cache VOLUME PATH SIZE HANDLES
 //   fbwfsim_peer STATE exclusions VOLUME PREFIX COUNT START-EVENT
 //   fbwfsim_peer STATE read READY-EVENT STOP-EVENT
@@ -16,6 +18,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cwchar>
 #include <string>
@@ -108,10 +111,12 @@ int Alternate(std::uint32_t first, std::uint32_t rounds, const wchar_t* myTurnNa
 
 int Run(int count, wchar_t** arguments)
 {
-    if (count < 4)
+    if (count < 3)
         return kUsage;
     FbwfSim_SetStatePath(arguments[1]);
     const std::wstring command = arguments[2];
+    if (command == L"restart" && count == 3)
+        return static_cast<int>(FbwfSim_Restart());
     if (command == L"protect" && count == 4)
         return static_cast<int>(FbwfProtectVolume(arguments[3]));
     if (command == L"cache" && count == 7)
@@ -119,6 +124,17 @@ int Run(int count, wchar_t** arguments)
             FbwfSim_CacheFile(arguments[3], arguments[4], Number(arguments[5]), Number(arguments[6])));
     if (command == L"exclusions" && count == 7)
         return AddExclusions(arguments[3], arguments[4], Number(arguments[5]), arguments[6]);
+    if (command == L"exclusion-count" && count == 5) {
+        std::uint32_t size = 0;
+        std::uint32_t scratch = 0;
+        if (FbwfGetExclusionList(arguments[3], 0, &scratch, &size) != 234)
+            return 1;
+        std::wstring names(size / 2, L'\0');
+        if (FbwfGetExclusionList(arguments[3], 0, &names[0], &size) != 0)
+            return 1;
+        const auto listed = static_cast<std::uint32_t>(std::count(names.begin(), names.end(), L'\0'));
+        return listed == Number(arguments[4]) ? 0 : 1;
+    }
     if (command == L"alternate" && count == 7)
         return Alternate(Number(arguments[3]), Number(arguments[4]), arguments[5], arguments[6]);
     if (command == L"read" && count == 5)

@@ -147,10 +147,13 @@ TEST_CASE_FIXTURE(FreshMachine, "a damaged state file is reported at every call 
         "version 1\r\ncurrent threshold lots\r\nend\r\n",
         "version 1\r\nnext volume 1:\r\nend\r\n",
         "version 1\r\nnext filter maybe\r\nend\r\n",
-        "version 1\r\ncache C: 10 1 rw\r\nend\r\n",           // no path
-        "version 1\r\ncache C: 10 1 rw \\a%u00\r\nend\r\n",   // broken escape
-        "version 1\r\nend\r\nnext filter on\r\n",             // after the end
-        "version 1\r\nnext exclusion C: \xff\xfe\r\nend\r\n", // not UTF-8
+        "version 1\r\ncache C: 10 1 rw\r\nend\r\n",                    // no path
+        "version 1\r\ncache C: 10 1 rw \\a%u00\r\nend\r\n",            // broken escape
+        "version 1\r\nend\r\nnext filter on\r\n",                      // after the end
+        "version 1\r\nnext exclusion C: \xff\xfe\r\nend\r\n",          // not UTF-8
+        "version 1\r\nend\r\nchange 2 7\r\nbogus\r\n",                 // a change that says nothing known
+        "version 1\r\nend\r\nchange x 0\r\n",                          // a change without its number
+        "version 1\r\nend\r\nchange 2 5\r\nnext exclusion C: \\a\r\n", // a change longer than it says
     };
     const std::wstring path = StatePath();
     for (const std::string& text : damaged) {
@@ -170,6 +173,123 @@ TEST_CASE_FIXTURE(FreshMachine, "a damaged state file is reported at every call 
         REQUIRE(FbwfSim_ResetMachine() == 0);
         CHECK(ReadFlags(FbwfIsFilterEnabled) == Flags{0, 0});
     }
+}
+
+TEST_CASE_FIXTURE(RunningMachine, "a change cut short by a program that ended while writing it is no part of the state")
+{
+    REQUIRE(FbwfAddExclusion(L"C:", L"\\kept") == 0);
+    const std::wstring path = StatePath();
+    const std::string whole = ReadFileBytes(path);
+    std::string device;
+    for (wchar_t c : DeviceOf(L"C:"))
+        device += static_cast<char>(c);
+    const std::string cutShort[] = {
+        "change 999 60\r\nnext exclusion " + device + " \\lost", // its lines cut short
+        "change 99",                                             // its header cut short
+    };
+    for (const std::string& tail : cutShort) {
+        CAPTURE(tail);
+        WriteFileBytes(path, whole + tail);
+        CHECK(ExclusionList(L"C:", 0) == Names{L"\\kept"});
+        // Another process reads the same; the next change takes the place of
+        // what was cut short.
+        CHECK(RunPeer(L"protect E:") == 0);
+        REQUIRE(FbwfAddExclusion(L"C:", L"\\after") == 0);
+        CHECK(ExclusionList(L"C:", 0) == Names{L"\\kept", L"\\after"});
+        CHECK(VolumeList(0) == Answered({L"C:", L"D:", L"E:"}));
+        CHECK(ReadFileBytes(path).find("lost") == std::string::npos);
+        REQUIRE(FbwfRemoveExclusion(L"C:", L"\\AFTER") == 0);
+        REQUIRE(FbwfUnprotectVolume(L"E:", 0) == 0);
+    }
+}
+
+TEST_CASE_FIXTURE(RunningMachine,
+                  "many changes of exclusions, by this process and another, read back whole from the file")
+{
+    // Enough changes that the state is written whole again on the way.
+    const int count = 3000;
+    for (int i = 0; i < count; ++i)
+        REQUIRE(FbwfAddExclusion(L"C:", (L"\\Folder With A Long Name\\excluded" + std::to_wstring(i)).c_str()) == 0);
+    for (int i = 0; i < count; i += 2)
+        REQUIRE(FbwfRemoveExclusion(L"C:", (L"\\FOLDER WITH A LONG NAME\\EXCLUDED" + std::to_wstring(i)).c_str()) == 0);
+    REQUIRE(FbwfAddExclusion(L"C:", L"\\folder with a long name\\excluded1") == 0); // listed already
+    CHECK(RunPeer(L"cache C: \\peer.txt 1 0") == 0);
+    const Names listed = ExclusionList(L"C:", 0);
+    REQUIRE(listed.size() == std::size_t(count / 2));
+    for (int i = 0; i < count / 2; ++i)
+        CHECK(listed[std::size_t(i)] == L"\\Folder With A Long Name\\excluded" + std::to_wstring(2 * i + 1));
+    // A process that reads the file for the first time sees the same list.
+    CHECK(RunPeer(L"exclusion-count C: " + std::to_wstring(count / 2)) == 0);
+}
+
+TEST_CASE_FIXTURE(RunningMachine,
+                  "a process that reads the state afresh counts the cache's use as the one that wrote it")
+{
+    const std::wstring paths[] = {
+        L"\\plain.txt",
+        L"\\100% sure",
+        L"\\caf\u00e9\\\u65e5\u672c",
+        L"\\pair \U0001F600 end",
+        std::wstring(L"\\lone ") + wchar_t(0xDC00),
+        L"\\two\nlines",
+    };
+    const std::uint32_t sizes[] = {0, 1, 4096, 4097, 70000, 12};
+    std::uint64_t directory = 0;
+    std::uint64_t data = 0;
+    for (std::size_t i = 0; i < std::size(paths); ++i) {
+        REQUIRE(FbwfSim_CacheFile(L"D:", paths[i].c_str(), sizes[i], 0) == 0);
+        directory += 80 + 2 * paths[i].size();
+        data += (sizes[i] + 4095) / 4096 * 4096;
+    }
+    REQUIRE(FbwfSim_WriteItem(L"C:", L"\\New Folder", 0, 0, FBWFSIM_NEW_FOLDER, nullptr) == 0);
+    directory += 80 + 2 * 11;
+    const FilterMemoryUsage written = MemoryUsage();
+    CHECK(written.directoryStructureUsage == directory);
+    CHECK(written.fileDataUsage == data);
+
+    // Another spelling of the same file: this process reads it afresh, as a
+    // new process would, without reading the cache's files.
+    std::wstring path = StatePath();
+    const std::wstring spelling =
+        path.substr(0, path.find_last_of(L'\\')) + L"\\.\\" + path.substr(path.find_last_of(L'\\') + 1);
+    ScopedStatePath again(spelling);
+    const FilterMemoryUsage read = MemoryUsage();
+    CHECK(read.directoryStructureUsage == directory);
+    CHECK(read.fileDataUsage == data);
+    CHECK(CachedRecords(L"D:").size() == std::size(paths));
+}
+
+TEST_CASE_FIXTURE(RunningMachine,
+                  "a state edited by hand in place is read anew, though the simulator indexed its cache")
+{
+    REQUIRE(FbwfSim_CacheFile(L"D:", L"\\edited.txt", 1000, 0) == 0); // one page
+    const std::wstring path = StatePath();
+    std::string text = ReadFileBytes(path);
+    const std::size_t at = text.find(" 1000 0 rw \\edited.txt");
+    REQUIRE(at != std::string::npos);
+    text.replace(at, 5, " 9000"); // three pages, the file as long as before
+    FILETIME written{};
+    {
+        const UniqueKernelHandle file(
+            CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        REQUIRE(GetFileTime(file.Get(), nullptr, nullptr, &written));
+    }
+    WriteFileBytes(path, text);
+    {
+        // A person's edit comes later than the simulator's write, however
+        // coarse the file system's clock.
+        const UniqueKernelHandle file(
+            CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        written.dwHighDateTime += 1;
+        REQUIRE(SetFileTime(file.Get(), nullptr, nullptr, &written));
+    }
+    // Another spelling of the same file: this process reads it afresh, as a
+    // new process would.
+    const std::wstring spelling =
+        path.substr(0, path.find_last_of(L'\\')) + L"\\.\\" + path.substr(path.find_last_of(L'\\') + 1);
+    ScopedStatePath again(spelling);
+    CHECK(MemoryUsage().fileDataUsage == 3 * 4096);
+    CHECK(CachedRecords(L"D:") == std::vector<Record>{{9000, 0, L"\\edited.txt"}});
 }
 
 TEST_CASE_FIXTURE(FreshMachine, "the state file is text a person can write")
