@@ -163,7 +163,8 @@ TEST_CASE("documented refusals: each answers its code and changes nothing")
          hr::kInvalidMethodParameters, 0},
     };
     for (const Case& c : cases) {
-        CAPTURE(c.name);
+        const std::string name = c.name;
+        CAPTURE(name);
         FreshMachine machine;
         c.setup(machine);
         const std::string before = machine.StateBytes();

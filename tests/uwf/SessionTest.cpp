@@ -4,6 +4,7 @@
 #include "UwfTesting.h"
 
 #include "support/ChildCase.h"
+#include "support/Process.h"
 
 using namespace uwftest;
 
@@ -244,7 +245,64 @@ TEST_CASE("failures planned for a method meet its next calls, in whichever proce
         {"UWF_Volume.Protect", UWFSIM_FAIL_HRESULT, 0},  {nullptr, UWFSIM_FAIL_HRESULT, 1},
     };
     for (const Refusal& r : refusals) {
-        CAPTURE(r.method ? r.method : "(null)");
+        const std::string method = r.method ? r.method : "(null)";
+        CAPTURE(method);
         CHECK(UwfSim_FailCalls(r.method, r.kind, r.code, 1) == ERROR_INVALID_PARAMETER);
     }
+}
+
+namespace {
+
+constexpr int kAddsEach = 40;
+
+// Exclusions named by their writer, in the volume's root (which exists).
+void AddExclusions(const Wmi& wmi, const wchar_t* writer)
+{
+    for (int i = 0; i < kAddsEach; ++i) {
+        const std::wstring path = std::wstring(L"\\kx-") + writer + L"-" + std::to_wstring(i);
+        REQUIRE(wmi.CallOnVolume(L"C:", false, L"AddExclusion", {{L"FileName", Text(path.c_str())}}).returnValue ==
+                kDone);
+    }
+}
+
+} // namespace
+
+TEST_CASE("child: adds exclusions" * doctest::skip())
+{
+    ComApartment com;
+    Wmi wmi;
+    AddExclusions(wmi, L"child");
+}
+
+TEST_CASE("two processes changing the machine at once lose no change of either")
+{
+    FreshMachine machine;
+    const Wmi& wmi = machine.Client();
+    // However their calls interleave, each read-modify-write of the state
+    // happens whole: 80 exclusions, whatever the timing.
+    testsupport::Process child(
+        testsupport::CommandLine({testsupport::ProgramPath(), L"--no-skip", L"--test-case=child: adds exclusions"}));
+    AddExclusions(wmi, L"parent");
+    CHECK(child.Finish(120000) == 0);
+    const Outcome listed = wmi.CallOnVolume(L"C:", false, L"GetExclusions");
+    CHECK(EmbeddedFileNames(listed.out.Get(), L"ExcludedFiles").size() == 2 * kAddsEach);
+}
+
+TEST_CASE("a state file that is not one fails every call until the machine is reset")
+{
+    FreshMachine machine;
+    const Wmi& wmi = machine.Client();
+    wchar_t path[MAX_PATH];
+    uint32_t characters = MAX_PATH;
+    REQUIRE(UwfSim_GetStatePath(path, &characters) == 0);
+    testsupport::WriteFileBytes(path, "not a state\n");
+    const HRESULT corrupt = HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT);
+    HRESULT status = S_OK;
+    CHECK(wmi.Query(L"SELECT * FROM UWF_Filter", status).empty());
+    CHECK(status == corrupt);
+    CHECK(wmi.Call(L"UWF_Filter.Id=\"UWF_Filter\"", L"UWF_Filter", L"Enable").status == corrupt);
+    CHECK(UwfSim_Restart() == ERROR_FILE_CORRUPT);
+    CHECK(testsupport::ReadFileBytes(path) == "not a state\n");
+    REQUIRE(UwfSim_ResetMachine() == 0);
+    CHECK(wmi.One(L"SELECT * FROM UWF_Filter"));
 }
