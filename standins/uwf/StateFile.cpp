@@ -21,6 +21,10 @@ using kx::orka::osdep::UniqueKernelHandle;
 CriticalSection pathSection;
 std::wstring pathOverride;
 
+// How long a replace of the state waits for another holder of the file.
+constexpr int kReplaceAttempts = 100;
+constexpr DWORD kReplacePauseMs = 20;
+
 // A state larger than this is not one the simulator wrote.
 constexpr DWORD kStateLimitBytes = 64u * 1024u * 1024u;
 
@@ -143,6 +147,9 @@ std::wstring StatePath()
 
 Machine LoadMachine()
 {
+    // Under the machine's lock, so that no change replaces the file while it
+    // is open here; the lock is the thread's own again inside ChangeMachine.
+    MachineLock lock;
     bool exists = false;
     const std::string bytes = ReadWhole(StatePath(), exists);
     if (!exists)
@@ -158,10 +165,17 @@ void StoreMachine(const Machine& machine)
     const std::wstring path = StatePath();
     const std::wstring fresh = path + L".new";
     WriteWhole(fresh, ToUtf8(FormatMachine(machine)));
-    if (!MoveFileExW(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const SimFailure failure = LastError();
-        DeleteFileW(fresh.c_str());
-        throw failure;
+    // Another program that holds the state open (a reader of its own, a
+    // virus scanner) blocks the replace for a while.
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return;
+        const DWORD error = GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt == kReplaceAttempts) {
+            DeleteFileW(fresh.c_str());
+            throw SimFailure(error);
+        }
+        Sleep(kReplacePauseMs);
     }
 }
 

@@ -20,7 +20,8 @@ void SetStatePathOverride(const wchar_t* path);
 // application data folder's Velmora\UwfSimulator\state.txt.
 std::wstring StatePath();
 
-// The machine as the file holds it; no file is a fresh machine. Throws
+// The machine as the file holds it, read under the machine's lock; no file
+// is a fresh machine. Throws
 // SimFailure 1392 (ERROR_FILE_CORRUPT) for a file that is not a state.
 Machine LoadMachine();
 
@@ -29,7 +30,7 @@ Machine LoadMachine();
 template <class Change>
 auto ChangeMachine(Change change);
 
-// Replaces whatever the file holds.
+// Replaces whatever the file holds; the caller holds the machine's lock.
 void StoreMachine(const Machine& machine);
 
 // Holds the machine's mutex for one read-modify-write.
