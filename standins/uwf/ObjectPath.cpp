@@ -23,10 +23,16 @@ bool ReadQuoted(const std::wstring& path, std::size_t& at, std::wstring& value)
     return false;
 }
 
-// Where the namespace prefix ends: after the first colon outside quotes that
-// comes before the class name's end; 0 when there is none.
+// Where the namespace prefix ends: after its colon; 0 when there is none. A
+// path from a server (\\server\namespace: or //server/namespace:) has one up
+// to its first colon, whatever dots the server's name holds; a path from a
+// namespace alone has one when a colon comes before the class name's end.
 std::size_t ClassStart(const std::wstring& path)
 {
+    if (path.compare(0, 2, L"\\\\") == 0 || path.compare(0, 2, L"//") == 0) {
+        const std::size_t colon = path.find(L':');
+        return colon == std::wstring::npos ? 0 : colon + 1;
+    }
     for (std::size_t at = 0; at < path.size(); ++at) {
         const wchar_t c = path[at];
         if (c == L'"' || c == L'.' || c == L'=')

@@ -36,8 +36,9 @@ std::optional<ComputerVolume> FindComputerVolume(const std::wstring& name)
     std::wstring letter = name;
     if (letter.size() == 3 && letter[2] == L'\\')
         letter.resize(2);
+    const std::wstring closed = !name.empty() && name.back() == L'\\' ? name : name + L'\\';
     for (const ComputerVolume& volume : ComputerVolumes())
-        if (SameName(volume.letter, letter) || SameName(volume.volumeName, name))
+        if (SameName(volume.letter, letter) || SameName(volume.volumeName, closed))
             return volume;
     return std::nullopt;
 }

@@ -17,7 +17,8 @@ struct ComputerVolume {
 std::vector<ComputerVolume> ComputerVolumes();
 
 // The volume a name gives: its letter in any case, with or without a
-// trailing backslash, or its volume name; nothing for another name.
+// trailing backslash, or its volume name, with or without its closing
+// backslash; nothing for another name.
 std::optional<ComputerVolume> FindComputerVolume(const std::wstring& name);
 
 // The volume Windows is installed on.

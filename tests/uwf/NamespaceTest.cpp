@@ -172,6 +172,10 @@ TEST_CASE("GetObject gives a class by its name and an instance by its path")
         {L"uwf_filter", S_OK, WBEM_GENUS_CLASS},
         {L"UWF_Filter.Id=\"UWF_Filter\"", S_OK, WBEM_GENUS_INSTANCE},
         {L"UWF_OverlayConfig.CurrentSession=TRUE", S_OK, WBEM_GENUS_INSTANCE},
+        // A full path of another server name, and one with a dotted name.
+        {L"\\\\.\\root\\StandardCimv2\\embedded:UWF_Filter.Id=\"UWF_Filter\"", S_OK, WBEM_GENUS_INSTANCE},
+        {L"\\\\kx.example\\ROOT\\StandardCimv2\\embedded:UWF_Overlay.Id=\"UWF_Overlay\"", S_OK, WBEM_GENUS_INSTANCE},
+        {L"//kx.example/root/StandardCimv2/embedded:UWF_Volume", S_OK, WBEM_GENUS_CLASS},
         {L"UWF_Volume.CurrentSession=FALSE,DriveLetter=\"Q:\",VolumeName=\"\\\\\\\\?\\\\Volume{0}\\\\\"", hr::kNotFound,
          0},
         {L"UWF_Volume.CurrentSession=FALSE", hr::kInvalidObjectPath, 0},

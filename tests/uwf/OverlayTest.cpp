@@ -71,6 +71,9 @@ TEST_CASE("files written to a protected volume fill the overlay until the restar
     CHECK(OverlayFiles(wmi, L"C:", &sizes) == std::vector<std::wstring>{L"\\kx\\big.bin"});
     CHECK(sizes == std::vector<std::wstring>{L"10485760"});
     CHECK(OverlayFiles(wmi, volumeName.c_str()) == std::vector<std::wstring>{L"\\kx\\big.bin"});
+    // The volume name without its closing backslash names the volume too.
+    CHECK(OverlayFiles(wmi, volumeName.substr(0, volumeName.size() - 1).c_str()) ==
+          std::vector<std::wstring>{L"\\kx\\big.bin"});
     const Outcome unknown = wmi.CallOn(L"UWF_Overlay", L"GetOverlayFiles", {{L"Volume", Text(L"Q:")}});
     CHECK(unknown.status == S_OK);
     CHECK(unknown.returnValue == kNotFound);
