@@ -120,10 +120,13 @@ wine_register_wbem_locator() (
   exec 9>"$WINEPREFIX.lock"
   flock 9
   [ "$(registered)" = "$wanted" ] && exit 0
-  # A server for the commands that follow, away from any pipe (see wine-run.sh).
-  wineserver -p600 >/dev/null 2>&1 </dev/null || true
-  wine reg add "$wine_wbem_locator_key" /ve /d "$wanted" /f >/dev/null 2>&1 </dev/null
-  wine reg add "$wine_wbem_locator_key" /v ThreadingModel /d Both /f >/dev/null 2>&1 </dev/null
+  # A server for the commands that follow, away from any pipe (see
+  # wine-run.sh). Neither it nor the Wine services that reg starts may keep
+  # the lock's descriptor: they outlive this run, and would hold the lock.
+  wineserver -p600 >/dev/null 2>&1 </dev/null 9>&- || true
+  # The 32-bit view, the one the project's programs see, in a 64-bit prefix too.
+  wine reg add "$wine_wbem_locator_key" /ve /d "$wanted" /f /reg:32 >/dev/null 2>&1 </dev/null 9>&-
+  wine reg add "$wine_wbem_locator_key" /v ThreadingModel /d Both /f /reg:32 >/dev/null 2>&1 </dev/null 9>&-
   printf '%s\n' "$wanted" >"$marker"
 )
 wine_register_wbem_locator "$1"
