@@ -94,7 +94,8 @@ esac
 wine_wbem_locator_key='HKLM\Software\Classes\CLSID\{4590F811-1D3A-11D0-891F-00AA004B2E24}\InprocServer32'
 wine_own_wbem_locator='C:\windows\system32\wbem\wbemprox.dll'
 
-# The DLL the locator class should load for KX_FILTER, as Windows names it.
+# The DLL the locator class should load for KX_FILTER, as Windows names it
+# (Z: is the drive Wine gives the Unix root).
 wine_wanted_wbem_locator() {
   if [ "$kx_filter" = uwf ]; then
     local dll
@@ -125,8 +126,11 @@ wine_register_wbem_locator() (
   # the lock's descriptor: they outlive this run, and would hold the lock.
   wineserver -p600 >/dev/null 2>&1 </dev/null 9>&- || true
   # The 32-bit view, the one the project's programs see, in a 64-bit prefix too.
-  wine reg add "$wine_wbem_locator_key" /ve /d "$wanted" /f /reg:32 >/dev/null 2>&1 </dev/null 9>&-
-  wine reg add "$wine_wbem_locator_key" /v ThreadingModel /d Both /f /reg:32 >/dev/null 2>&1 </dev/null 9>&-
+  if ! wine reg add "$wine_wbem_locator_key" /ve /d "$wanted" /f /reg:32 >/dev/null 2>&1 </dev/null 9>&- ||
+    ! wine reg add "$wine_wbem_locator_key" /v ThreadingModel /d Both /f /reg:32 >/dev/null 2>&1 </dev/null 9>&-; then
+    echo "Could not register $wanted for WMI's locator in $WINEPREFIX" >&2
+    exit 1
+  fi
   printf '%s\n' "$wanted" >"$marker"
 )
 wine_register_wbem_locator "$1"
