@@ -72,3 +72,58 @@ wine_create_prefix() (
   fi
 )
 wine_create_prefix
+
+# The write filter the prefix's programs find, KX_FILTER: fbwf (the default)
+# or uwf. With fbwf, the library finds the stand-in fbwflib.dll beside the
+# program, and WMI is Wine's own. With uwf, Wine's loader refuses fbwflib.dll
+# to every process, wherever it lies, as on a machine that has no FBWF; and
+# WMI's locator class is the UWF stand-in (standins/uwf, BUILD/bin/uwfsim.dll),
+# which answers root\StandardCimv2\embedded itself and hands every other
+# namespace to Wine's own WMI. The locator's registration belongs to the
+# prefix, so a run that asks for the other filter registers it again.
+kx_filter=${KX_FILTER:-fbwf}
+case $kx_filter in
+fbwf) ;;
+uwf) WINEDLLOVERRIDES="$WINEDLLOVERRIDES;fbwflib=" ;;
+*)
+  echo "KX_FILTER is fbwf or uwf, not '$kx_filter'" >&2
+  exit 2
+  ;;
+esac
+
+wine_wbem_locator_key='HKLM\Software\Classes\CLSID\{4590F811-1D3A-11D0-891F-00AA004B2E24}\InprocServer32'
+wine_own_wbem_locator='C:\windows\system32\wbem\wbemprox.dll'
+
+# The DLL the locator class should load for KX_FILTER, as Windows names it.
+wine_wanted_wbem_locator() {
+  if [ "$kx_filter" = uwf ]; then
+    local dll
+    dll=$(cd "$1" && pwd)/bin/uwfsim.dll
+    if [ ! -f "$dll" ]; then
+      echo "KX_FILTER=uwf needs $dll: build the target uwfsim first" >&2
+      return 1
+    fi
+    printf 'Z:%s\n' "${dll//\//\\}"
+  else
+    printf '%s\n' "$wine_own_wbem_locator"
+  fi
+}
+
+# Registers the locator DLL KX_FILTER asks for, when the prefix has another.
+# The prefix remembers its registration in a file beside its registry, so a
+# run that changes nothing starts no Wine process for it.
+wine_register_wbem_locator() (
+  local wanted marker="$WINEPREFIX/.kx-wbem-locator"
+  wanted=$(wine_wanted_wbem_locator "$1")
+  registered() { cat "$marker" 2>/dev/null || printf '%s\n' "$wine_own_wbem_locator"; }
+  [ "$(registered)" = "$wanted" ] && exit 0
+  exec 9>"$WINEPREFIX.lock"
+  flock 9
+  [ "$(registered)" = "$wanted" ] && exit 0
+  # A server for the commands that follow, away from any pipe (see wine-run.sh).
+  wineserver -p600 >/dev/null 2>&1 </dev/null || true
+  wine reg add "$wine_wbem_locator_key" /ve /d "$wanted" /f >/dev/null 2>&1 </dev/null
+  wine reg add "$wine_wbem_locator_key" /v ThreadingModel /d Both /f >/dev/null 2>&1 </dev/null
+  printf '%s\n' "$wanted" >"$marker"
+)
+wine_register_wbem_locator "$1"

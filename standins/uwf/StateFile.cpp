@@ -1,0 +1,201 @@
+#include "StateFile.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <string>
+
+#include "SimFailure.h"
+#include "StatePathKey.h"
+#include "kx/orka/osdep/CriticalSection.h"
+#include "kx/orka/osdep/UniqueHandle.h"
+
+namespace uwfsim {
+
+namespace {
+
+using kx::orka::osdep::CriticalSection;
+using kx::orka::osdep::ScopedLock;
+using kx::orka::osdep::UniqueKernelHandle;
+
+CriticalSection pathSection;
+std::wstring pathOverride;
+
+// How long a replace of the state waits for another holder of the file.
+constexpr int kReplaceAttempts = 100;
+constexpr DWORD kReplacePauseMs = 20;
+
+// A state larger than this is not one the simulator wrote.
+constexpr DWORD kStateLimitBytes = 64u * 1024u * 1024u;
+
+std::wstring EnvironmentPath()
+{
+    const DWORD needed = GetEnvironmentVariableW(L"UWFSIM_STATE", nullptr, 0);
+    if (needed == 0)
+        return {};
+    std::wstring value(needed, L'\0');
+    const DWORD length = GetEnvironmentVariableW(L"UWFSIM_STATE", &value[0], needed);
+    value.resize(length < needed ? length : 0);
+    return value;
+}
+
+void CreateFolder(const std::wstring& folder)
+{
+    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        throw LastError();
+}
+
+std::wstring DefaultPath()
+{
+    wchar_t appData[MAX_PATH];
+    const HRESULT found =
+        SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, appData);
+    if (FAILED(found))
+        throw SimFailure(HRESULT_CODE(found));
+    std::wstring folder = std::wstring(appData) + L"\\Velmora";
+    CreateFolder(folder);
+    folder += L"\\UwfSimulator";
+    CreateFolder(folder);
+    return folder + L"\\state.txt";
+}
+
+std::wstring FromUtf8(const std::string& bytes)
+{
+    if (bytes.empty())
+        return {};
+    const int length =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    if (length <= 0)
+        throw SimFailure(ERROR_FILE_CORRUPT);
+    std::wstring text(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), &text[0], length);
+    return text;
+}
+
+std::string ToUtf8(const std::wstring& text)
+{
+    if (text.empty())
+        return {};
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    if (length <= 0)
+        throw LastError();
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0], length, nullptr, nullptr);
+    return bytes;
+}
+
+std::string ReadWhole(const std::wstring& path, bool& exists)
+{
+    UniqueKernelHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    exists = static_cast<bool>(file);
+    if (!file) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return {};
+        throw SimFailure(error);
+    }
+    DWORD high = 0;
+    const DWORD size = GetFileSize(file.Get(), &high);
+    if (size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR)
+        throw LastError();
+    if (high != 0 || size > kStateLimitBytes)
+        throw SimFailure(ERROR_FILE_CORRUPT);
+    std::string bytes(size, '\0');
+    DWORD read = 0;
+    if (size && (!ReadFile(file.Get(), &bytes[0], size, &read, nullptr)))
+        throw LastError();
+    bytes.resize(read);
+    return bytes;
+}
+
+void WriteWhole(const std::wstring& path, const std::string& bytes)
+{
+    UniqueKernelHandle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        throw LastError();
+    DWORD written = 0;
+    if (!bytes.empty() && !WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
+        throw LastError();
+    if (written != bytes.size())
+        throw SimFailure(ERROR_WRITE_FAULT);
+    if (!FlushFileBuffers(file.Get()))
+        throw LastError();
+}
+
+} // namespace
+
+void SetStatePathOverride(const wchar_t* path)
+{
+    ScopedLock lock(pathSection);
+    pathOverride = path ? path : L"";
+}
+
+std::wstring StatePath()
+{
+    {
+        ScopedLock lock(pathSection);
+        if (!pathOverride.empty())
+            return pathOverride;
+    }
+    const std::wstring fromEnvironment = EnvironmentPath();
+    return fromEnvironment.empty() ? DefaultPath() : fromEnvironment;
+}
+
+Machine LoadMachine()
+{
+    // Under the machine's lock, so that no change replaces the file while it
+    // is open here; the lock is the thread's own again inside ChangeMachine.
+    MachineLock lock;
+    bool exists = false;
+    const std::string bytes = ReadWhole(StatePath(), exists);
+    if (!exists)
+        return Machine();
+    const std::optional<Machine> machine = ParseMachine(FromUtf8(bytes));
+    if (!machine)
+        throw SimFailure(ERROR_FILE_CORRUPT);
+    return *machine;
+}
+
+void StoreMachine(const Machine& machine)
+{
+    const std::wstring path = StatePath();
+    const std::wstring fresh = path + L".new";
+    WriteWhole(fresh, ToUtf8(FormatMachine(machine)));
+    // Another program that holds the state open (a reader of its own, a
+    // virus scanner) blocks the replace for a while.
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return;
+        const DWORD error = GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt == kReplaceAttempts) {
+            DeleteFileW(fresh.c_str());
+            throw SimFailure(error);
+        }
+        Sleep(kReplacePauseMs);
+    }
+}
+
+// One machine, one mutex, named by the machine's key: two state files never
+// wait on each other.
+MachineLock::MachineLock()
+    : mutex(CreateMutexW(nullptr, FALSE, (L"VelmoraUwfSimulator-" + fbwfsim::StatePathKey(StatePath())).c_str()))
+{
+    if (!mutex)
+        throw LastError();
+    // An abandoned mutex is ours now; the state it guards is whole, since
+    // every write replaces the file in one step.
+    const DWORD waited = WaitForSingleObject(mutex.Get(), INFINITE);
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED)
+        throw LastError();
+}
+
+MachineLock::~MachineLock()
+{
+    ReleaseMutex(mutex.Get());
+}
+
+} // namespace uwfsim
