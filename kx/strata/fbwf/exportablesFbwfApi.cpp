@@ -1,4 +1,4 @@
-// The sixteen write-filter exports. Each runs its body in one try block
+// The sixteen write-filter exports and the one that names the write filter. Each runs its body in one try block
 // (RunExport): the body throws, the export's catch list turns the failures it
 // expects into a status and a description, and whatever else arrives is
 // reported as unexpected with the export's own line. The definitions are
@@ -15,7 +15,9 @@
 #include "kx/strata/filter/WriteFilter.h"
 
 using namespace kx::strata::exception;
+using kx::orka::exception::AccessDenied;
 using kx::orka::exception::InvalidArgument2;
+using kx::orka::exception::InvalidOperation;
 using kx::orka::osdep::LocalWideText;
 using kx::strata::filter::CacheUsage;
 using kx::strata::filter::GetWriteFilter;
@@ -43,6 +45,7 @@ constexpr std::int32_t kGetProtectedVolumesLine = 577;
 constexpr std::int32_t kGetExclusionsOfVolumeLine = 600;
 constexpr std::int32_t kGetCacheUsageLine = 622;
 constexpr std::int32_t kGetEntriesInCacheLine = 672;
+constexpr std::int32_t kGetFilterKindLine = 701;
 
 void RequireResultHandle(const void* handle)
 {
@@ -78,20 +81,20 @@ extern "C" {
 
 std::int32_t __cdecl kx_fbwf_enable(HostStrHandle error)
 {
-    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFUnknownError>(kEnableLine, error,
-                                                                            [] { GetWriteFilter().Enable(); });
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, AccessDenied, FBWFUnknownError>(
+        kEnableLine, error, [] { GetWriteFilter().Enable(); });
 }
 
 std::int32_t __cdecl kx_fbwf_disable(HostStrHandle error)
 {
-    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFUnknownError>(kDisableLine, error,
-                                                                            [] { GetWriteFilter().Disable(); });
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, AccessDenied, FBWFUnknownError>(
+        kDisableLine, error, [] { GetWriteFilter().Disable(); });
 }
 
 std::int32_t __cdecl kx_fbwf_addVolume(HostStrHandle volume, HostStrHandle error)
 {
     return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotValidVolume, FBWFNotEnabled, InvalidArgument2,
-                     FBWFUnknownError>(kAddVolumeLine, error, [&] {
+                     AccessDenied, FBWFUnknownError>(kAddVolumeLine, error, [&] {
         const LocalWideText name = ReadHostString(volume);
         GetWriteFilter().ProtectVolume(name.CStr());
     });
@@ -101,7 +104,7 @@ std::int32_t __cdecl kx_fbwf_removeVolume(HostStrHandle volume, const std::uint8
                                           HostStrHandle error)
 {
     return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotValidVolume, FBWFNotEnabled, InvalidArgument2,
-                     FBWFUnknownError>(kRemoveVolumeLine, error, [&] {
+                     AccessDenied, FBWFUnknownError>(kRemoveVolumeLine, error, [&] {
         const LocalWideText name = ReadHostString(volume);
         const bool dropExclusions = IsHostTrue(removeExclusions);
         GetWriteFilter().UnprotectVolume(name.CStr(), dropExclusions);
@@ -111,28 +114,28 @@ std::int32_t __cdecl kx_fbwf_removeVolume(HostStrHandle volume, const std::uint8
 std::int32_t __cdecl kx_fbwf_commitFile(HostStrHandle volume, HostStrHandle path, HostStrHandle error)
 {
     return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFFileNotFound, FBWFNotValidVolume, FBWFUncommitableFile,
-                     InvalidArgument2, FBWFUnknownError>(
+                     InvalidArgument2, AccessDenied, FBWFNotEnabled, FBWFUnknownError>(
         kCommitFileLine, error, [&] { CallOnVolumePath(volume, path, &WriteFilter::CommitFile); });
 }
 
 std::int32_t __cdecl kx_fbwf_restoreFile(HostStrHandle volume, HostStrHandle path, HostStrHandle error)
 {
     return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFFileNotInCache, FBWFFileNotFound, FBWFNotValidVolume,
-                     FBWFUnrestoreableFile, InvalidArgument2, FBWFFileIsReadOnly, FBWFUnknownError>(
+                     FBWFUnrestoreableFile, InvalidArgument2, FBWFFileIsReadOnly, WFNotSupported, FBWFUnknownError>(
         kRestoreFileLine, error, [&] { CallOnVolumePath(volume, path, &WriteFilter::RestoreFile); });
 }
 
 std::int32_t __cdecl kx_fbwf_addExclusivePath(HostStrHandle volume, HostStrHandle path, HostStrHandle error)
 {
     return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotValidVolume, FBWFNotEnabled, InvalidArgument2,
-                     FBWFUnknownError>(kAddExclusivePathLine, error,
-                                       [&] { CallOnVolumePath(volume, path, &WriteFilter::AddExclusion); });
+                     AccessDenied, FBWFUnknownError>(
+        kAddExclusivePathLine, error, [&] { CallOnVolumePath(volume, path, &WriteFilter::AddExclusion); });
 }
 
 std::int32_t __cdecl kx_fbwf_removeExclusivePath(HostStrHandle volume, HostStrHandle path, HostStrHandle error)
 {
     return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotValidVolume, FBWFNotEnabled, InvalidArgument2,
-                     FBWFExclusionNotFound, FBWFUnknownError>(
+                     FBWFExclusionNotFound, AccessDenied, FBWFUnknownError>(
         kRemoveExclusivePathLine, error, [&] { CallOnVolumePath(volume, path, &WriteFilter::RemoveExclusion); });
 }
 
@@ -140,13 +143,14 @@ std::int32_t __cdecl kx_fbwf_removeExclusivePath(HostStrHandle volume, HostStrHa
 // 16 bits are read.
 std::int32_t __cdecl kx_fbwf_setCacheSizeLimit(std::uint16_t sizeLimit, HostStrHandle error)
 {
-    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotEnabled, InvalidArgument2, FBWFUnknownError>(
-        kSetCacheSizeLimitLine, error, [&] { GetWriteFilter().SetCacheThreshold(sizeLimit); });
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotEnabled, InvalidArgument2, AccessDenied,
+                     InvalidOperation, FBWFUnknownError>(kSetCacheSizeLimitLine, error,
+                                                         [&] { GetWriteFilter().SetCacheThreshold(sizeLimit); });
 }
 
 std::int32_t __cdecl kx_fbwf_setCacheCompress(const std::uint8_t* enable, HostStrHandle error)
 {
-    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotEnabled, FBWFUnknownError>(
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotEnabled, WFNotSupported, FBWFUnknownError>(
         kSetCacheCompressLine, error, [&] {
             const bool on = IsHostTrue(enable);
             GetWriteFilter().SetCompression(on);
@@ -155,7 +159,7 @@ std::int32_t __cdecl kx_fbwf_setCacheCompress(const std::uint8_t* enable, HostSt
 
 std::int32_t __cdecl kx_fbwf_setCachePreallocate(const std::uint8_t* enable, HostStrHandle error)
 {
-    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotEnabled, FBWFUnknownError>(
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotEnabled, WFNotSupported, FBWFUnknownError>(
         kSetCachePreallocateLine, error, [&] {
             const bool on = IsHostTrue(enable);
             GetWriteFilter().SetPreAllocation(on);
@@ -167,7 +171,7 @@ std::int32_t __cdecl kx_fbwf_getGlobalInfomation(const std::uint8_t* session, st
                                                  std::uint64_t* cacheThreshold, std::uint8_t* compression,
                                                  std::uint8_t* preallocation, HostStrHandle error)
 {
-    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, InvalidArgument2, FBWFUnknownError>(
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, InvalidArgument2, AccessDenied, FBWFUnknownError>(
         kGetGlobalInfomationLine, error, [&] {
             const bool currentSession = IsHostTrue(session);
             RequireArgument(filterEnabled, "null pointer to store the filter state");
@@ -182,7 +186,7 @@ std::int32_t __cdecl kx_fbwf_getGlobalInfomation(const std::uint8_t* session, st
 std::int32_t __cdecl kx_fbwf_getProtectedVolumes(const std::uint8_t* session, HostStringArrayHandle volumes,
                                                  HostStrHandle error)
 {
-    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, InvalidArgument2, FBWFUnknownError>(
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, InvalidArgument2, AccessDenied, FBWFUnknownError>(
         kGetProtectedVolumesLine, error, [&] {
             const bool currentSession = IsHostTrue(session);
             NameSet names;
@@ -194,19 +198,19 @@ std::int32_t __cdecl kx_fbwf_getProtectedVolumes(const std::uint8_t* session, Ho
 std::int32_t __cdecl kx_fbwf_getExclusionsOfVolume(const std::uint8_t* session, HostStrHandle volume,
                                                    HostStringArrayHandle exclusions, HostStrHandle error)
 {
-    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotValidVolume, InvalidArgument2, FBWFUnknownError>(
-        kGetExclusionsOfVolumeLine, error, [&] {
-            const bool currentSession = IsHostTrue(session);
-            const LocalWideText volumeName = ReadHostString(volume);
-            NameSet names;
-            GetWriteFilter().ReadExclusions(volumeName.CStr(), currentSession, names);
-            WriteNames(names, exclusions);
-        });
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotValidVolume, InvalidArgument2, AccessDenied,
+                     FBWFUnknownError>(kGetExclusionsOfVolumeLine, error, [&] {
+        const bool currentSession = IsHostTrue(session);
+        const LocalWideText volumeName = ReadHostString(volume);
+        NameSet names;
+        GetWriteFilter().ReadExclusions(volumeName.CStr(), currentSession, names);
+        WriteNames(names, exclusions);
+    });
 }
 
 std::int32_t __cdecl kx_fbwf_getCacheUsage(std::uint64_t* directoryUsage, std::uint64_t* dataUsage, HostStrHandle error)
 {
-    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, InvalidArgument2, FBWFUnknownError>(
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, InvalidArgument2, AccessDenied, FBWFUnknownError>(
         kGetCacheUsageLine, error, [&] {
             RequireArgument(directoryUsage, "null pointer to store the directory usage");
             RequireArgument(dataUsage, "null pointer to store the file data usage");
@@ -221,34 +225,44 @@ std::int32_t __cdecl kx_fbwf_getEntriesInCache(std::int32_t* count, HostStringAr
                                                HostNumberArrayHandle openHandleCounts, HostStrHandle error)
 {
     return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotValidVolume, FBWFNotEnabled, FBWFFileNotFound,
-                     InvalidArgument2, FBWFFindEntryFailure, FBWFUnknownError>(kGetEntriesInCacheLine, error, [&] {
-        RequireArgument(count, "null pointer to store the entry count");
-        *count = 0;
-        const CacheEntryList entries = GetWriteFilter().ListCacheEntries();
-        if (entries.empty())
-            return;
-        RequireResultHandle(volumes);
-        RequireResultHandle(fileNames);
-        RequireResultHandle(cacheSizes);
-        RequireResultHandle(openHandleCounts);
-        RequireSoundCount(volumes);
-        RequireSoundCount(fileNames);
-        RequireSoundCount(cacheSizes);
-        RequireSoundCount(openHandleCounts);
+                     InvalidArgument2, FBWFFindEntryFailure, AccessDenied, FBWFUnknownError>(
+        kGetEntriesInCacheLine, error, [&] {
+            RequireArgument(count, "null pointer to store the entry count");
+            *count = 0;
+            const CacheEntryList entries = GetWriteFilter().ListCacheEntries();
+            if (entries.empty())
+                return;
+            RequireResultHandle(volumes);
+            RequireResultHandle(fileNames);
+            RequireResultHandle(cacheSizes);
+            RequireResultHandle(openHandleCounts);
+            RequireSoundCount(volumes);
+            RequireSoundCount(fileNames);
+            RequireSoundCount(cacheSizes);
+            RequireSoundCount(openHandleCounts);
 
-        const std::int32_t n = static_cast<std::int32_t>(entries.size());
-        *count = n;
-        ResizeHostStringArray(n, &volumes);
-        ResizeHostStringArray(n, &fileNames);
-        ResizeHostNumberArray(n, &cacheSizes);
-        ResizeHostNumberArray(n, &openHandleCounts);
-        for (std::int32_t i = 0; i < n; ++i) {
-            const CacheEntry& entry = entries[static_cast<std::size_t>(i)];
-            WriteHostString(entry.volume, StringElement(volumes, i));
-            WriteHostString(entry.fileName, StringElement(fileNames, i));
-            StoreHostNumber(cacheSizes, i, entry.cacheSize);
-            StoreHostNumber(openHandleCounts, i, entry.openHandleCount);
-        }
+            const std::int32_t n = static_cast<std::int32_t>(entries.size());
+            *count = n;
+            ResizeHostStringArray(n, &volumes);
+            ResizeHostStringArray(n, &fileNames);
+            ResizeHostNumberArray(n, &cacheSizes);
+            ResizeHostNumberArray(n, &openHandleCounts);
+            for (std::int32_t i = 0; i < n; ++i) {
+                const CacheEntry& entry = entries[static_cast<std::size_t>(i)];
+                WriteHostString(entry.volume, StringElement(volumes, i));
+                WriteHostString(entry.fileName, StringElement(fileNames, i));
+                StoreHostNumber(cacheSizes, i, entry.cacheSize);
+                StoreHostNumber(openHandleCounts, i, entry.openHandleCount);
+            }
+        });
+}
+
+std::int32_t __cdecl kx_fbwf_getFilterKind(HostStrHandle kind, HostStrHandle error)
+{
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, InvalidArgument2>(kGetFilterKindLine, error, [&] {
+        RequireResultHandle(kind);
+        const bool unified = GetWriteFilter().Kind() == kx::strata::filter::FilterKind::Uwf;
+        WriteHostString(unified ? L"UWF" : L"FBWF", unified ? 3 : 4, &kind);
     });
 }
 
