@@ -6,6 +6,7 @@
 #include <doctest/doctest.h>
 
 #include <windows.h>
+#include <objbase.h>
 
 #include <cstdint>
 #include <functional>
@@ -122,6 +123,31 @@ void ProtectedMachine(const UwfControl& uwf)
     Succeeds([](KxHostString e) { return OnPath(Api().addExclusivePath, "C:", kExcluded, e); });
     REQUIRE(uwf.Restart() == 0);
     REQUIRE(uwf.WriteOverlayFile(L"C:", L"\\Data\\report.txt", 24576) == 0);
+}
+
+// An enable on a thread in the given apartment (~0u: none), and what joining
+// the multithreaded apartment answers afterwards.
+struct ApartmentCall {
+    DWORD apartment;
+    std::int32_t status = -1;
+    HRESULT joinAfter = E_FAIL;
+};
+
+DWORD WINAPI EnableInApartment(void* parameter)
+{
+    auto& call = *static_cast<ApartmentCall*>(parameter);
+    if (call.apartment != ~0u && FAILED(CoInitializeEx(nullptr, call.apartment)))
+        return 1;
+    {
+        HostString error(kSentinel);
+        call.status = Api().enable(error.Get());
+    }
+    call.joinAfter = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (SUCCEEDED(call.joinAfter))
+        CoUninitialize();
+    if (call.apartment != ~0u)
+        CoUninitialize();
+    return 0;
 }
 
 } // namespace
@@ -293,6 +319,35 @@ TEST_SUITE("uwf")
             CHECK(error.Text().find(c.description) != std::string::npos);
             HostString after(kSentinel);
             CHECK(c.call(after.Get()) == c.statusAfter);
+        }
+    }
+
+    TEST_CASE("a call joins COM only for its length, and uses a thread's own apartment as it is")
+    {
+        FreshUwf();
+        struct Case {
+            const char* name;
+            DWORD apartment;   // the thread's own before the call, or ~0u for none
+            HRESULT joinAfter; // joining the multithreaded apartment after the call
+        };
+        const Case cases[] = {
+            // Nothing left behind: the thread joins afresh.
+            {"no apartment", ~0u, S_OK},
+            // Still the host's single-threaded apartment, not uninitialised.
+            {"single-threaded", COINIT_APARTMENTTHREADED, RPC_E_CHANGED_MODE},
+            // Still initialised once by the host: joining again is counted.
+            {"multithreaded", COINIT_MULTITHREADED, S_FALSE},
+        };
+        for (const Case& c : cases) {
+            INFO(std::string(c.name));
+            ApartmentCall outcome{c.apartment};
+            // A thread of its own: the test's thread keeps no apartment.
+            const HANDLE thread = CreateThread(nullptr, 0, EnableInApartment, &outcome, 0, nullptr);
+            REQUIRE(thread != nullptr);
+            WaitForSingleObject(thread, INFINITE);
+            CloseHandle(thread);
+            CHECK(outcome.status == 0);
+            CHECK(outcome.joinAfter == c.joinAfter);
         }
     }
 
