@@ -5,10 +5,9 @@
 // again, as it always has for fbwflib.dll.
 #include "kx/strata/filter/WriteFilter.h"
 
-#include <windows.h>
-
 #include <atomic>
 
+#include "kx/orka/osdep/CriticalSection.h"
 #include "kx/strata/exception/FbwfExceptions.h"
 #include "kx/strata/fbwf/FbwfWriteFilter.h"
 #include "kx/strata/util/FbwfLibHolder.h"
@@ -20,21 +19,9 @@ namespace {
 
 std::atomic<const WriteFilter*> chosen{nullptr};
 
-// One thread decides at a time; held only while deciding, so a spin on an
-// interlocked flag serves, as for the library's holder.
-volatile LONG deciding = 0;
-
-class DecisionGuard {
-public:
-    DecisionGuard()
-    {
-        while (InterlockedCompareExchange(&deciding, 1, 0) != 0)
-            Sleep(0);
-    }
-    ~DecisionGuard() { InterlockedExchange(&deciding, 0); }
-    DecisionGuard(const DecisionGuard&) = delete;
-    DecisionGuard& operator=(const DecisionGuard&) = delete;
-};
+// One thread decides at a time. Asking WMI may take a while on a real
+// machine, so the others wait in the critical section rather than spin.
+orka::osdep::CriticalSection deciding;
 
 // Never freed: exports may run until the process ends.
 const WriteFilter* Decide()
@@ -54,7 +41,7 @@ const WriteFilter& GetWriteFilter()
 {
     if (const WriteFilter* filter = chosen.load(std::memory_order_acquire))
         return *filter;
-    DecisionGuard guard;
+    orka::osdep::ScopedLock decision(deciding);
     const WriteFilter* filter = chosen.load(std::memory_order_acquire);
     if (!filter) {
         filter = Decide();
