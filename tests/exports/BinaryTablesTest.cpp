@@ -201,7 +201,8 @@ const char* const kForeignModules[] = {
 
 } // namespace
 
-TEST_CASE("the library exports exactly the sixteen write-filter functions and the four host-link entries, undecorated")
+TEST_CASE("the library exports exactly the sixteen write-filter functions, the filter's kind and the four host-link "
+          "entries, undecorated")
 {
     std::vector<std::string> exported = Library().ExportedNames();
     std::sort(exported.begin(), exported.end());
@@ -211,7 +212,7 @@ TEST_CASE("the library exports exactly the sixteen write-filter functions and th
         "kx_fbwf_restoreFile", "kx_fbwf_addExclusivePath", "kx_fbwf_removeExclusivePath",
         "kx_fbwf_setCacheSizeLimit", "kx_fbwf_setCacheCompress", "kx_fbwf_setCachePreallocate",
         "kx_fbwf_getGlobalInfomation", "kx_fbwf_getProtectedVolumes", "kx_fbwf_getExclusionsOfVolume",
-        "kx_fbwf_getCacheUsage", "kx_fbwf_getEntriesInCache", "SetVARAModule", "SetVARAModuleHook",
+        "kx_fbwf_getCacheUsage", "kx_fbwf_getEntriesInCache", "kx_fbwf_getFilterKind", "SetVARAModule", "SetVARAModuleHook",
         "SetQNRTTLSIndex", "SetQNRTTLSIndexHook"};
     // clang-format on
     std::sort(expected.begin(), expected.end());

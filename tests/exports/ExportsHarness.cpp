@@ -83,6 +83,7 @@ const Exports& Api()
         e.getExclusionsOfVolume = KX_BIND_EXPORT(library, kx_fbwf_getExclusionsOfVolume);
         e.getCacheUsage = KX_BIND_EXPORT(library, kx_fbwf_getCacheUsage);
         e.getEntriesInCache = KX_BIND_EXPORT(library, kx_fbwf_getEntriesInCache);
+        e.getFilterKind = KX_BIND_EXPORT(library, kx_fbwf_getFilterKind);
         BindExport(library, e.setCacheSizeLimitWord, "kx_fbwf_setCacheSizeLimit");
         return e;
     }();
@@ -202,6 +203,15 @@ std::vector<std::string> ExclusionsOf(std::uint8_t session, const std::string& v
     return exclusions.Texts();
 }
 
+std::string FilterKind()
+{
+    HostString kind;
+    HostString error(kSentinel);
+    REQUIRE(Api().getFilterKind(kind.Get(), error.Get()) == 0);
+    CHECK(error.Text() == kSentinel);
+    return kind.Text();
+}
+
 const std::vector<ExportCall>& EveryExport()
 {
     static const std::uint8_t one = 1;
@@ -223,6 +233,7 @@ const std::vector<ExportCall>& EveryExport()
         {"getExclusionsOfVolume", [](KxHostString e) { HostString v("C:"); HostStringArray a; return Api().getExclusionsOfVolume(&one, v.Get(), a.Get(), e); }},
         {"getCacheUsage", [](KxHostString e) { std::uint64_t a, b; return Api().getCacheUsage(&a, &b, e); }},
         {"getEntriesInCache", [](KxHostString e) { CacheListing l; return Api().getEntriesInCache(&l.count, l.volumes.Get(), l.fileNames.Get(), l.cacheSizes.Get(), l.openHandles.Get(), e); }},
+        {"getFilterKind", [](KxHostString e) { HostString kind; return Api().getFilterKind(kind.Get(), e); }},
     };
     // clang-format on
     return calls;

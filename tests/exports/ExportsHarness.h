@@ -36,6 +36,7 @@ struct Exports {
     decltype(&kx_fbwf_getExclusionsOfVolume) getExclusionsOfVolume;
     decltype(&kx_fbwf_getCacheUsage) getCacheUsage;
     decltype(&kx_fbwf_getEntriesInCache) getEntriesInCache;
+    decltype(&kx_fbwf_getFilterKind) getFilterKind;
     // kx_fbwf_setCacheSizeLimit once more, as a host may push its argument:
     // a whole word, of which only the low 16 bits are the limit.
     std::int32_t(__cdecl* setCacheSizeLimitWord)(std::uint32_t sizeLimitWord, KxHostString error);
@@ -126,7 +127,10 @@ struct CacheListing {
 std::vector<std::string> ProtectedVolumes(std::uint8_t session);
 std::vector<std::string> ExclusionsOf(std::uint8_t session, const std::string& volume);
 
-// Each of the sixteen exports called with valid arguments and a given error
+// The write filter the library chose, as kx_fbwf_getFilterKind names it.
+std::string FilterKind();
+
+// Each of the sixteen exports (and kx_fbwf_getFilterKind) called with valid arguments and a given error
 // handle.
 struct ExportCall {
     const char* name;

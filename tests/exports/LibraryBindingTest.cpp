@@ -19,7 +19,9 @@ using testsupport::RunChildCase;
 namespace {
 
 constexpr const wchar_t* kBinVariable = L"KX_EXPORTS_BIN";
-const std::string kNotLoaded = "Failed to load Write Filter API library.";
+const std::string kNotLoaded =
+    "Failed to load Write Filter API library. Neither the File-Based Write Filter (fbwflib.dll) nor the Unified Write "
+    "Filter (WMI namespace root\\StandardCimv2\\embedded) is present.";
 const std::string kFunctionNotGot = "Failed to get Write Filter API library function.";
 
 // A folder with the host's side of a process but no write filter.

@@ -375,7 +375,10 @@ TEST_CASE("without fbwflib.dll the tool says where it looked and where the stand
 
     const ToolRun enable = RunFbwfctl({L"enable"}, folder.Path());
     CHECK(enable.exitCode == 3);
-    CHECK(enable.err.rfind("error -311000: Failed to load Write Filter API library.\n", 0) == 0);
+    CHECK(enable.err.rfind("error -311000: Failed to load Write Filter API library. Neither the File-Based Write "
+                           "Filter (fbwflib.dll) nor the Unified Write Filter (WMI namespace "
+                           "root\\StandardCimv2\\embedded) is present.\n",
+                           0) == 0);
     // The library takes it from the system folder, then from the folder of
     // the host executable, and from nowhere else.
     const std::string advice = Unwrapped(enable.err);

@@ -100,8 +100,10 @@ TEST_CASE("the examples without fbwflib.dll, and with a wrong command line")
         const testsupport::ProgramFolder folder{example, L"kxfbwfapi.dll", L"vara.dll"};
         const ToolRun failed = RunProgram(example, {L"C:", L"\\Logs"}, folder.Path());
         CHECK(failed.exitCode == 1);
-        CHECK(Normalized(failed.out) == "kx_fbwf_enable refused: status -311000, KX_FBWF_LIBRARY_NOT_LOADED: Failed "
-                                        "to load Write Filter API library.\n");
+        CHECK(Normalized(failed.out) ==
+              "kx_fbwf_enable refused: status -311000, KX_FBWF_LIBRARY_NOT_LOADED: Failed to load Write Filter API "
+              "library. Neither the File-Based Write Filter (fbwflib.dll) nor the Unified Write Filter (WMI namespace "
+              "root\\StandardCimv2\\embedded) is present.\n");
 
         const ToolRun usage = RunProgram(example, {L"C:"});
         CHECK(usage.exitCode == 2);

@@ -72,6 +72,7 @@ TEST_CASE("each status has its name in the header, in C as in C++; any other sta
         {-311049, "KX_FBWF_NOT_ENOUGH_MEMORY"},
         {-311050, "KX_FBWF_FIND_ENTRY_FAILURE"},
         {-311051, "KX_FBWF_UNKNOWN_ERROR"},
+        {-311052, "KX_FBWF_NOT_SUPPORTED"},
         {-1967362033, "KX_FBWF_INVALID_ARGUMENT"},
         {-1967362041, "KX_FBWF_OUT_OF_RANGE"},
         {-1967362039, "KX_FBWF_OBJECT_ALREADY_EXISTS"},
@@ -86,7 +87,7 @@ TEST_CASE("each status has its name in the header, in C as in C++; any other sta
         {-2147467259, "KX_FBWF_UNEXPECTED"},
         // Beside the listed ones, and the other statuses the header describes.
         {1, "(unlisted)"}, {3, "(unlisted)"}, {7, "(unlisted)"}, {42, "(unlisted)"},
-        {-311039, "(unlisted)"}, {-311052, "(unlisted)"}, {-2147024891, "(unlisted)"},
+        {-311039, "(unlisted)"}, {-311053, "(unlisted)"}, {-2147024891, "(unlisted)"},
         {INT_MIN, "(unlisted)"}, {INT_MAX, "(unlisted)"},
     };
     // clang-format on

@@ -53,6 +53,14 @@ void Process::Start(const std::wstring& commandLine, const std::wstring& current
         startup.hStdError = output->err;
         startup.hStdInput = output->in;
     }
+    if (output) {
+        // Wine starts its desktop process for the first program of a prefix
+        // that needs one (WMI's own provider does), and that process keeps
+        // the program's standard handles: were it a child whose output is
+        // read here, its pipes would never close. This process starts the
+        // desktop first, with handles nobody waits on.
+        GetDesktopWindow();
+    }
     PROCESS_INFORMATION started{};
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, output != nullptr, output ? CREATE_NO_WINDOW : 0,
                         nullptr, currentFolder.empty() ? nullptr : currentFolder.c_str(), &startup, &started))

@@ -31,7 +31,12 @@ TEST_CASE("codes and texts of the generic classes")
         {InvalidLocale(), -1967362012, "Invalid locale"},
         {InvalidSequence(), -1967362000, "Invalid UTF8 encoding sequence"},
         {UnableToConvert(), -1967361996, "Unable to convert."},
-        {kx::strata::exception::WFLibNotLoaded(), -311000, "Failed to load Write Filter API library."},
+        {kx::strata::exception::WFLibNotLoaded(), -311000,
+         "Failed to load Write Filter API library. Neither the File-Based Write Filter (fbwflib.dll) nor the Unified "
+         "Write Filter (WMI namespace root\\StandardCimv2\\embedded) is present."},
+        {kx::strata::exception::WFNotSupported(), -311052,
+         "The Unified Write Filter does not support this operation (restoring a cached file, cache compression or "
+         "pre-allocation)."},
         {kx::strata::exception::FBWFUnknownError("(1359)"), -311051, "FBWF returned an unknown error.(1359)"},
     };
     for (const Row& row : rows) {

@@ -10,7 +10,10 @@ namespace kx::strata::exception {
 
 using kx::orka::exception::Exception;
 
-KX_FIXED_EXCEPTION(WFLibNotLoaded, Exception, -311000, "Failed to load Write Filter API library.");
+// Thrown only when the machine has neither write filter.
+KX_FIXED_EXCEPTION(WFLibNotLoaded, Exception, -311000,
+                   "Failed to load Write Filter API library. Neither the File-Based Write Filter (fbwflib.dll) nor "
+                   "the Unified Write Filter (WMI namespace root\\StandardCimv2\\embedded) is present.");
 KX_FIXED_EXCEPTION(WFLibFunctionNotGot, Exception, -311001, "Failed to get Write Filter API library function.");
 KX_FIXED_EXCEPTION(
     FBWFNotEnabled, Exception, -311040,
@@ -31,6 +34,9 @@ KX_FIXED_EXCEPTION(FBWFExclusionNotFound, Exception, -311048,
                    "Path want to remove does not in the exclusion list for next session.");
 KX_FIXED_EXCEPTION(FBWFNotEnoughMemory, Exception, -311049, "Not enough memory to list all the cache entries.");
 KX_FIXED_EXCEPTION(FBWFFindEntryFailure, Exception, -311050, "Cannot find entry from cache.");
+KX_FIXED_EXCEPTION(WFNotSupported, Exception, -311052,
+                   "The Unified Write Filter does not support this operation (restoring a cached file, cache "
+                   "compression or pre-allocation).");
 
 // A result code the library has no meaning for; the detail carries it.
 class FBWFUnknownError : public Exception {
@@ -47,6 +53,9 @@ public:
         std::memcpy(message.Data(), kText, sizeof kText - 1);
         std::memcpy(message.Data() + sizeof kText - 1, detail, std::strlen(detail));
     }
+    // A text of another write filter's making, given whole.
+    struct WholeText {};
+    FBWFUnknownError(WholeText, const orka::TaskString& text) : message(text) {}
     const char* what() const noexcept override { return message.CStr(); }
     std::int32_t GetErrorCode() const noexcept override { return -311051; }
 

@@ -1,4 +1,4 @@
-// The sixteen write-filter exports. Each runs its body in one try block
+// The sixteen write-filter exports and the one that names the write filter. Each runs its body in one try block
 // (RunExport): the body throws, the export's catch list turns the failures it
 // expects into a status and a description, and whatever else arrives is
 // reported as unexpected with the export's own line. The definitions are
@@ -8,29 +8,24 @@
 #include <cstdint>
 
 #include "kx/orka/exception/Exceptions.h"
-#include "kx/orka/osdep/CriticalSection.h"
 #include "kx/strata/exception/FbwfExceptions.h"
 #include "kx/strata/fbwf/CacheEntryList.h"
 #include "kx/strata/fbwf/ExportFrame.h"
-#include "kx/strata/fbwf/FilterLists.h"
 #include "kx/strata/fbwf/HostHandles.h"
-#include "kx/strata/fbwf/ThrowIfFbwfError.h"
-#include "kx/strata/util/FbwfLibHolder.h"
+#include "kx/strata/filter/WriteFilter.h"
 
 using namespace kx::strata::exception;
-using kx::orka::TaskWString;
+using kx::orka::exception::AccessDenied;
 using kx::orka::exception::InvalidArgument2;
+using kx::orka::exception::InvalidOperation;
 using kx::orka::osdep::LocalWideText;
-using kx::strata::util::FbwfLibHolder;
-using kx::strata::util::FbwfNoArgumentFn;
-using kx::strata::util::FbwfVolumePathFn;
-using kx::strata::util::FilterMemoryUsage;
-using kx::strata::util::GetFbwfLibHolder;
+using kx::strata::filter::CacheUsage;
+using kx::strata::filter::GetWriteFilter;
+using kx::strata::filter::GlobalInformationOutputs;
+using kx::strata::filter::WriteFilter;
 using namespace kx::strata::fbwf;
 
 namespace {
-
-using Kind = FbwfResultKind;
 
 // The line each export's unexpected failures are reported with: fixed
 // numbers, by which a report names its export.
@@ -50,20 +45,7 @@ constexpr std::int32_t kGetProtectedVolumesLine = 577;
 constexpr std::int32_t kGetExclusionsOfVolumeLine = 600;
 constexpr std::int32_t kGetCacheUsageLine = 622;
 constexpr std::int32_t kGetEntriesInCacheLine = 672;
-
-// The write filter keeps one cache enumeration per process: listings of two
-// threads must not interleave their find calls.
-kx::orka::osdep::CriticalSection cacheListingLock;
-
-std::uint32_t SessionFlag(const std::uint8_t* selector)
-{
-    return IsHostTrue(selector) ? 1u : 0u;
-}
-
-std::uint8_t SelectedFlag(std::uint32_t current, std::uint32_t next, std::uint32_t currentSession)
-{
-    return (currentSession ? current : next) == 1 ? 1 : 0;
-}
+constexpr std::int32_t kGetFilterKindLine = 701;
 
 void RequireResultHandle(const void* handle)
 {
@@ -71,40 +53,17 @@ void RequireResultHandle(const void* handle)
     RequireArgument(handle, "null handle to store results");
 }
 
-// Which of the holder's functions a helper below calls.
-using NoArgumentCall = FbwfNoArgumentFn FbwfLibHolder::*;
-using VolumePathCall = FbwfVolumePathFn FbwfLibHolder::*;
+// Which of the write filter's operations on a path of a volume a helper
+// below calls.
+using VolumePathCall = void (WriteFilter::*)(const wchar_t* volume, const wchar_t* path) const;
 
-// The write filter's answer to a call on a volume; the name is gone before
-// the caller checks the answer, so a refusal unwinds through no clean-up.
-template <class Call>
-std::uint32_t AskOnVolume(HostStrHandle volume, Call call)
-{
-    const LocalWideText name = ReadHostString(volume);
-    return call(name.CStr());
-}
-
-// The write filter's answer to a call on a path of a volume.
-std::uint32_t AskOnVolumePath(HostStrHandle volume, HostStrHandle path, VolumePathCall call)
+// A write-filter call on a path of a volume. The write filter is chosen
+// once both texts have been read, so a bad argument is reported first.
+void CallOnVolumePath(HostStrHandle volume, HostStrHandle path, VolumePathCall call)
 {
     const LocalWideText volumeName = ReadHostString(volume);
     const LocalWideText pathName = ReadHostString(path);
-    return (GetFbwfLibHolder().*call)(volumeName.CStr(), pathName.CStr());
-}
-
-// A write-filter call on a path of a volume. The texts are gone before the
-// answer is checked, so a refusal unwinds through no clean-up on its way.
-void CallOnVolumePath(HostStrHandle volume, HostStrHandle path, VolumePathCall call, Kind kind)
-{
-    ThrowIfFbwfError(AskOnVolumePath(volume, path, call), kind);
-}
-
-// A setting switched on or off by a host flag.
-void SwitchSetting(const std::uint8_t* flag, NoArgumentCall on, NoArgumentCall off, Kind kind)
-{
-    const bool enable = IsHostTrue(flag);
-    const FbwfLibHolder& holder = GetFbwfLibHolder();
-    ThrowIfFbwfError((holder.*(enable ? on : off))(), kind);
+    (GetWriteFilter().*call)(volumeName.CStr(), pathName.CStr());
 }
 
 // An empty list leaves the caller's array as it was.
@@ -116,40 +75,28 @@ void WriteNames(const NameSet& names, HostStringArrayHandle array)
     WriteHostStringArray(names, &array);
 }
 
-CacheEntryList ListCacheEntries()
-{
-    kx::orka::osdep::ScopedLock listing(cacheListingLock);
-    CacheEntryList entries;
-    NameSet protectedVolumes;
-    ReadVolumeList(protectedVolumes, 1);
-    for (const TaskWString& volume : protectedVolumes)
-        CollectCacheEntries(entries, volume);
-    return entries;
-}
-
 } // namespace
 
 extern "C" {
 
 std::int32_t __cdecl kx_fbwf_enable(HostStrHandle error)
 {
-    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFUnknownError>(
-        kEnableLine, error, [] { ThrowIfFbwfError(GetFbwfLibHolder().FbwfEnableFilter(), Kind::EnableFilter); });
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, AccessDenied, FBWFUnknownError>(
+        kEnableLine, error, [] { GetWriteFilter().Enable(); });
 }
 
 std::int32_t __cdecl kx_fbwf_disable(HostStrHandle error)
 {
-    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFUnknownError>(
-        kDisableLine, error, [] { ThrowIfFbwfError(GetFbwfLibHolder().FbwfDisableFilter(), Kind::DisableFilter); });
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, AccessDenied, FBWFUnknownError>(
+        kDisableLine, error, [] { GetWriteFilter().Disable(); });
 }
 
 std::int32_t __cdecl kx_fbwf_addVolume(HostStrHandle volume, HostStrHandle error)
 {
     return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotValidVolume, FBWFNotEnabled, InvalidArgument2,
-                     FBWFUnknownError>(kAddVolumeLine, error, [&] {
-        const std::uint32_t result =
-            AskOnVolume(volume, [](const wchar_t* name) { return GetFbwfLibHolder().FbwfProtectVolume(name); });
-        ThrowIfFbwfError(result, Kind::ProtectVolume);
+                     AccessDenied, FBWFUnknownError>(kAddVolumeLine, error, [&] {
+        const LocalWideText name = ReadHostString(volume);
+        GetWriteFilter().ProtectVolume(name.CStr());
     });
 }
 
@@ -157,71 +104,65 @@ std::int32_t __cdecl kx_fbwf_removeVolume(HostStrHandle volume, const std::uint8
                                           HostStrHandle error)
 {
     return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotValidVolume, FBWFNotEnabled, InvalidArgument2,
-                     FBWFUnknownError>(kRemoveVolumeLine, error, [&] {
-        const std::uint32_t result = AskOnVolume(volume, [&](const wchar_t* name) {
-            const std::uint32_t flag = IsHostTrue(removeExclusions) ? 1u : 0u;
-            return GetFbwfLibHolder().FbwfUnprotectVolume(name, flag);
-        });
-        ThrowIfFbwfError(result, Kind::UnprotectVolume);
+                     AccessDenied, FBWFUnknownError>(kRemoveVolumeLine, error, [&] {
+        const LocalWideText name = ReadHostString(volume);
+        const bool dropExclusions = IsHostTrue(removeExclusions);
+        GetWriteFilter().UnprotectVolume(name.CStr(), dropExclusions);
     });
 }
 
 std::int32_t __cdecl kx_fbwf_commitFile(HostStrHandle volume, HostStrHandle path, HostStrHandle error)
 {
     return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFFileNotFound, FBWFNotValidVolume, FBWFUncommitableFile,
-                     InvalidArgument2, FBWFUnknownError>(kCommitFileLine, error, [&] {
-        CallOnVolumePath(volume, path, &FbwfLibHolder::FbwfCommitFile, Kind::CommitFile);
-    });
+                     InvalidArgument2, AccessDenied, FBWFNotEnabled, FBWFUnknownError>(
+        kCommitFileLine, error, [&] { CallOnVolumePath(volume, path, &WriteFilter::CommitFile); });
 }
 
 std::int32_t __cdecl kx_fbwf_restoreFile(HostStrHandle volume, HostStrHandle path, HostStrHandle error)
 {
     return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFFileNotInCache, FBWFFileNotFound, FBWFNotValidVolume,
-                     FBWFUnrestoreableFile, InvalidArgument2, FBWFFileIsReadOnly, FBWFUnknownError>(
-        kRestoreFileLine, error,
-        [&] { CallOnVolumePath(volume, path, &FbwfLibHolder::FbwfRestoreFile, Kind::RestoreFile); });
+                     FBWFUnrestoreableFile, InvalidArgument2, FBWFFileIsReadOnly, WFNotSupported, FBWFUnknownError>(
+        kRestoreFileLine, error, [&] { CallOnVolumePath(volume, path, &WriteFilter::RestoreFile); });
 }
 
 std::int32_t __cdecl kx_fbwf_addExclusivePath(HostStrHandle volume, HostStrHandle path, HostStrHandle error)
 {
     return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotValidVolume, FBWFNotEnabled, InvalidArgument2,
-                     FBWFUnknownError>(kAddExclusivePathLine, error, [&] {
-        CallOnVolumePath(volume, path, &FbwfLibHolder::FbwfAddExclusion, Kind::AddExclusion);
-    });
+                     AccessDenied, FBWFUnknownError>(
+        kAddExclusivePathLine, error, [&] { CallOnVolumePath(volume, path, &WriteFilter::AddExclusion); });
 }
 
 std::int32_t __cdecl kx_fbwf_removeExclusivePath(HostStrHandle volume, HostStrHandle path, HostStrHandle error)
 {
     return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotValidVolume, FBWFNotEnabled, InvalidArgument2,
-                     FBWFExclusionNotFound, FBWFUnknownError>(kRemoveExclusivePathLine, error, [&] {
-        CallOnVolumePath(volume, path, &FbwfLibHolder::FbwfRemoveExclusion, Kind::RemoveExclusion);
-    });
+                     FBWFExclusionNotFound, AccessDenied, FBWFUnknownError>(
+        kRemoveExclusivePathLine, error, [&] { CallOnVolumePath(volume, path, &WriteFilter::RemoveExclusion); });
 }
 
 // The host passes the limit in a whole argument word, of which only the low
 // 16 bits are read.
 std::int32_t __cdecl kx_fbwf_setCacheSizeLimit(std::uint16_t sizeLimit, HostStrHandle error)
 {
-    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotEnabled, InvalidArgument2, FBWFUnknownError>(
-        kSetCacheSizeLimitLine, error,
-        [&] { ThrowIfFbwfError(GetFbwfLibHolder().FbwfSetCacheThreshold(sizeLimit), Kind::SetCacheThreshold); });
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotEnabled, InvalidArgument2, AccessDenied,
+                     InvalidOperation, FBWFUnknownError>(kSetCacheSizeLimitLine, error,
+                                                         [&] { GetWriteFilter().SetCacheThreshold(sizeLimit); });
 }
 
 std::int32_t __cdecl kx_fbwf_setCacheCompress(const std::uint8_t* enable, HostStrHandle error)
 {
-    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotEnabled, FBWFUnknownError>(
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotEnabled, WFNotSupported, FBWFUnknownError>(
         kSetCacheCompressLine, error, [&] {
-            SwitchSetting(enable, &FbwfLibHolder::FbwfEnableCompression, &FbwfLibHolder::FbwfDisableCompression,
-                          Kind::SetCompression);
+            const bool on = IsHostTrue(enable);
+            GetWriteFilter().SetCompression(on);
         });
 }
 
 std::int32_t __cdecl kx_fbwf_setCachePreallocate(const std::uint8_t* enable, HostStrHandle error)
 {
-    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotEnabled, FBWFUnknownError>(
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotEnabled, WFNotSupported, FBWFUnknownError>(
         kSetCachePreallocateLine, error, [&] {
-            SwitchSetting(enable, &FbwfLibHolder::FbwfEnableCachePreAllocation,
-                          &FbwfLibHolder::FbwfDisableCachePreAllocation, Kind::SetCachePreAllocation);
+            const bool on = IsHostTrue(enable);
+            GetWriteFilter().SetPreAllocation(on);
         });
 }
 
@@ -230,40 +171,26 @@ std::int32_t __cdecl kx_fbwf_getGlobalInfomation(const std::uint8_t* session, st
                                                  std::uint64_t* cacheThreshold, std::uint8_t* compression,
                                                  std::uint8_t* preallocation, HostStrHandle error)
 {
-    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, InvalidArgument2, FBWFUnknownError>(
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, InvalidArgument2, AccessDenied, FBWFUnknownError>(
         kGetGlobalInfomationLine, error, [&] {
-            const std::uint32_t currentSession = SessionFlag(session);
+            const bool currentSession = IsHostTrue(session);
             RequireArgument(filterEnabled, "null pointer to store the filter state");
             RequireArgument(cacheThreshold, "null pointer to store the cache threshold");
             RequireArgument(compression, "null pointer to store the compression state");
             RequireArgument(preallocation, "null pointer to store the pre-allocation state");
-            std::uint32_t current = 0;
-            std::uint32_t next = 0;
-
-            ThrowIfFbwfError(GetFbwfLibHolder().FbwfIsFilterEnabled(&current, &next), Kind::GetGlobalInformation);
-            *filterEnabled = SelectedFlag(current, next, currentSession);
-
-            FilterMemoryUsage usage{};
-            ThrowIfFbwfError(GetFbwfLibHolder().FbwfGetMemoryUsage(&usage), Kind::GetGlobalInformation);
-            *cacheThreshold = currentSession ? usage.currentCacheThreshold : usage.nextCacheThreshold;
-
-            ThrowIfFbwfError(GetFbwfLibHolder().FbwfIsCompressionEnabled(&current, &next), Kind::GetGlobalInformation);
-            *compression = SelectedFlag(current, next, currentSession);
-
-            ThrowIfFbwfError(GetFbwfLibHolder().FbwfIsCachePreAllocationEnabled(&current, &next),
-                             Kind::GetGlobalInformation);
-            *preallocation = SelectedFlag(current, next, currentSession);
+            GetWriteFilter().ReadGlobalInformation(
+                currentSession, GlobalInformationOutputs{filterEnabled, cacheThreshold, compression, preallocation});
         });
 }
 
 std::int32_t __cdecl kx_fbwf_getProtectedVolumes(const std::uint8_t* session, HostStringArrayHandle volumes,
                                                  HostStrHandle error)
 {
-    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, InvalidArgument2, FBWFUnknownError>(
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, InvalidArgument2, AccessDenied, FBWFUnknownError>(
         kGetProtectedVolumesLine, error, [&] {
-            const std::uint32_t currentSession = SessionFlag(session);
+            const bool currentSession = IsHostTrue(session);
             NameSet names;
-            ReadVolumeList(names, currentSession);
+            GetWriteFilter().ReadProtectedVolumes(currentSession, names);
             WriteNames(names, volumes);
         });
 }
@@ -271,26 +198,25 @@ std::int32_t __cdecl kx_fbwf_getProtectedVolumes(const std::uint8_t* session, Ho
 std::int32_t __cdecl kx_fbwf_getExclusionsOfVolume(const std::uint8_t* session, HostStrHandle volume,
                                                    HostStringArrayHandle exclusions, HostStrHandle error)
 {
-    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotValidVolume, InvalidArgument2, FBWFUnknownError>(
-        kGetExclusionsOfVolumeLine, error, [&] {
-            const std::uint32_t currentSession = SessionFlag(session);
-            const LocalWideText volumeName = ReadHostString(volume);
-            NameSet names;
-            ReadExclusionList(volumeName.CStr(), names, currentSession);
-            WriteNames(names, exclusions);
-        });
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotValidVolume, InvalidArgument2, AccessDenied,
+                     FBWFUnknownError>(kGetExclusionsOfVolumeLine, error, [&] {
+        const bool currentSession = IsHostTrue(session);
+        const LocalWideText volumeName = ReadHostString(volume);
+        NameSet names;
+        GetWriteFilter().ReadExclusions(volumeName.CStr(), currentSession, names);
+        WriteNames(names, exclusions);
+    });
 }
 
 std::int32_t __cdecl kx_fbwf_getCacheUsage(std::uint64_t* directoryUsage, std::uint64_t* dataUsage, HostStrHandle error)
 {
-    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, InvalidArgument2, FBWFUnknownError>(
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, InvalidArgument2, AccessDenied, FBWFUnknownError>(
         kGetCacheUsageLine, error, [&] {
             RequireArgument(directoryUsage, "null pointer to store the directory usage");
             RequireArgument(dataUsage, "null pointer to store the file data usage");
-            FilterMemoryUsage usage{};
-            ThrowIfFbwfError(GetFbwfLibHolder().FbwfGetMemoryUsage(&usage), Kind::GetMemoryUsage);
-            *directoryUsage = usage.directoryStructureUsage;
-            *dataUsage = usage.fileDataUsage;
+            const CacheUsage usage = GetWriteFilter().ReadCacheUsage();
+            *directoryUsage = usage.directoryBytes;
+            *dataUsage = usage.dataBytes;
         });
 }
 
@@ -299,34 +225,44 @@ std::int32_t __cdecl kx_fbwf_getEntriesInCache(std::int32_t* count, HostStringAr
                                                HostNumberArrayHandle openHandleCounts, HostStrHandle error)
 {
     return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, FBWFNotValidVolume, FBWFNotEnabled, FBWFFileNotFound,
-                     InvalidArgument2, FBWFFindEntryFailure, FBWFUnknownError>(kGetEntriesInCacheLine, error, [&] {
-        RequireArgument(count, "null pointer to store the entry count");
-        *count = 0;
-        const CacheEntryList entries = ListCacheEntries();
-        if (entries.empty())
-            return;
-        RequireResultHandle(volumes);
-        RequireResultHandle(fileNames);
-        RequireResultHandle(cacheSizes);
-        RequireResultHandle(openHandleCounts);
-        RequireSoundCount(volumes);
-        RequireSoundCount(fileNames);
-        RequireSoundCount(cacheSizes);
-        RequireSoundCount(openHandleCounts);
+                     InvalidArgument2, FBWFFindEntryFailure, AccessDenied, FBWFUnknownError>(
+        kGetEntriesInCacheLine, error, [&] {
+            RequireArgument(count, "null pointer to store the entry count");
+            *count = 0;
+            const CacheEntryList entries = GetWriteFilter().ListCacheEntries();
+            if (entries.empty())
+                return;
+            RequireResultHandle(volumes);
+            RequireResultHandle(fileNames);
+            RequireResultHandle(cacheSizes);
+            RequireResultHandle(openHandleCounts);
+            RequireSoundCount(volumes);
+            RequireSoundCount(fileNames);
+            RequireSoundCount(cacheSizes);
+            RequireSoundCount(openHandleCounts);
 
-        const std::int32_t n = static_cast<std::int32_t>(entries.size());
-        *count = n;
-        ResizeHostStringArray(n, &volumes);
-        ResizeHostStringArray(n, &fileNames);
-        ResizeHostNumberArray(n, &cacheSizes);
-        ResizeHostNumberArray(n, &openHandleCounts);
-        for (std::int32_t i = 0; i < n; ++i) {
-            const CacheEntry& entry = entries[static_cast<std::size_t>(i)];
-            WriteHostString(entry.volume, StringElement(volumes, i));
-            WriteHostString(entry.fileName, StringElement(fileNames, i));
-            StoreHostNumber(cacheSizes, i, entry.cacheSize);
-            StoreHostNumber(openHandleCounts, i, entry.openHandleCount);
-        }
+            const std::int32_t n = static_cast<std::int32_t>(entries.size());
+            *count = n;
+            ResizeHostStringArray(n, &volumes);
+            ResizeHostStringArray(n, &fileNames);
+            ResizeHostNumberArray(n, &cacheSizes);
+            ResizeHostNumberArray(n, &openHandleCounts);
+            for (std::int32_t i = 0; i < n; ++i) {
+                const CacheEntry& entry = entries[static_cast<std::size_t>(i)];
+                WriteHostString(entry.volume, StringElement(volumes, i));
+                WriteHostString(entry.fileName, StringElement(fileNames, i));
+                StoreHostNumber(cacheSizes, i, entry.cacheSize);
+                StoreHostNumber(openHandleCounts, i, entry.openHandleCount);
+            }
+        });
+}
+
+std::int32_t __cdecl kx_fbwf_getFilterKind(HostStrHandle kind, HostStrHandle error)
+{
+    return RunExport<WFLibNotLoaded, WFLibFunctionNotGot, InvalidArgument2>(kGetFilterKindLine, error, [&] {
+        RequireResultHandle(kind);
+        const bool unified = GetWriteFilter().Kind() == kx::strata::filter::FilterKind::Uwf;
+        WriteHostString(unified ? L"UWF" : L"FBWF", unified ? 3 : 4, &kind);
     });
 }
 
