@@ -56,8 +56,8 @@ TEST_CASE("a refusal of the write filter shows the export's status and descripti
         {{L"removeexclusion", L"C:", L"\\Logs"}, -311048,
          "Path want to remove does not in the exclusion list for next session.", "kx_fbwf_removeExclusivePath",
          "KX_FBWF_EXCLUSION_NOT_FOUND", 1, nullptr, L"FbwfRemoveExclusion", L"2"},
-        {{L"removevolume", L"Z:", L"1"}, -311041, "The given volume is not valid or not protected by FBWF.",
-         "kx_fbwf_removeVolume", "KX_FBWF_NOT_VALID_VOLUME", 1, nullptr},
+        {{L"removevolume", L"C:"}, -311041, "The given volume is not valid or not protected by FBWF.",
+         "kx_fbwf_removeVolume", "KX_FBWF_NOT_VALID_VOLUME", 1, nullptr, L"FbwfUnprotectVolume", L"15"},
         {{L"setthreshold", L"8"}, -1967362033, "Invalid argument(s): size limit value is out of range",
          "kx_fbwf_setCacheSizeLimit", "KX_FBWF_INVALID_ARGUMENT", 2, "MB must be from 16 to 1024"},
     };
