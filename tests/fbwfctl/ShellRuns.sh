@@ -56,3 +56,26 @@ if [ "$status" -ne 2 ] || ! grep -q 'standard input is larger than 96 MB' "$scra
   cat "$scratch/err" >&2
   exit 1
 fi
+
+# A list made the natural way: jq's @tsv doubles the backslashes, and the
+# list arrives on standard input; run twice, the second run has nothing to do.
+run addvolume C: >/dev/null
+run sim restart >/dev/null
+run sim cache C: '\Data\a b.txt' 100 >/dev/null
+run sim cache C: '\Data\c.txt' 100 >/dev/null
+restore_listed() {
+  run overlaydetail --json | jq -r '.files[] | [.volume, .path] | @tsv' >"$scratch/list.tsv"
+  run restore --from - --json <"$scratch/list.tsv"
+}
+if ! grep -qF '\\Data\\a b.txt' <(run overlaydetail --json | jq -r '.files[] | [.volume, .path] | @tsv'); then
+  echo "jq's @tsv did not double the backslashes of the list" >&2
+  exit 1
+fi
+first=$(restore_listed | jq -c '[.changedCount, .refusedCount]')
+run sim cache C: '\Data\c.txt' 100 >/dev/null
+printf 'C:\t\\\\Data\\\\c.txt\n# done already:\nC:\t\\\\Data\\\\a b.txt\n' >"$scratch/again.tsv"
+again=$(run restore --from - --json <"$scratch/again.tsv" | jq -c '[.changedCount, .alreadyCount, .refusedCount]')
+if [ "$first" != "[2,0]" ] || [ "$again" != "[1,1,0]" ]; then
+  echo "restore --from - of jq's list counted $first, then $again" >&2
+  exit 1
+fi

@@ -51,7 +51,7 @@ done
 cp standins-without-write-filter/*.dll .
 # The device folder holds exactly what a device needs, and the tool runs
 # from it with nothing else but the write filter (here the stand-in).
-device=$(cd fbwfctl && ls | LC_ALL=C sort | tr '\n' ' ')
+device=$(find fbwfctl -mindepth 1 -printf '%f\n' | LC_ALL=C sort | tr '\n' ' ')
 [ "$device" = "USAGE.txt fbwfctl.exe fbwfctlrt.dll kxfbwfapi.dll " ] || fail "the device folder holds: $device"
 cp standins-without-write-filter/fbwflib.dll fbwfctl/
 # shellcheck source=../../tools/wine-env.sh
