@@ -1,7 +1,6 @@
 #include "StateFile.h"
 
 #include <windows.h>
-#include <shlobj.h>
 
 #include <algorithm>
 #include <cstring>
@@ -13,6 +12,7 @@
 
 #include "FbwfSimControl.h"
 #include "SimFailure.h"
+#include "StateLocation.h"
 #include "StatePathKey.h"
 #include "StateText.h"
 #include "WriteFilter.h"
@@ -30,35 +30,13 @@ using kx::orka::osdep::UniqueKernelHandle;
 CriticalSection pathSection;
 std::wstring pathOverride;
 
-std::wstring EnvironmentPath()
+// FindStateFile's answer, or its error as the stand-in's own failure.
+std::wstring StateFileFound()
 {
-    const DWORD needed = GetEnvironmentVariableW(L"FBWFSIM_STATE", nullptr, 0);
-    if (needed == 0)
-        return {};
-    std::wstring value(needed, L'\0');
-    const DWORD length = GetEnvironmentVariableW(L"FBWFSIM_STATE", &value[0], needed);
-    value.resize(length < needed ? length : 0);
-    return value;
-}
-
-void CreateFolder(const std::wstring& folder)
-{
-    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-        throw LastError();
-}
-
-std::wstring DefaultPath()
-{
-    wchar_t appData[MAX_PATH];
-    const HRESULT found =
-        SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, appData);
-    if (FAILED(found))
-        throw SimFailure(HRESULT_CODE(found));
-    std::wstring folder = std::wstring(appData) + L"\\Velmora";
-    CreateFolder(folder);
-    folder += L"\\FbwfSimulator";
-    CreateFolder(folder);
-    return folder + L"\\state.txt";
+    std::wstring path;
+    if (const DWORD error = standins::FindStateFile(L"FBWFSIM_STATE", L"FbwfSimulator", path))
+        throw SimFailure(error);
+    return path;
 }
 
 // One machine, one mutex, named by the machine's key: two state files never
@@ -702,8 +680,7 @@ std::wstring StatePath()
         if (!pathOverride.empty())
             return pathOverride;
     }
-    std::wstring path = EnvironmentPath();
-    return path.empty() ? DefaultPath() : path;
+    return StateFileFound();
 }
 
 MachineView LoadMachine()

@@ -1,11 +1,11 @@
 #include "StateFile.h"
 
 #include <windows.h>
-#include <shlobj.h>
 
 #include <string>
 
 #include "SimFailure.h"
+#include "StateLocation.h"
 #include "StatePathKey.h"
 #include "kx/orka/osdep/CriticalSection.h"
 #include "kx/orka/osdep/UniqueHandle.h"
@@ -28,35 +28,13 @@ constexpr DWORD kReplacePauseMs = 20;
 // A state larger than this is not one the simulator wrote.
 constexpr DWORD kStateLimitBytes = 64u * 1024u * 1024u;
 
-std::wstring EnvironmentPath()
+// FindStateFile's answer, or its error as the stand-in's own failure.
+std::wstring StateFileFound()
 {
-    const DWORD needed = GetEnvironmentVariableW(L"UWFSIM_STATE", nullptr, 0);
-    if (needed == 0)
-        return {};
-    std::wstring value(needed, L'\0');
-    const DWORD length = GetEnvironmentVariableW(L"UWFSIM_STATE", &value[0], needed);
-    value.resize(length < needed ? length : 0);
-    return value;
-}
-
-void CreateFolder(const std::wstring& folder)
-{
-    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-        throw LastError();
-}
-
-std::wstring DefaultPath()
-{
-    wchar_t appData[MAX_PATH];
-    const HRESULT found =
-        SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, appData);
-    if (FAILED(found))
-        throw SimFailure(HRESULT_CODE(found));
-    std::wstring folder = std::wstring(appData) + L"\\Velmora";
-    CreateFolder(folder);
-    folder += L"\\UwfSimulator";
-    CreateFolder(folder);
-    return folder + L"\\state.txt";
+    std::wstring path;
+    if (const DWORD error = standins::FindStateFile(L"UWFSIM_STATE", L"UwfSimulator", path))
+        throw SimFailure(error);
+    return path;
 }
 
 std::wstring FromUtf8(const std::string& bytes)
@@ -141,8 +119,7 @@ std::wstring StatePath()
         if (!pathOverride.empty())
             return pathOverride;
     }
-    const std::wstring fromEnvironment = EnvironmentPath();
-    return fromEnvironment.empty() ? DefaultPath() : fromEnvironment;
+    return StateFileFound();
 }
 
 Machine LoadMachine()
