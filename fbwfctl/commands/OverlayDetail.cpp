@@ -48,7 +48,7 @@ using ReadOnlyFiles = std::set<std::pair<std::wstring, std::wstring>>;
 
 std::optional<ReadOnlyFiles> ReadOnlyMarks(Simulator& simulator)
 {
-    if (!simulator.Available())
+    if (!simulator.Available() || simulator.Kind() != FilterKind::Fbwf)
         return std::nullopt;
     ReadOnlyFiles marked;
     for (const ReadOnlyFile& file : simulator.ReadOnlyFiles())
@@ -167,7 +167,7 @@ void WriteText(CommandContext& context, const CacheUse& use, const Listing& list
 {
     const std::vector<ListedFile>& files = listing.files;
     TextSink& out = context.output.out;
-    out.Write(MemoryText(use, context.simulator->Available()));
+    out.Write(MemoryText(use, context.simulator->Available() && context.simulator->Kind() == FilterKind::Fbwf));
     if (files.empty()) {
         out.Write(chosen ? L"The overlay cache holds no files on " + chosen->Shown() + L".\n"
                          : L"The overlay cache holds no files.\n");

@@ -91,6 +91,11 @@ void RunSimState(CommandContext& context)
             marks)));
         return;
     }
+    if (context.simulator->Kind() == FilterKind::Uwf) {
+        context.output.out.Write(L"The simulated Unified Write Filter keeps its state in " + path +
+                                 L"\nSet UWFSIM_STATE to the path of a file to keep another machine there.\n");
+        return;
+    }
     context.output.out.Write(
         L"The simulated machine keeps its state in " + path +
         L"\nSet FBWFSIM_STATE to the path of a file to keep another machine there.\n" +

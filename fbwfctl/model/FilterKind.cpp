@@ -37,7 +37,8 @@ std::wstring OverlayListCaveat(FilterKind kind)
     if (kind != FilterKind::Uwf)
         return {};
     return L"The Unified Write Filter lists its overlay's files as a diagnostic only: do not base decisions "
-           L"to commit on it. Files smaller than a cluster are not listed, and listing needs an administrator.";
+           L"to commit on it. Files smaller than a cluster are not listed, and listing needs an administrator. "
+           L"It counts the overlay's use in whole megabytes.";
 }
 
 } // namespace fbwfctl
