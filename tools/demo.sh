@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A short scripted session of fbwfctl under Wine, on a fresh simulated machine:
 # protect a volume, keep an exclusion, restart, let files land in the overlay
-# cache, commit one, restore another, and make one mistake.
+# cache, commit one, restore another, and make one mistake. With KX_FILTER=uwf
+# the machine has the Unified Write Filter instead, and the steps it lacks are
+# named rather than run.
 set -euo pipefail
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,6 +22,7 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/kx-demo.XXXXXX")
 wineserver -p >/dev/null 2>&1 || true
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
 export FBWFSIM_STATE="Z:${scratch//\//\\}\\state.txt"
+export UWFSIM_STATE="Z:${scratch//\//\\}\\uwf-state.txt"
 
 say() {
   printf '\n'
@@ -47,12 +50,22 @@ fbwfctl() {
   fi
 }
 
-cat <<'TEXT'
+if [ "$kx_filter" = uwf ]; then
+  cat <<'TEXT'
+fbwfctl.exe is a host program: it manages the write filter through the sixteen
+exports of kxfbwfapi.dll, passing host handles as any program of the runtime
+would. This machine has no File-Based Write Filter; kxfbwfapi.dll manages the
+Unified Write Filter (UWF) through WMI instead, which the stand-in uwfsim.dll
+simulates. The session below starts from a fresh machine.
+TEXT
+else
+  cat <<'TEXT'
 fbwfctl.exe is a host program: it manages the File-Based Write Filter through
 the sixteen exports of kxfbwfapi.dll, passing host handles as any program of
 the runtime would. This machine has no write filter, so the stand-in
 fbwflib.dll simulates one; the session below starts from a fresh machine.
 TEXT
+fi
 
 say "Where the simulated machine keeps its state (a scratch file for this demo)."
 fbwfctl sim state
@@ -71,9 +84,16 @@ fbwfctl sim restart
 
 say "Programs now write to C:, and the filter keeps their changes in its overlay" \
     "cache in memory. The simulator plays the programs."
-fbwfctl sim cache C: '\Data\report.txt' 24576 1
-fbwfctl sim cache C: '\Data\settings.ini' 512
-fbwfctl sim cache C: '\Windows\Temp\setup.log' 8192 2
+if [ "$kx_filter" = uwf ]; then
+  # UWF keeps no count of open handles.
+  fbwfctl sim cache C: '\Data\report.txt' 24576
+  fbwfctl sim cache C: '\Data\settings.ini' 8192
+  fbwfctl sim cache C: '\Windows\Temp\setup.log' 8192
+else
+  fbwfctl sim cache C: '\Data\report.txt' 24576 1
+  fbwfctl sim cache C: '\Data\settings.ini' 512
+  fbwfctl sim cache C: '\Windows\Temp\setup.log' 8192 2
+fi
 fbwfctl displayconfig
 fbwfctl overlaydetail
 
@@ -81,24 +101,40 @@ say "How full the cache is, as a monitoring script asks: the exit code is 0 belo
     "the warning level, 4 at it and 5 at the critical level."
 fbwfctl watch --once
 
-say "Keep the report: commit it to the disk. Drop the changed settings: restore" \
-    "them."
-fbwfctl commit C: '\Data\report.txt'
-fbwfctl restore C: '\Data\settings.ini'
-fbwfctl overlaydetail
+if [ "$kx_filter" = uwf ]; then
+  say "Keep the report: commit it to the disk. UWF cannot restore a single file" \
+      "(its overlay empties at the restart), so the tool refuses that, saying why."
+  fbwfctl commit C: '\Data\report.txt'
+  fbwfctl restore C: '\Data\settings.ini'
 
-say "A mistake: the settings are no longer in the cache. The tool shows the" \
-    "library's status and description, and exits with 1."
-fbwfctl restore C: '\Data\settings.ini'
+  say "A failure path without a broken machine: the simulated UWF answers the next" \
+      "commit with WMI's \"not found\", and the library turns that into its own" \
+      "status and description."
+  fbwfctl sim fail UWF_Volume.CommitFile 0x80041002
+  fbwfctl commit C: '\Windows\Temp\setup.log'
 
-say "A failure path without a broken machine: the simulated filter answers the" \
-    "next commit with 1, as the real one answers for a file renamed since it was" \
-    "cached, and the library turns that into its own status and description."
-fbwfctl sim fail FbwfCommitFile 1
-fbwfctl commit C: '\Windows\Temp\setup.log'
+  say "Scripts ask for JSON; failures come as JSON too."
+  fbwfctl restore C: '\Data\settings.ini' --json
+else
+  say "Keep the report: commit it to the disk. Drop the changed settings: restore" \
+      "them."
+  fbwfctl commit C: '\Data\report.txt'
+  fbwfctl restore C: '\Data\settings.ini'
+  fbwfctl overlaydetail
 
-say "Scripts ask for JSON; failures come as JSON too."
-fbwfctl restore C: '\Data\settings.ini' --json
+  say "A mistake: the settings are no longer in the cache. The tool shows the" \
+      "library's status and description, and exits with 1."
+  fbwfctl restore C: '\Data\settings.ini'
+
+  say "A failure path without a broken machine: the simulated filter answers the" \
+      "next commit with 1, as the real one answers for a file renamed since it was" \
+      "cached, and the library turns that into its own status and description."
+  fbwfctl sim fail FbwfCommitFile 1
+  fbwfctl commit C: '\Windows\Temp\setup.log'
+
+  say "Scripts ask for JSON; failures come as JSON too."
+  fbwfctl restore C: '\Data\settings.ini' --json
+fi
 
 say "The next session's configuration as a document, to apply on other machines" \
     "with \"fbwfctl apply FILE\"."

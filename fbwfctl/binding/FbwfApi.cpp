@@ -60,6 +60,7 @@ FbwfApi::FbwfApi(const hostclient::HostRuntime& runtime)
     Resolve(module, "kx_fbwf_getExclusionsOfVolume", getExclusionsOfVolume);
     Resolve(module, "kx_fbwf_getCacheUsage", getCacheUsage);
     Resolve(module, "kx_fbwf_getEntriesInCache", getEntriesInCache);
+    getFilterKind = module.Find<decltype(getFilterKind)>("kx_fbwf_getFilterKind");
     setVaraModule(runtime.Module());
 }
 
@@ -203,6 +204,20 @@ std::vector<CachedFile> FbwfApi::GetCachedFiles()
     for (std::int32_t i = 0; i < count; ++i)
         files.push_back({volumes.Utf16At(i), names.Utf16At(i), sizes.At(i), handles.At(i)});
     return files;
+}
+
+FilterKind FbwfApi::GetFilterKind()
+{
+    if (!filterKind) {
+        if (!getFilterKind) {
+            filterKind = FilterKind::Fbwf;
+        } else {
+            HostString kind(runtime);
+            Call(L"kx_fbwf_getFilterKind", getFilterKind, kind.Get());
+            filterKind = kind.Utf16() == L"UWF" ? FilterKind::Uwf : FilterKind::Fbwf;
+        }
+    }
+    return *filterKind;
 }
 
 } // namespace fbwfctl

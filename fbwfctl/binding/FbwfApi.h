@@ -4,10 +4,12 @@
 // the export needs, checks its status and throws ApiFailure with the
 // description the export left in the error handle.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fbwfctl/binding/LoadedModule.h"
+#include "fbwfctl/model/FilterKind.h"
 #include "fbwfctl/model/GlobalSettings.h"
 #include "hostclient/HostRuntime.h"
 #include "hostclient/HostString.h"
@@ -51,6 +53,9 @@ public:
     std::vector<std::wstring> GetExclusions(Session session, const std::wstring& volume);
     CacheUsage GetCacheUsage();
     std::vector<CachedFile> GetCachedFiles();
+    // Asked of the library once; a library older than the export manages
+    // FBWF, the only filter it knew.
+    FilterKind GetFilterKind();
 
 private:
     // Calls one export with the arguments before its error handle.
@@ -77,6 +82,8 @@ private:
     decltype(&kx_fbwf_getExclusionsOfVolume) getExclusionsOfVolume = nullptr;
     decltype(&kx_fbwf_getCacheUsage) getCacheUsage = nullptr;
     decltype(&kx_fbwf_getEntriesInCache) getEntriesInCache = nullptr;
+    decltype(&kx_fbwf_getFilterKind) getFilterKind = nullptr; // null in an older library
+    std::optional<FilterKind> filterKind;
 };
 
 } // namespace fbwfctl

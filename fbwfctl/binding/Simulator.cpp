@@ -53,8 +53,13 @@ std::vector<std::wstring> FetchNames(const wchar_t* control, Fetch fetch)
 
 } // namespace
 
-Simulator::Simulator()
+Simulator::Simulator(FilterKind kind) : kind(kind)
 {
+    if (kind == FilterKind::Uwf) {
+        uwf.emplace();
+        reason = uwf->Reason();
+        return;
+    }
     const HMODULE library = GetModuleHandleW(L"fbwflib.dll");
     if (!library) {
         reason = L"fbwflib.dll is not loaded, so there is neither a write filter nor its simulator here.";
@@ -84,9 +89,19 @@ void Simulator::RequireAvailable() const
         throw Unavailable(L"the sim commands are only available with the write-filter simulator: " + reason);
 }
 
+void Simulator::RequireFbwf(const wchar_t* what) const
+{
+    RequireAvailable();
+    if (kind != FilterKind::Fbwf)
+        throw Unavailable(std::wstring(what) + L" belongs to the File-Based Write Filter's simulator; the library "
+                                               L"manages the Unified Write Filter here.");
+}
+
 std::wstring Simulator::StatePath()
 {
     RequireAvailable();
+    if (uwf)
+        return uwf->StatePath();
     std::uint32_t characters = 0;
     std::uint32_t result = getStatePath(nullptr, &characters);
     std::wstring path(characters, L'\0');
@@ -100,12 +115,16 @@ std::wstring Simulator::StatePath()
 void Simulator::ResetMachine()
 {
     RequireAvailable();
+    if (uwf)
+        return uwf->ResetMachine();
     Check(L"FbwfSim_ResetMachine", resetMachine());
 }
 
 void Simulator::Restart()
 {
     RequireAvailable();
+    if (uwf)
+        return uwf->Restart();
     Check(L"FbwfSim_Restart", restart());
 }
 
@@ -113,6 +132,12 @@ bool Simulator::WriteFile(const std::wstring& volume, const std::wstring& path, 
                           std::uint32_t openHandles)
 {
     RequireAvailable();
+    if (uwf) {
+        // UWF keeps no open-handle counts, and its stand-in does not say
+        // where a write went.
+        uwf->WriteFile(volume, path, size);
+        return false;
+    }
     std::uint32_t where = FBWFSIM_WRITTEN_TO_CACHE;
     Check(L"FbwfSim_WriteFile", writeFile(volume.c_str(), path.c_str(), size, openHandles, &where));
     return where == FBWFSIM_WRITTEN_THROUGH;
@@ -120,7 +145,7 @@ bool Simulator::WriteFile(const std::wstring& volume, const std::wstring& path, 
 
 void Simulator::CacheFiles(const std::vector<FileToCache>& files)
 {
-    RequireAvailable();
+    RequireFbwf(L"Caching a list of files at once");
     std::vector<FbwfSimCachedFile> batch;
     batch.reserve(files.size());
     for (const FileToCache& file : files)
@@ -135,13 +160,15 @@ void Simulator::CacheFiles(const std::vector<FileToCache>& files)
 
 void Simulator::SetReadOnly(const std::wstring& volume, const std::wstring& path, bool readOnly)
 {
-    RequireAvailable();
+    RequireFbwf(L"Marking a cached file read-only");
     Check(L"FbwfSim_SetReadOnly", setReadOnly(volume.c_str(), path.c_str(), readOnly ? 1u : 0u));
 }
 
 bool Simulator::FailCalls(const std::wstring& function, std::uint32_t code, std::uint32_t times)
 {
     RequireAvailable();
+    if (uwf)
+        return uwf->FailCalls(function, code, times);
     // Function names are ASCII; anything else names no function.
     std::string name;
     for (const wchar_t c : function) {
@@ -158,7 +185,7 @@ bool Simulator::FailCalls(const std::wstring& function, std::uint32_t code, std:
 
 void Simulator::SetVolumeReadOnly(const std::wstring& volume, bool readOnly)
 {
-    RequireAvailable();
+    RequireFbwf(L"Making a volume's media read-only");
     const std::uint32_t result = setVolumeReadOnly(volume.c_str(), readOnly ? 1u : 0u);
     if (result == ERROR_INVALID_DRIVE)
         throw SimulatorFailure(L"FbwfSim_SetVolumeReadOnly", result, L"no volume of this computer has that name");
@@ -168,6 +195,8 @@ void Simulator::SetVolumeReadOnly(const std::wstring& volume, bool readOnly)
 std::vector<ReadOnlyFile> Simulator::ReadOnlyFiles()
 {
     RequireAvailable();
+    if (uwf)
+        return {}; // UWF's stand-in marks nothing read-only
     const std::vector<std::wstring> names = FetchNames(L"FbwfSim_GetReadOnlyFiles", getReadOnlyFiles);
     std::vector<ReadOnlyFile> files;
     for (std::size_t i = 0; i + 1 < names.size(); i += 2)
@@ -178,12 +207,16 @@ std::vector<ReadOnlyFile> Simulator::ReadOnlyFiles()
 std::vector<std::wstring> Simulator::ReadOnlyVolumes()
 {
     RequireAvailable();
+    if (uwf)
+        return {};
     return FetchNames(L"FbwfSim_GetReadOnlyVolumes", getReadOnlyVolumes);
 }
 
 bool Simulator::AnswersLetters()
 {
     RequireAvailable();
+    if (uwf)
+        return true; // UWF names volumes by drive letter
     std::uint32_t form = FBWFSIM_NAMES_DEVICE;
     Check(L"FbwfSim_GetVolumeNameForm", getVolumeNameForm(&form));
     return form == FBWFSIM_NAMES_LETTER;
@@ -193,12 +226,12 @@ bool Simulator::StateDamaged()
 {
     // Any call that reads the machine tells: this one reads nothing else.
     std::uint32_t form = FBWFSIM_NAMES_DEVICE;
-    return Available() && getVolumeNameForm(&form) == ERROR_FILE_CORRUPT;
+    return Available() && !uwf && getVolumeNameForm(&form) == ERROR_FILE_CORRUPT;
 }
 
 void Simulator::SetAnswersLetters(bool letters)
 {
-    RequireAvailable();
+    RequireFbwf(L"Choosing how volumes are named");
     Check(L"FbwfSim_SetVolumeNameForm", setVolumeNameForm(letters ? FBWFSIM_NAMES_LETTER : FBWFSIM_NAMES_DEVICE));
 }
 

@@ -1,13 +1,18 @@
 #pragma once
-// The controls of the stand-in write filter. On a machine without the write
-// filter, fbwflib.dll is a simulator with extra exports; the tool finds them
-// in the library that kxfbwfapi.dll loaded. A real write filter has none, and
-// the sim commands say so.
+// The controls of the stand-in write filter. On a machine without FBWF,
+// fbwflib.dll is a simulator with extra exports; the tool finds them in the
+// library that kxfbwfapi.dll loaded. Where the library manages UWF, the
+// controls are uwfsim.dll's (UwfSimulator.h), and those only FBWF's stand-in
+// has are unavailable. A real write filter has none, and the sim commands
+// say so.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "FbwfSimControl.h"
+#include "fbwfctl/binding/UwfSimulator.h"
+#include "fbwfctl/model/FilterKind.h"
 
 namespace fbwfctl {
 
@@ -28,8 +33,11 @@ struct ReadOnlyFile {
 
 class Simulator {
 public:
-    // Looks for the controls in the loaded fbwflib.dll.
-    Simulator();
+    // Looks for the controls in the loaded fbwflib.dll, or under UWF in the
+    // UWF stand-in.
+    explicit Simulator(FilterKind kind = FilterKind::Fbwf);
+
+    FilterKind Kind() const { return kind; }
 
     bool Available() const { return reason.empty(); }
     // Throws Unavailable, naming why, when the controls are not there.
@@ -46,7 +54,8 @@ public:
     void SetReadOnly(const std::wstring& volume, const std::wstring& path, bool readOnly);
     // The next `times` calls of the write-filter function answer `code`, in
     // every process on the machine; false when the simulator knows no
-    // function of that name.
+    // function of that name. Under UWF the function is a WMI method
+    // ("UWF_Volume.Protect") and `code` its ReturnValue, an HRESULT.
     bool FailCalls(const std::wstring& function, std::uint32_t code, std::uint32_t times);
     void SetVolumeReadOnly(const std::wstring& volume, bool readOnly);
     // The read-only marks: the cached files, in the order first written,
@@ -66,6 +75,11 @@ public:
     std::wstring StatePath();
 
 private:
+    // Throws Unavailable for a control that only FBWF's stand-in has.
+    void RequireFbwf(const wchar_t* what) const;
+
+    FilterKind kind;
+    std::optional<UwfSimulator> uwf;
     std::wstring reason;
 
     decltype(&FbwfSim_GetStatePath) getStatePath = nullptr;

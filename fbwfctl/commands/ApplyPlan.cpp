@@ -1,6 +1,7 @@
 #include "fbwfctl/commands/ApplyPlan.h"
 
 #include "fbwfctl/binding/SessionReader.h"
+#include "fbwfctl/model/FilterKind.h"
 #include "fbwfctl/model/ToolError.h"
 #include "fbwfctl/output/Table.h"
 
@@ -54,6 +55,7 @@ StartState ReadStartState(FbwfApi& api, const VolumeMap& map, const Target& targ
 {
     StartState start;
     start.filterOnNow = api.GetGlobalSettings(Session::Current).filterEnabled;
+    start.kind = api.GetFilterKind();
     start.next = ReadSession(api, map, Session::Next, NamedVolumes(target));
     return start;
 }
@@ -123,8 +125,34 @@ void CheckReachable(const StartState& start, const Target& target)
                       L"\"exclusions\" out of the document to leave them as they are.");
 }
 
+namespace {
+
+bool ChangesSetting(const Step& step, const char* setting)
+{
+    return step.kind == StepKind::CacheSetting && step.change.record.setting &&
+           std::string(step.change.record.setting) == setting;
+}
+
+// What the filter in use cannot take at all, or not in the session as it is.
+void CheckFilterCanTake(const StartState& start, const Step& step)
+{
+    const std::wstring change = L"\"" + step.change.record.description + L"\"";
+    if ((ChangesSetting(step, "compression") || ChangesSetting(step, "preallocation")) &&
+        !HasCompressionAndPreallocation(start.kind))
+        throw PlanRefused(change + L": the " + FilterKindTitle(start.kind) +
+                          L" has no compression or pre-allocation; leave them off in the document.");
+    if (ChangesSetting(step, "cacheThresholdBytes") && start.filterOnNow && !SetsThresholdWhileOn(start.kind))
+        throw PlanRefused(change + L": the " + FilterKindTitle(start.kind) +
+                          L" changes its overlay's maximum size only while it is off in the current session, and "
+                          L"it is on. Run \"fbwfctl disable\", restart the machine, then apply the document again.");
+}
+
+} // namespace
+
 void CheckPlan(const StartState& start, const std::vector<Step>& steps)
 {
+    for (const Step& step : steps)
+        CheckFilterCanTake(start, step);
     for (const Step& step : steps)
         if (step.kind == StepKind::RemoveExclusion && !start.filterOnNow)
             throw PlanRefused(L"\"" + step.change.record.description +

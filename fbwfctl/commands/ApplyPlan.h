@@ -30,6 +30,7 @@ struct Step {
 // The machine as apply finds it.
 struct StartState {
     bool filterOnNow = false; // in the current session
+    FilterKind kind = FilterKind::Fbwf;
     SessionConfig next;
 };
 

@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "fbwfctl/commands/Arguments.h"
+#include "fbwfctl/model/FilterKind.h"
 #include "fbwfctl/output/Table.h"
 
 namespace fbwfctl {
@@ -119,12 +120,13 @@ CacheUse ReadCacheUse(FbwfApi& api)
     use.filterEnabled = current.filterEnabled;
     use.threshold = current.cacheThreshold;
     use.usage = api.GetCacheUsage();
+    use.directoryStructuresCounted = CountsDirectoryStructures(api.GetFilterKind());
     return use;
 }
 
 void WriteCacheUseMembers(Json& json, const CacheUse& use)
 {
-    json["directoryStructureBytes"] = use.usage.directoryStructure;
+    json["directoryStructureBytes"] = use.directoryStructuresCounted ? Json(use.usage.directoryStructure) : Json();
     json["fileDataBytes"] = use.usage.fileData;
     json["inUseBytes"] = use.InUse();
     json["cacheThresholdBytes"] = use.threshold;

@@ -15,6 +15,8 @@ struct CacheUse {
     bool filterEnabled = false; // in the current session
     CacheUsage usage;
     std::uint64_t threshold = 0; // bytes
+    // False under UWF, whose consumption has no directory-structure part.
+    bool directoryStructuresCounted = true;
 
     std::uint64_t InUse() const { return usage.directoryStructure + usage.fileData; }
     // Percent of the threshold; absent without a threshold.

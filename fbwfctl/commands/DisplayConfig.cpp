@@ -4,6 +4,7 @@
 
 #include "fbwfctl/binding/SessionReader.h"
 #include "fbwfctl/commands/Commands.h"
+#include "fbwfctl/model/FilterKind.h"
 #include "fbwfctl/model/FilterName.h"
 #include "fbwfctl/output/Json.h"
 #include "fbwfctl/output/Table.h"
@@ -87,18 +88,20 @@ private:
     bool unavailable = false;
 };
 
-void WriteText(TextSink& sink, const SessionConfig& current, const SessionConfig& next)
+void WriteText(TextSink& sink, FilterKind kind, const SessionConfig& current, const SessionConfig& next)
 {
+    sink.Write(L"Write filter: " + FilterKindTitle(kind) + L"\n\n");
     auto state = [](bool on, const wchar_t* yes, const wchar_t* no) { return std::wstring(on ? yes : no); };
     Table settings({{L"Setting"}, {L"Current session"}, {L"Next session"}});
     settings.AddRow({L"Filter", state(current.settings.filterEnabled, L"enabled", L"disabled"),
                      state(next.settings.filterEnabled, L"enabled", L"disabled")});
     settings.AddRow({L"Cache threshold", ThresholdText(current.settings.cacheThreshold),
                      ThresholdText(next.settings.cacheThreshold)});
-    settings.AddRow({L"Compression", state(current.settings.compression, L"on", L"off"),
-                     state(next.settings.compression, L"on", L"off")});
-    settings.AddRow({L"Pre-allocation", state(current.settings.preallocation, L"on", L"off"),
-                     state(next.settings.preallocation, L"on", L"off")});
+    // UWF has neither setting: "off" would claim a choice nobody can make.
+    const bool cacheOptions = HasCompressionAndPreallocation(kind);
+    auto option = [&](bool on) { return cacheOptions ? state(on, L"on", L"off") : std::wstring(L"n/a"); };
+    settings.AddRow({L"Compression", option(current.settings.compression), option(next.settings.compression)});
+    settings.AddRow({L"Pre-allocation", option(current.settings.preallocation), option(next.settings.preallocation)});
     WriteTable(sink, settings);
     sink.Write(L"\n");
 
@@ -132,12 +135,13 @@ Json VolumesJson(const SessionConfig& config, bool isProtected)
     return volumes;
 }
 
-Json SessionJson(const SessionConfig& config)
+Json SessionJson(FilterKind kind, const SessionConfig& config)
 {
+    const bool cacheOptions = HasCompressionAndPreallocation(kind);
     return {{"filterEnabled", config.settings.filterEnabled},
             {"cacheThresholdBytes", config.settings.cacheThreshold},
-            {"compression", config.settings.compression},
-            {"preallocation", config.settings.preallocation},
+            {"compression", cacheOptions ? Json(config.settings.compression) : Json()},
+            {"preallocation", cacheOptions ? Json(config.settings.preallocation) : Json()},
             {"volumes", VolumesJson(config, true)},
             // Volumes the session does not protect, with the exclusions the
             // write filter keeps for them.
@@ -166,13 +170,14 @@ void RunDisplayConfig(CommandContext& context)
     for (std::wstring& warning : SessionWarnings(next, L"the next session"))
         warnings.push_back(std::move(warning));
     if (!context.json) {
-        WriteText(context.output.out, current, next);
+        WriteText(context.output.out, api.GetFilterKind(), current, next);
         WriteWarnings(context.output.err, warnings);
         return;
     }
     context.output.out.Write(JsonText({{"ok", true},
-                                       {"current", SessionJson(current)},
-                                       {"next", SessionJson(next)},
+                                       {"filterKind", JsonString(FilterKindName(api.GetFilterKind()))},
+                                       {"current", SessionJson(api.GetFilterKind(), current)},
+                                       {"next", SessionJson(api.GetFilterKind(), next)},
                                        {"warnings", JsonStrings(warnings)}}));
 }
 

@@ -13,10 +13,12 @@
 #include "fbwfctl/commands/Commands.h"
 #include "fbwfctl/commands/VolumeArgument.h"
 #include "fbwfctl/model/Configuration.h"
+#include "fbwfctl/model/FilterKind.h"
 #include "fbwfctl/model/ToolError.h"
 #include "fbwfctl/output/Json.h"
 #include "fbwfctl/output/Progress.h"
 #include "fbwfctl/output/Table.h"
+#include "fbwfctl/output/Wrapped.h"
 #include "kx/orka/osdep/NoCaseOrder.h"
 
 namespace fbwfctl {
@@ -46,7 +48,7 @@ using ReadOnlyFiles = std::set<std::pair<std::wstring, std::wstring>>;
 
 std::optional<ReadOnlyFiles> ReadOnlyMarks(Simulator& simulator)
 {
-    if (!simulator.Available())
+    if (!simulator.Available() || simulator.Kind() != FilterKind::Fbwf)
         return std::nullopt;
     ReadOnlyFiles marked;
     for (const ReadOnlyFile& file : simulator.ReadOnlyFiles())
@@ -142,7 +144,8 @@ std::wstring MemoryText(const CacheUse& use, bool simulated)
 {
     Table memory({{L"Cache memory in use"}, {L"Bytes", Align::Right}});
     memory.AddRow({L"File data", GroupedNumber(use.usage.fileData)});
-    memory.AddRow({L"Directory structures", GroupedNumber(use.usage.directoryStructure)});
+    memory.AddRow({L"Directory structures",
+                   use.directoryStructuresCounted ? GroupedNumber(use.usage.directoryStructure) : L"n/a"});
     memory.AddRow({L"In all", GroupedNumber(use.InUse())});
     std::wstring text = memory.RenderHeader() + memory.RenderRow(0) + memory.RenderRow(1) + memory.RenderRow(2);
     if (!use.filterEnabled)
@@ -164,7 +167,7 @@ void WriteText(CommandContext& context, const CacheUse& use, const Listing& list
 {
     const std::vector<ListedFile>& files = listing.files;
     TextSink& out = context.output.out;
-    out.Write(MemoryText(use, context.simulator->Available()));
+    out.Write(MemoryText(use, context.simulator->Available() && context.simulator->Kind() == FilterKind::Fbwf));
     if (files.empty()) {
         out.Write(chosen ? L"The overlay cache holds no files on " + chosen->Shown() + L".\n"
                          : L"The overlay cache holds no files.\n");
@@ -200,7 +203,8 @@ void WriteText(CommandContext& context, const CacheUse& use, const Listing& list
               GroupedNumber(total) + L" bytes in all.\n");
 }
 
-void WriteJson(CommandContext& context, const CacheUse& use, const Listing& listing, Progress& progress)
+void WriteJson(CommandContext& context, const CacheUse& use, const Listing& listing, const std::wstring& caveat,
+               Progress& progress)
 {
     const std::vector<ListedFile>& files = listing.files;
     Json memoryUsage = Json::object();
@@ -222,7 +226,8 @@ void WriteJson(CommandContext& context, const CacheUse& use, const Listing& list
                            {"filterEnabled", use.filterEnabled},
                            {"memoryUsage", std::move(memoryUsage)},
                            {"fileCount", files.size()},
-                           {"files", std::move(list)}};
+                           {"files", std::move(list)},
+                           {"caveat", caveat.empty() ? Json() : JsonString(caveat)}};
     progress.Clear();
     context.output.out.Write(JsonText(document));
 }
@@ -250,10 +255,14 @@ void RunOverlayDetail(CommandContext& context)
     const Listing listed = Listed(files, readOnly, map, chosen);
     // Counting rows only helps when the rows themselves are not on screen.
     Progress writing(err, err.IsConsole() && !context.output.out.IsConsole());
-    if (context.json)
-        WriteJson(context, use, listed, writing);
-    else
-        WriteText(context, use, listed, chosen, writing);
+    const std::wstring caveat = OverlayListCaveat(context.api->GetFilterKind());
+    if (context.json) {
+        WriteJson(context, use, listed, caveat, writing);
+        return;
+    }
+    WriteText(context, use, listed, chosen, writing);
+    if (!caveat.empty())
+        context.output.out.Write(L"\n" + Wrapped(caveat));
 }
 
 } // namespace fbwfctl

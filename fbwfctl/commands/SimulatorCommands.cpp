@@ -8,6 +8,7 @@
 #include "fbwfctl/binding/VolumeIdentity.h"
 #include "fbwfctl/commands/Arguments.h"
 #include "fbwfctl/commands/Commands.h"
+#include "fbwfctl/commands/UwfSimFail.h"
 #include "fbwfctl/input/CacheList.h"
 #include "fbwfctl/output/Json.h"
 #include "fbwfctl/output/Table.h"
@@ -90,6 +91,11 @@ void RunSimState(CommandContext& context)
             marks)));
         return;
     }
+    if (context.simulator->Kind() == FilterKind::Uwf) {
+        context.output.out.Write(L"The simulated Unified Write Filter keeps its state in " + path +
+                                 L"\nSet UWFSIM_STATE to the path of a file to keep another machine there.\n");
+        return;
+    }
     context.output.out.Write(
         L"The simulated machine keeps its state in " + path +
         L"\nSet FBWFSIM_STATE to the path of a file to keep another machine there.\n" +
@@ -163,6 +169,8 @@ void RunSimReadOnly(CommandContext& context)
 
 void RunSimFail(CommandContext& context)
 {
+    if (context.simulator->Kind() == FilterKind::Uwf)
+        return RunSimFailUwf(context);
     const std::wstring& function = context.arguments[0];
     const std::uint32_t code = NumberArgument(context, 1, L"CODE", 0xFFFFFFFFu);
     if (code == 0)

@@ -9,6 +9,7 @@
 #include "fbwfctl/binding/LoadedModule.h"
 #include "fbwfctl/binding/ToolRuntime.h"
 #include "fbwfctl/commands/Commands.h"
+#include "fbwfctl/model/FilterKind.h"
 #include "fbwfctl/output/Json.h"
 #include "hostclient/HostRuntime.h"
 #include "kxfbwfapi.h"
@@ -72,13 +73,27 @@ Found DescribeRuntime(std::optional<hostclient::HostRuntime>& runtime)
     return Describe(runtime->Module());
 }
 
+// The filter the library manages, asked as the other commands ask it; none
+// when the runtime or the library is missing, or no write filter answers.
+std::optional<FilterKind> KindOf(const std::optional<hostclient::HostRuntime>& runtime, const LoadedModule& library)
+{
+    if (!runtime || !library)
+        return std::nullopt;
+    try {
+        FbwfApi api(*runtime);
+        return api.GetFilterKind();
+    } catch (const ToolError&) {
+        return std::nullopt;
+    }
+}
+
 std::wstring VersionOf(const Found& module)
 {
     return module.version.empty() ? L"(no version information)" : module.version;
 }
 
 void WriteText(TextSink& out, const std::wstring& folder, const Found& runtime, const Found& library,
-               const Found& writeFilter, bool simulator)
+               const Found& writeFilter, bool simulator, std::optional<FilterKind> kind)
 {
     std::wstring text = L"fbwfctl " KXFBWFAPI_VERSION_STRING "\n";
     const std::wstring name = ToolRuntimeName();
@@ -89,7 +104,10 @@ void WriteText(TextSink& out, const std::wstring& folder, const Found& runtime, 
         return;
     }
     text += L"kxfbwfapi.dll " + library.version + L"\n  " + library.path + L"\n";
-    if (!writeFilter.loaded)
+    text += L"write filter: " + (kind ? FilterKindTitle(*kind) : std::wstring(L"none answers")) + L"\n";
+    if (!writeFilter.loaded && kind == FilterKind::Uwf)
+        text += L"fbwflib.dll: not present; UWF is managed through WMI\n";
+    else if (!writeFilter.loaded)
         text += L"fbwflib.dll: not found (\"fbwfctl displayconfig\" says where kxfbwfapi.dll looked)\n";
     else if (simulator)
         text += L"fbwflib.dll: the stand-in write-filter simulator\n  " + writeFilter.path + L"\n";
@@ -121,17 +139,20 @@ void RunVersion(CommandContext& context)
     std::optional<hostclient::HostRuntime> loadedRuntime;
     const Found runtime = DescribeRuntime(loadedRuntime);
     const Found kxfbwfapi = Describe(library.Get());
+    const std::optional<FilterKind> kind = KindOf(loadedRuntime, library);
     const Found fbwflib = Describe(library ? GetModuleHandleW(L"fbwflib.dll") : nullptr);
     const bool simulator = fbwflib.loaded && Simulator().Available();
     if (!context.json) {
-        WriteText(context.output.out, folder, runtime, kxfbwfapi, fbwflib, simulator);
+        WriteText(context.output.out, folder, runtime, kxfbwfapi, fbwflib, simulator, kind);
         return;
     }
     context.output.out.Write(JsonText({{"ok", true},
                                        {"fbwfctl", {{"version", KXFBWFAPI_VERSION_STRING}}},
                                        {"hostRuntime", ModuleJson(runtime)},
                                        {"kxfbwfapi", ModuleJson(kxfbwfapi)},
-                                       {"fbwflib", ModuleJson(fbwflib, simulator)}}));
+                                       {"fbwflib", ModuleJson(fbwflib, simulator)},
+                                       // null when no write filter answers
+                                       {"filterKind", kind ? JsonString(FilterKindName(*kind)) : Json()}}));
 }
 
 } // namespace fbwfctl

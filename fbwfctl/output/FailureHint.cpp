@@ -109,6 +109,23 @@ std::wstring ArgumentHint(const std::wstring& exportName)
            L"\\Data\\report.txt.";
 }
 
+// What the Unified Write Filter cannot do, and what to do instead.
+std::wstring NotSupportedHint(const std::wstring& exportName)
+{
+    if (exportName == L"kx_fbwf_restoreFile")
+        return L"The Unified Write Filter cannot restore a single file: its overlay empties at the next restart, "
+               L"which discards every change that was not committed.";
+    return L"The Unified Write Filter has no such setting; switching it off is all it takes.";
+}
+
+std::wstring InvalidOperationHint(const std::wstring& exportName)
+{
+    if (exportName != L"kx_fbwf_setCacheSizeLimit")
+        return {};
+    return L"The Unified Write Filter changes its overlay's maximum size only while it is off in the current "
+           L"session: disable it, restart, set the threshold, then enable it again.";
+}
+
 } // namespace
 
 bool IsMissingWriteFilter(const ApiFailure& failure)
@@ -124,6 +141,8 @@ std::wstring HintFor(const ApiFailure& failure)
     case KX_FBWF_NOT_ENABLED: return NotEnabledHint(failure.ExportName());
     case KX_FBWF_FILE_NOT_IN_CACHE: return failure.ExportName() == L"kx_fbwf_restoreFile" ? L"" : kAccessDeniedHint;
     case KX_FBWF_INVALID_ARGUMENT: return ArgumentHint(failure.ExportName());
+    case KX_FBWF_NOT_SUPPORTED: return NotSupportedHint(failure.ExportName());
+    case KX_FBWF_INVALID_OPERATION: return InvalidOperationHint(failure.ExportName());
     }
     return {};
 }

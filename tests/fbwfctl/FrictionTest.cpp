@@ -52,7 +52,9 @@ TEST_CASE("--warn and --critical take a percent sign")
     Succeeds({L"enable"});
     Succeeds({L"addvolume", L"C:"});
     Succeeds({L"sim", L"restart"});
-    Succeeds({L"sim", L"cache", L"C:", L"\\a.txt", L"20000000"});
+    // Over 20% of the threshold, under 90%: FBWF's stand-in has 64 MB, UWF's
+    // 1,024 MB.
+    Succeeds({L"sim", L"cache", L"C:", L"\\a.txt", fbwfctltest::UnderUwf() ? L"300000000" : L"20000000"});
     CHECK(RunFbwfctl({L"watch", L"--once", L"--warn", L"20%", L"--critical=90%"}).exitCode == 4);
     CHECK(RunFbwfctl({L"watch", L"--once", L"--warn", L"20%%"}).exitCode == 2);
 }

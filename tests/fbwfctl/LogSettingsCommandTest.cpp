@@ -87,6 +87,7 @@ TEST_CASE("logsettings shows the settings as the library takes them")
 
 TEST_CASE("logsettings changes what the library's next report does")
 {
+    FBWF_ONLY("the report comes from a failure planned for FbwfEnableFilter, a function of FBWF's stand-in");
     fbwfctltest::SimulatedMachine machine;
     testsupport::WipeSettings();
     const testsupport::ScratchDirectory scratch;

@@ -78,7 +78,7 @@ ToolRun RunProgram(const wchar_t* name, const std::vector<std::wstring>& words, 
 
 SimulatedMachine::SimulatedMachine()
     : statePath(folder.File(L"state.txt")), journalPath(folder.File(L"apply-journal.json")),
-      journal(L"FBWFCTL_JOURNAL", journalPath.c_str())
+      journal(L"FBWFCTL_JOURNAL", journalPath.c_str()), uwfState(L"UWFSIM_STATE", folder.File(L"uwf-state.txt").c_str())
 {
     wchar_t value[1024];
     const DWORD length = GetEnvironmentVariableW(L"FBWFSIM_STATE", value, 1024);
@@ -90,6 +90,13 @@ SimulatedMachine::SimulatedMachine()
 SimulatedMachine::~SimulatedMachine()
 {
     SetEnvironmentVariableW(L"FBWFSIM_STATE", previous.empty() ? nullptr : previous.c_str());
+}
+
+bool UnderUwf()
+{
+    wchar_t value[8] = {};
+    const DWORD length = GetEnvironmentVariableW(L"KX_FILTER", value, 8);
+    return length > 0 && length < 8 && _wcsicmp(value, L"uwf") == 0;
 }
 
 std::string Utf8(const std::wstring& text)

@@ -31,9 +31,10 @@ ToolRun RunProgram(const wchar_t* program, const std::vector<std::wstring>& word
 ToolRun RunFbwfctl(const std::vector<std::wstring>& words, const std::wstring& folder = testsupport::ProgramDirectory(),
                    const std::wstring& currentFolder = {});
 
-// A fresh simulated machine for the scope's life: FBWFSIM_STATE points at a
-// file in a scratch folder, and so does FBWFCTL_JOURNAL, apply's journal;
-// the children started meanwhile inherit both.
+// A fresh simulated machine for the scope's life: FBWFSIM_STATE and
+// UWFSIM_STATE (whichever write filter the library finds) point at files in
+// a scratch folder, and so does FBWFCTL_JOURNAL, apply's journal; the
+// children started meanwhile inherit them.
 class SimulatedMachine {
 public:
     SimulatedMachine();
@@ -51,6 +52,7 @@ private:
     std::wstring previous;
     std::wstring journalPath;
     testsupport::ScopedEnvironment journal;
+    testsupport::ScopedEnvironment uwfState;
 };
 
 std::string Utf8(const std::wstring& text);
@@ -68,4 +70,18 @@ std::vector<std::string> Descriptions(const JsonValue& records);
 // Runs fbwfctl.exe with words that must succeed (the test stops otherwise).
 ToolRun Succeeds(const std::vector<std::wstring>& words);
 
+// Whether this run's programs meet the simulated Unified Write Filter
+// (KX_FILTER=uwf, see tools/wine-env.sh) rather than FBWF's stand-in.
+bool UnderUwf();
+
 } // namespace fbwfctltest
+
+// Ends a case that is about the File-Based Write Filter alone when the run
+// meets UWF, saying why.
+#define FBWF_ONLY(reason)                                                                                              \
+    do {                                                                                                               \
+        if (fbwfctltest::UnderUwf()) {                                                                                 \
+            MESSAGE("skipped under UWF: " reason);                                                                     \
+            return;                                                                                                    \
+        }                                                                                                              \
+    } while (false)

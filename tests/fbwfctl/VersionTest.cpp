@@ -41,14 +41,18 @@ TEST_CASE("--version shows the tool's version and the libraries' it runs with, a
         CHECK(run.exitCode == 0);
         CHECK(run.out.rfind("fbwfctl " + version + "\n", 0) == 0);
         CHECK(Contains(run.out, "kxfbwfapi.dll " + version + ".0\n"));
-        CHECK(Contains(run.out, "fbwflib.dll: the stand-in write-filter simulator"));
+        CHECK(Contains(run.out, fbwfctltest::UnderUwf() ? "fbwflib.dll: not present; UWF is managed through WMI"
+                                                        : "fbwflib.dll: the stand-in write-filter simulator"));
     }
 
     const JsonValue document = RunFbwfctl({L"--version", L"--json"}).Json();
     CHECK(document["fbwfctl"]["version"].get<std::string>() == version);
     CHECK(document["kxfbwfapi"]["version"].get<std::string>() == version + ".0");
     CHECK(Contains(document["kxfbwfapi"]["path"].get<std::string>(), "kxfbwfapi.dll"));
-    CHECK(document["fbwflib"]["simulator"].get<bool>());
+    if (fbwfctltest::UnderUwf())
+        CHECK(document["fbwflib"].is_null());
+    else
+        CHECK(document["fbwflib"]["simulator"].get<bool>());
 
     // A module that is not there is named as missing; the tool still answers.
     const testsupport::ProgramFolder folder{L"fbwfctl.exe"};

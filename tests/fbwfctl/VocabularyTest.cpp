@@ -60,8 +60,9 @@ TEST_CASE("every --json output has the envelope and names that carry their units
     testsupport::WriteFileBytes(document, Succeeds({L"export"}).out);
     const std::wstring list = folder.File(L"list.txt");
     // a.txt read-only: the list's restore is refused; missing.txt is done
-    // already.
-    Succeeds({L"sim", L"readonly", L"C:", L"\\Data\\a.txt"});
+    // already. UWF refuses every restore, and its stand-in marks nothing.
+    if (!fbwfctltest::UnderUwf())
+        Succeeds({L"sim", L"readonly", L"C:", L"\\Data\\a.txt"});
     testsupport::WriteFileBytes(list, "C:\t\\Data\\a.txt\nC:\t\\Data\\missing.txt\n");
     const std::wstring changed = folder.File(L"changed.json");
     testsupport::WriteFileBytes(changed, R"({"configurationFormat": 1, "cacheThresholdMB": 128,
@@ -71,6 +72,8 @@ TEST_CASE("every --json output has the envelope and names that carry their units
         std::vector<std::wstring> words;
         bool ok;
     };
+    // UWF changes its maximum size only while it is off now, and it is on.
+    const bool thresholdTaken = !fbwfctltest::UnderUwf();
     const Case cases[] = {
         {{L"displayconfig"}, true},
         {{L"overlaydetail"}, true},
@@ -79,7 +82,7 @@ TEST_CASE("every --json output has the envelope and names that carry their units
         {{L"--version"}, true},
         {{L"help"}, true},
         {{L"sim", L"state"}, true},
-        {{L"setthreshold", L"64"}, true},
+        {{L"setthreshold", L"64"}, thresholdTaken},
         {{L"addexclusion", L"C:", L"Logs"}, false},
         {{L"enabel"}, false},
         {{L"setthreshold", L"3"}, false},
@@ -90,7 +93,7 @@ TEST_CASE("every --json output has the envelope and names that carry their units
         {{L"log", folder.File(L"none.html")}, true}, // no log yet: no rows
         {{L"log", changed}, false},                  // not a log
         {{L"logsettings"}, true},
-        {{L"apply", changed, L"--dry-run"}, true},
+        {{L"apply", changed, L"--dry-run"}, thresholdTaken},
     };
     for (const Case& c : cases) {
         std::vector<std::wstring> words = c.words;

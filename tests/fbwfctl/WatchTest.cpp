@@ -30,7 +30,8 @@ TEST_CASE("watch --once: exit codes 0, 4 and 5 for the normal, warning and criti
         {14000000, {}, 4, "warning"},  // 83%: the default warning level is 80%
         {15500000, {}, 5, "critical"}, // 92%: the default critical level is 90%
         {15500000, {L"--warn", L"95", L"--critical=99"}, 0, "normal"},
-        {200000, {L"--warn", L"1", L"--critical", L"2"}, 4, "warning"},
+        // 1.2%, or 6.25% where UWF counts the overlay in whole megabytes.
+        {200000, {L"--warn", L"1", L"--critical", L"10"}, 4, "warning"},
         {200000, {L"--warn", L"1", L"--critical", L"1"}, 5, "critical"},
     };
     for (const Case& c : cases) {
@@ -70,7 +71,7 @@ TEST_CASE("watch writes one line per interval, as text or as JSON lines")
     CHECK(text.exitCode == 0);
     // A line that says what is watched, then the two samples.
     CHECK(std::count(text.out.begin(), text.out.end(), '\n') == 3);
-    CHECK(Contains(text.out, "of 64 MB"));
+    CHECK(Contains(text.out, fbwfctltest::UnderUwf() ? "of 1,024 MB" : "of 64 MB")); // the stand-ins' defaults
 
     const ToolRun json = RunFbwfctl({L"watch", L"--interval=1", L"--count=2", L"--json"});
     CHECK(json.exitCode == 0);

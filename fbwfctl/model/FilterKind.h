@@ -1,0 +1,28 @@
+#pragma once
+// Which write filter the library manages: the File-Based Write Filter through
+// fbwflib.dll, or the Unified Write Filter through WMI. Some settings and
+// commands exist on one of them only.
+#include <string>
+
+namespace fbwfctl {
+
+enum class FilterKind { Fbwf, Uwf };
+
+// "FBWF" or "UWF", as the library and the JSON output name it.
+std::wstring FilterKindName(FilterKind kind);
+// The filter's full name, for people.
+std::wstring FilterKindTitle(FilterKind kind);
+
+// What UWF lacks of FBWF: its overlay is neither compressed nor
+// pre-allocated, it counts no directory structures apart, it cannot restore
+// a file, and it changes its maximum size only while it is off now.
+bool HasCompressionAndPreallocation(FilterKind kind);
+bool CountsDirectoryStructures(FilterKind kind);
+bool RestoresFiles(FilterKind kind);
+bool SetsThresholdWhileOn(FilterKind kind);
+
+// What a reader of the overlay's file list must know of it; empty when
+// nothing. UWF's list is Microsoft's diagnostic, not a full account.
+std::wstring OverlayListCaveat(FilterKind kind);
+
+} // namespace fbwfctl
