@@ -38,6 +38,7 @@
 #include "bench/support/BenchSupport.h"
 #include "hostclient/HostRuntime.h"
 #include "hostclient/HostString.h"
+#include "kx/strata/util/FbwfFunctions.h"
 #include "standins/fbwflib/FbwfSimControl.h"
 
 namespace {
@@ -115,31 +116,7 @@ std::int32_t FloorRestoreFile(KxHostString volume, KxHostString path, KxHostStri
 // What the library's binding looks up on its first use.
 void FloorBind()
 {
-    static const char* const names[] = {"FbwfEnableFilter",
-                                        "FbwfDisableFilter",
-                                        "FbwfProtectVolume",
-                                        "FbwfUnprotectVolume",
-                                        "FbwfSetCacheThreshold",
-                                        "FbwfGetVolumeList",
-                                        "FbwfIsFilterEnabled",
-                                        "FbwfIsVolumeProtected",
-                                        "FbwfGetMemoryUsage",
-                                        "FbwfFindClose",
-                                        "FbwfFindNext",
-                                        "FbwfFindFirst",
-                                        "FbwfEnableCompression",
-                                        "FbwfDisableCompression",
-                                        "FbwfIsCompressionEnabled",
-                                        "FbwfEnableCachePreAllocation",
-                                        "FbwfDisableCachePreAllocation",
-                                        "FbwfIsCachePreAllocationEnabled",
-                                        "FbwfAddExclusion",
-                                        "FbwfRemoveExclusion",
-                                        "FbwfGetExclusionList",
-                                        "FbwfCommitFile",
-                                        "FbwfRestoreFile",
-                                        "FbwfCacheThresholdNotification"};
-    for (const char* name : names)
+    for (const char* name : kx::strata::util::kFbwfFunctionNames)
         if (!GetProcAddress(Api().filter, name))
             bench::Fail(name);
 }

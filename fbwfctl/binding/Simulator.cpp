@@ -69,7 +69,7 @@ Simulator::Simulator(FilterKind kind) : kind(kind)
     getStatePath = reinterpret_cast<decltype(getStatePath)>(find("FbwfSim_GetStatePath"));
     resetMachine = reinterpret_cast<decltype(resetMachine)>(find("FbwfSim_ResetMachine"));
     restart = reinterpret_cast<decltype(restart)>(find("FbwfSim_Restart"));
-    writeFile = reinterpret_cast<decltype(writeFile)>(find("FbwfSim_WriteFile"));
+    writeItem = reinterpret_cast<decltype(writeItem)>(find("FbwfSim_WriteItem"));
     cacheFiles = reinterpret_cast<decltype(cacheFiles)>(find("FbwfSim_CacheFiles"));
     setReadOnly = reinterpret_cast<decltype(setReadOnly)>(find("FbwfSim_SetReadOnly"));
     failCalls = reinterpret_cast<decltype(failCalls)>(find("FbwfSim_FailCalls"));
@@ -78,8 +78,10 @@ Simulator::Simulator(FilterKind kind) : kind(kind)
     setVolumeNameForm = reinterpret_cast<decltype(setVolumeNameForm)>(find("FbwfSim_SetVolumeNameForm"));
     getReadOnlyFiles = reinterpret_cast<decltype(getReadOnlyFiles)>(find("FbwfSim_GetReadOnlyFiles"));
     getReadOnlyVolumes = reinterpret_cast<decltype(getReadOnlyVolumes)>(find("FbwfSim_GetReadOnlyVolumes"));
-    if (!getStatePath || !resetMachine || !restart || !writeFile || !cacheFiles || !setReadOnly || !setVolumeReadOnly ||
-        !getVolumeNameForm || !setVolumeNameForm || !failCalls || !getReadOnlyFiles || !getReadOnlyVolumes)
+    getCachedFolders = reinterpret_cast<decltype(getCachedFolders)>(find("FbwfSim_GetCachedFolders"));
+    if (!getStatePath || !resetMachine || !restart || !writeItem || !cacheFiles || !setReadOnly || !setVolumeReadOnly ||
+        !getVolumeNameForm || !setVolumeNameForm || !failCalls || !getReadOnlyFiles || !getReadOnlyVolumes ||
+        !getCachedFolders)
         reason = L"the loaded fbwflib.dll is a real write filter, not the simulator.";
 }
 
@@ -129,7 +131,7 @@ void Simulator::Restart()
 }
 
 bool Simulator::WriteFile(const std::wstring& volume, const std::wstring& path, std::uint32_t size,
-                          std::uint32_t openHandles)
+                          std::uint32_t openHandles, std::uint32_t kind)
 {
     RequireAvailable();
     if (uwf) {
@@ -139,7 +141,7 @@ bool Simulator::WriteFile(const std::wstring& volume, const std::wstring& path, 
         return false;
     }
     std::uint32_t where = FBWFSIM_WRITTEN_TO_CACHE;
-    Check(L"FbwfSim_WriteFile", writeFile(volume.c_str(), path.c_str(), size, openHandles, &where));
+    Check(L"FbwfSim_WriteItem", writeItem(volume.c_str(), path.c_str(), size, openHandles, kind, &where));
     return where == FBWFSIM_WRITTEN_THROUGH;
 }
 
@@ -202,6 +204,16 @@ std::vector<ReadOnlyFile> Simulator::ReadOnlyFiles()
     for (std::size_t i = 0; i + 1 < names.size(); i += 2)
         files.push_back({names[i], names[i + 1]});
     return files;
+}
+
+std::vector<CachedFolder> Simulator::CachedFolders()
+{
+    RequireAvailable();
+    const std::vector<std::wstring> names = FetchNames(L"FbwfSim_GetCachedFolders", getCachedFolders);
+    std::vector<CachedFolder> folders;
+    for (std::size_t i = 0; i + 1 < names.size(); i += 2)
+        folders.push_back({names[i], names[i + 1]});
+    return folders;
 }
 
 std::vector<std::wstring> Simulator::ReadOnlyVolumes()

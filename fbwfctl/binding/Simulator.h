@@ -26,10 +26,13 @@ struct FileToCache {
 };
 
 // A cached file marked read-only, its volume named as the simulator answers.
-struct ReadOnlyFile {
+// A path in the overlay cache and the write filter's name of its volume.
+struct CachedPath {
     std::wstring volume;
     std::wstring path;
 };
+using ReadOnlyFile = CachedPath;
+using CachedFolder = CachedPath;
 
 class Simulator {
 public:
@@ -47,7 +50,10 @@ public:
     void Restart();
     // A program writes a file: true when it went through to the volume,
     // below an exclusion, rather than into the cache.
-    bool WriteFile(const std::wstring& volume, const std::wstring& path, std::uint32_t size, std::uint32_t openHandles);
+    // `kind` is what the program wrote (FBWFSIM_CHANGED_FILE, _NEW_FILE or
+    // _NEW_FOLDER).
+    bool WriteFile(const std::wstring& volume, const std::wstring& path, std::uint32_t size, std::uint32_t openHandles,
+                   std::uint32_t kind = FBWFSIM_CHANGED_FILE);
     // All files with one update of the simulated machine, or none: a refusal
     // names the line of the file refused.
     void CacheFiles(const std::vector<FileToCache>& files);
@@ -62,6 +68,9 @@ public:
     // and the volumes whose media are read-only.
     std::vector<ReadOnlyFile> ReadOnlyFiles();
     std::vector<std::wstring> ReadOnlyVolumes();
+    // The folders in the overlay cache, by the write filter's volume name
+    // and the path.
+    std::vector<CachedFolder> CachedFolders();
     // Whether the machine names volumes by drive letter in its answers,
     // rather than by device name as a real write filter does.
     bool AnswersLetters();
@@ -85,7 +94,7 @@ private:
     decltype(&FbwfSim_GetStatePath) getStatePath = nullptr;
     decltype(&FbwfSim_ResetMachine) resetMachine = nullptr;
     decltype(&FbwfSim_Restart) restart = nullptr;
-    decltype(&FbwfSim_WriteFile) writeFile = nullptr;
+    decltype(&FbwfSim_WriteItem) writeItem = nullptr;
     decltype(&FbwfSim_CacheFiles) cacheFiles = nullptr;
     decltype(&FbwfSim_SetReadOnly) setReadOnly = nullptr;
     decltype(&FbwfSim_FailCalls) failCalls = nullptr;
@@ -94,6 +103,7 @@ private:
     decltype(&FbwfSim_SetVolumeNameForm) setVolumeNameForm = nullptr;
     decltype(&FbwfSim_GetReadOnlyFiles) getReadOnlyFiles = nullptr;
     decltype(&FbwfSim_GetReadOnlyVolumes) getReadOnlyVolumes = nullptr;
+    decltype(&FbwfSim_GetCachedFolders) getCachedFolders = nullptr;
 };
 
 } // namespace fbwfctl

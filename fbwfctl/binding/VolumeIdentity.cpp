@@ -2,8 +2,7 @@
 
 #include <windows.h>
 
-#include <cwctype>
-
+#include "common/VolumeNames.h"
 #include "fbwfctl/model/FilterName.h"
 #include "kx/orka/osdep/UniqueHandle.h"
 
@@ -17,65 +16,10 @@ struct VolumeSearchTraits : kx::orka::osdep::NullIsInvalid<HANDLE> {
 };
 using VolumeSearch = kx::orka::osdep::UniqueHandle<VolumeSearchTraits>;
 
-const std::wstring kDevicePrefix = L"\\Device\\";
-const std::wstring kGuidPrefix = L"\\\\?\\Volume{";
-
-// The first name a DOS device name maps to; empty when it maps to none.
-std::wstring DosDeviceTarget(const std::wstring& name)
-{
-    std::wstring target(MAX_PATH, L'\0');
-    for (;;) {
-        if (QueryDosDeviceW(name.c_str(), &target[0], static_cast<DWORD>(target.size())) != 0)
-            return target.c_str();
-        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || target.size() >= 32768)
-            return {};
-        target.resize(target.size() * 4);
-    }
-}
-
-bool StartsWith(const std::wstring& name, const std::wstring& prefix)
-{
-    return name.size() >= prefix.size() && SameName(name.substr(0, prefix.size()), prefix);
-}
-
-bool IsDeviceName(const std::wstring& name)
-{
-    return name.size() > kDevicePrefix.size() && StartsWith(name, kDevicePrefix);
-}
-
-bool IsAsciiLetter(wchar_t c)
-{
-    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
-}
-
-// "C:", "c:" or "C:\" as "C:"; empty for any other name.
-std::wstring LetterName(const std::wstring& name)
-{
-    const bool rooted = name.size() == 3 && name[2] == L'\\';
-    if ((name.size() != 2 && !rooted) || name[1] != L':' || !IsAsciiLetter(name[0]))
-        return {};
-    const wchar_t letter = name[0] >= L'a' ? static_cast<wchar_t>(name[0] - (L'a' - L'A')) : name[0];
-    return {letter, L':'};
-}
-
-// "\\?\Volume{01234567-89ab-cdef-0123-456789abcdef}\", with or without its
-// last backslash, as the name of its DOS device, "Volume{...}"; empty for
-// any other name.
-std::wstring GuidDeviceName(const std::wstring& name)
-{
-    std::wstring rest = name;
-    if (!rest.empty() && rest.back() == L'\\')
-        rest.pop_back();
-    if (rest.size() != kGuidPrefix.size() + 37 || !StartsWith(rest, kGuidPrefix) || rest.back() != L'}')
-        return {};
-    for (std::size_t i = 0; i < 36; ++i) {
-        const wchar_t c = rest[kGuidPrefix.size() + i];
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? c != L'-' : !iswxdigit(c))
-            return {};
-    }
-    return rest.substr(4);
-}
+using kx::common::DosDeviceTarget;
+using kx::common::DriveLetterName;
+using kx::common::GuidDeviceName;
+using kx::common::IsDeviceName;
 
 } // namespace
 
@@ -135,7 +79,7 @@ std::optional<Volume> VolumeMap::Resolve(const std::wstring& name) const
 {
     if (HoldsNul(name))
         return std::nullopt;
-    const std::wstring letter = LetterName(name);
+    const std::wstring letter = DriveLetterName(name);
     if (!letter.empty())
         return FromLetter(letter);
     if (IsDeviceName(name))
@@ -151,7 +95,7 @@ Volume VolumeMap::Identify(const std::wstring& filterName) const
         if (IsDeviceName(filterName))
             volume->device = filterName;
         else
-            volume->letter = LetterName(filterName);
+            volume->letter = DriveLetterName(filterName);
     }
     volume->filterName = filterName;
     return *volume;

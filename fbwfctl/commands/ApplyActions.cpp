@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/Megabyte.h"
 #include "fbwfctl/model/FilterName.h"
 #include "fbwfctl/model/ToolError.h"
 #include "fbwfctl/output/Table.h"
@@ -10,7 +11,7 @@ namespace fbwfctl {
 
 namespace {
 
-constexpr std::uint64_t kMegabyte = 1024 * 1024;
+using kx::common::kMegabyte;
 
 const wchar_t* OnOff(bool on)
 {

@@ -11,10 +11,11 @@ const wchar_t* const kSimUsage = L"fbwfctl sim state|reset|restart|cache|readonl
 namespace {
 
 const OptionSpec kOptions[] = {
-    {L"--volume", L"VOLUME"},  {L"--interval", L"S"},        {L"--warn", L"LEVEL"},   {L"--critical", L"LEVEL"},
-    {L"--once", nullptr},      {L"--count", L"N"},           {L"--dry-run", nullptr}, {L"--session", L"current|next"},
-    {L"--since", L"TIME"},     {L"--times", L"N"},           {L"--wait", L"SECONDS"}, {L"--expect", L"FILE"},
-    {L"--exit-code", nullptr}, {L"--mode", L"none|box|log"}, {L"--rows", L"N"},
+    {L"--volume", L"VOLUME"},   {L"--interval", L"S"},        {L"--warn", L"LEVEL"},   {L"--critical", L"LEVEL"},
+    {L"--once", nullptr},       {L"--count", L"N"},           {L"--dry-run", nullptr}, {L"--session", L"current|next"},
+    {L"--since", L"TIME"},      {L"--times", L"N"},           {L"--wait", L"SECONDS"}, {L"--expect", L"FILE"},
+    {L"--exit-code", nullptr},  {L"--mode", L"none|box|log"}, {L"--rows", L"N"},       {L"--new-file", nullptr},
+    {L"--new-folder", nullptr},
 };
 
 // Other names of options, as monitoring plugins spell their levels.

@@ -183,9 +183,12 @@ const std::vector<CommandSpec>& AllCommands()
         {L"sim cache", L"VOLUME PATH SIZE [HANDLES]",
          L"Put a file of SIZE bytes into the cache.", G::Simulator, 3, 4, A::Unlocked,
          RunSimCache,
-         L"HANDLES is the number of open handles, 0 unless given. \"sim cache --from FILE\" caches every file of a "
-         L"list at once: UTF-8 text with one file a line, VOLUME, PATH, SIZE and optionally HANDLES separated "
-         L"by tabs."},
+         L"HANDLES is the number of open handles, 0 unless given. PATH is a file the volume underneath holds too, "
+         L"changed under protection; --new-file: a file created under protection, which the volume does not have "
+         L"and commit refuses; --new-folder: a folder created under protection (SIZE is what it takes in the "
+         L"cache). \"sim cache --from FILE\" caches every file of a list at once: UTF-8 text with one file a "
+         L"line, VOLUME, PATH, SIZE and optionally HANDLES separated by tabs.",
+         {L"--new-file", L"--new-folder"}},
         {L"sim cache --from", L"FILE", L"Put the files FILE lists into the cache at once.",
          G::Simulator, 1, 1, A::Unlocked, RunSimCacheFrom,
          L"FILE is UTF-8 text with one file a line: VOLUME, PATH, SIZE and, if any, HANDLES separated by tabs, "

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/Megabyte.h"
 #include "fbwfctl/binding/AnsiText.h"
 #include "fbwfctl/binding/Simulator.h"
 #include "fbwfctl/binding/ToolRuntime.h"
@@ -151,7 +152,7 @@ std::optional<MachineLock> LockFor(const CommandContext& context)
     throw SimulatorFailure(function, ERROR_FILE_CORRUPT,
                            L"the simulated machine's state file " + simulator.StatePath() +
                                L" is damaged or larger than " +
-                               std::to_wstring(FBWFSIM_STATE_LIMIT_BYTES / (1024 * 1024)) +
+                               std::to_wstring(FBWFSIM_STATE_LIMIT_BYTES / kx::common::kMegabyte) +
                                L" MB, so the simulator answers every call with 1392 (ERROR_FILE_CORRUPT); "
                                L"\"fbwfctl sim reset\" starts afresh with a fresh machine");
 }

@@ -2,6 +2,7 @@
 // configuration, they take effect when the machine next starts.
 #include <cstdint>
 
+#include "common/Megabyte.h"
 #include "fbwfctl/commands/Arguments.h"
 #include "fbwfctl/commands/Commands.h"
 
@@ -53,7 +54,7 @@ void RunSetThreshold(CommandContext& context)
     const std::uint32_t megabytes = NumberArgument(context, 0, L"MB", 65535);
     const Json change = NextSetting("cacheThresholdMB", megabytes);
     const std::wstring limit = std::to_wstring(megabytes) + L" MB in the next session.";
-    if (Next(context).cacheThreshold == std::uint64_t{megabytes} * 1024 * 1024)
+    if (Next(context).cacheThreshold == std::uint64_t{megabytes} * kx::common::kMegabyte)
         return ReportAlready(context, L"The overlay cache's size limit is already " + limit, change);
     context.api->SetCacheThreshold(static_cast<std::uint16_t>(megabytes));
     ReportDone(context, L"The overlay cache's size limit will be " + limit, change);

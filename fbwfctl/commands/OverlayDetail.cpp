@@ -1,5 +1,5 @@
 // overlaydetail: the overlay cache's memory use against its threshold, and
-// every file it holds, by volume and path.
+// every file and folder it holds, by volume and path.
 #include <windows.h>
 
 #include <algorithm>
@@ -34,12 +34,52 @@ std::wstring Count(std::size_t done, std::size_t total)
     return L"Writing file " + GroupedNumber(done) + L" of " + GroupedNumber(total) + L"...";
 }
 
+// What an entry of the overlay is. The write filter's cache record does not
+// say, so the tool asks the running system, whose view of a protected volume
+// is the overlay's: a folder created under protection is a folder there. An
+// entry the system does not show (deleted since, or on a volume without a
+// path to it) is of unknown kind rather than a guess.
+enum class EntryKind { File, Folder, Unknown };
+
 // A cached file and its volume, an index into the listing's volumes.
 struct ListedFile {
     std::size_t volume;
     const CachedFile* file;
     bool readOnly;
+    EntryKind kind;
 };
+
+using CachedFolders = std::set<std::pair<std::wstring, std::wstring>>;
+
+// The simulated write filter keeps its overlay in its state file, not on the
+// volume, so the system cannot show its folders: its own controls name them.
+std::optional<CachedFolders> SimulatedFolders(Simulator& simulator)
+{
+    if (!simulator.Available())
+        return std::nullopt;
+    CachedFolders folders;
+    for (const CachedFolder& folder : simulator.CachedFolders())
+        folders.emplace(folder.volume, folder.path);
+    return folders;
+}
+
+EntryKind KindOnVolume(const Volume& volume, const std::wstring& path)
+{
+    const std::wstring root = !volume.letter.empty()   ? volume.letter
+                              : !volume.device.empty() ? L"\\?\GLOBALROOT" + volume.device
+                                                       : std::wstring();
+    if (root.empty())
+        return EntryKind::Unknown;
+    const DWORD attributes = GetFileAttributesW((root + path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return EntryKind::Unknown;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Folder : EntryKind::File;
+}
+
+const wchar_t* KindName(EntryKind kind)
+{
+    return kind == EntryKind::Folder ? L"folder" : kind == EntryKind::File ? L"file" : L"";
+}
 
 // The files that restore would refuse as read-only, by the write filter's
 // volume name and the path. Only the simulator tells which they are: with a
@@ -118,7 +158,8 @@ std::string SortKey(std::size_t volume, const std::wstring& path)
 
 // By volume then path; only those of one volume when --volume names it.
 // Files of one key keep the order the library gave them.
-Listing Listed(const std::vector<CachedFile>& files, const std::optional<ReadOnlyFiles>& readOnly, const VolumeMap& map,
+Listing Listed(const std::vector<CachedFile>& files, const std::optional<ReadOnlyFiles>& readOnly,
+               const std::optional<CachedFolders>& simulatedFolders, const VolumeMap& map,
                const std::optional<Volume>& chosen)
 {
     Listing listing;
@@ -129,8 +170,12 @@ Listing Listed(const std::vector<CachedFile>& files, const std::optional<ReadOnl
     for (const CachedFile& file : files) {
         const std::size_t volume = index.at(file.volume);
         const bool marked = readOnly && !readOnly->empty() && readOnly->count({file.volume, file.path}) != 0;
-        if (!chosen || SameVolume(listing.volumes[volume], *chosen))
-            keyed.emplace_back(SortKey(volume, file.path), ListedFile{volume, &file, marked});
+        if (chosen && !SameVolume(listing.volumes[volume], *chosen))
+            continue;
+        const EntryKind kind = !simulatedFolders ? KindOnVolume(listing.volumes[volume], file.path)
+                               : simulatedFolders->count({file.volume, file.path}) != 0 ? EntryKind::Folder
+                                                                                        : EntryKind::File;
+        keyed.emplace_back(SortKey(volume, file.path), ListedFile{volume, &file, marked, kind});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     listing.files.reserve(keyed.size());
@@ -162,6 +207,27 @@ std::wstring MemoryText(const CacheUse& use, bool simulated)
                   L"file takes whole units of 4,096 bytes.\n\n";
 }
 
+struct EntryCounts {
+    std::size_t files = 0;
+    std::size_t folders = 0;
+    std::size_t unknown = 0;
+};
+
+EntryCounts CountEntries(const std::vector<ListedFile>& files)
+{
+    EntryCounts counts;
+    for (const ListedFile& listed : files)
+        ++(listed.kind == EntryKind::File     ? counts.files
+           : listed.kind == EntryKind::Folder ? counts.folders
+                                              : counts.unknown);
+    return counts;
+}
+
+std::wstring Counted(std::size_t count, const wchar_t* one, const wchar_t* many)
+{
+    return GroupedNumber(count) + L" " + (count == 1 ? one : many);
+}
+
 void WriteText(CommandContext& context, const CacheUse& use, const Listing& listing,
                const std::optional<Volume>& chosen, Progress& progress)
 {
@@ -174,15 +240,15 @@ void WriteText(CommandContext& context, const CacheUse& use, const Listing& list
         return;
     }
     std::vector<Column> columns{
-        {L"Volume"}, {L"File"}, {L"Size (bytes)", Align::Right}, {L"Open handles", Align::Right}};
+        {L"Volume"}, {L"File"}, {L"Kind"}, {L"Size (bytes)", Align::Right}, {L"Open handles", Align::Right}};
     if (listing.marksKnown)
         columns.push_back({L"Read-only"});
     Table table(columns);
     std::uint64_t total = 0;
     for (const ListedFile& listed : files) {
         const CachedFile& file = *listed.file;
-        std::vector<std::wstring> row{listing.volumes[listed.volume].Shown(), file.path, GroupedNumber(file.size),
-                                      GroupedNumber(file.openHandles)};
+        std::vector<std::wstring> row{listing.volumes[listed.volume].Shown(), file.path, KindName(listed.kind),
+                                      GroupedNumber(file.size), GroupedNumber(file.openHandles)};
         if (listing.marksKnown)
             row.push_back(listed.readOnly ? L"yes" : L"");
         table.AddRow(std::move(row));
@@ -199,24 +265,33 @@ void WriteText(CommandContext& context, const CacheUse& use, const Listing& list
     }
     out.Write(batch);
     progress.Clear();
-    out.Write(L"\n" + GroupedNumber(files.size()) + (files.size() == 1 ? L" file, " : L" files, ") +
-              GroupedNumber(total) + L" bytes in all.\n");
+    const EntryCounts counts = CountEntries(files);
+    // Folders and entries of unknown kind are named only when there are any.
+    std::wstring summary = Counted(counts.files, L"file", L"files") + L", ";
+    if (counts.folders > 0)
+        summary += Counted(counts.folders, L"folder", L"folders") + L", ";
+    if (counts.unknown > 0)
+        summary += Counted(counts.unknown, L"entry", L"entries") + L" of unknown kind, ";
+    out.Write(L"\n" + summary + GroupedNumber(total) + L" bytes in all.\n");
 }
 
 void WriteJson(CommandContext& context, const CacheUse& use, const Listing& listing, const std::wstring& caveat,
                Progress& progress)
 {
     const std::vector<ListedFile>& files = listing.files;
+    const EntryCounts counts = CountEntries(files);
     Json memoryUsage = Json::object();
     WriteCacheUseMembers(memoryUsage, use);
     Json list = Json::array();
     for (std::size_t i = 0; i < files.size(); ++i) {
         const CachedFile& file = *files[i].file;
-        list.push_back({{"volume", JsonString(listing.volumes[files[i].volume].Shown())},
-                        {"filterName", JsonString(file.volume)},
-                        {"path", JsonString(file.path)},
-                        {"sizeBytes", file.size},
-                        {"openHandles", file.openHandles}});
+        list.push_back(
+            {{"volume", JsonString(listing.volumes[files[i].volume].Shown())},
+             {"filterName", JsonString(file.volume)},
+             {"path", JsonString(file.path)},
+             {"kind", files[i].kind == EntryKind::Unknown ? Json(nullptr) : Json(JsonString(KindName(files[i].kind)))},
+             {"sizeBytes", file.size},
+             {"openHandles", file.openHandles}});
         if (listing.marksKnown)
             list.back()["readOnly"] = files[i].readOnly;
         if ((i + 1) % kRowsPerBatch == 0)
@@ -225,7 +300,9 @@ void WriteJson(CommandContext& context, const CacheUse& use, const Listing& list
     const Json document = {{"ok", true},
                            {"filterEnabled", use.filterEnabled},
                            {"memoryUsage", std::move(memoryUsage)},
-                           {"fileCount", files.size()},
+                           {"fileCount", counts.files},
+                           {"folderCount", counts.folders},
+                           {"unknownKindCount", counts.unknown},
                            {"files", std::move(list)},
                            {"caveat", caveat.empty() ? Json() : JsonString(caveat)}};
     progress.Clear();
@@ -242,6 +319,7 @@ void RunOverlayDetail(CommandContext& context)
     CacheUse use;
     std::vector<CachedFile> files;
     std::optional<ReadOnlyFiles> readOnly;
+    std::optional<CachedFolders> simulatedFolders;
     {
         // The listing is one call of the library, which tells nothing until
         // it ends: a person at a console sees the seconds go by.
@@ -250,9 +328,10 @@ void RunOverlayDetail(CommandContext& context)
             use = ReadCacheUse(*context.api);
             files = context.api->GetCachedFiles();
             readOnly = ReadOnlyMarks(*context.simulator);
+            simulatedFolders = SimulatedFolders(*context.simulator);
         });
     }
-    const Listing listed = Listed(files, readOnly, map, chosen);
+    const Listing listed = Listed(files, readOnly, simulatedFolders, map, chosen);
     // Counting rows only helps when the rows themselves are not on screen.
     Progress writing(err, err.IsConsole() && !context.output.out.IsConsole());
     const std::wstring caveat = OverlayListCaveat(context.api->GetFilterKind());

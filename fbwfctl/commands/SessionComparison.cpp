@@ -1,12 +1,13 @@
 #include "fbwfctl/commands/SessionComparison.h"
 
+#include "common/Megabyte.h"
 #include "fbwfctl/model/FilterName.h"
 
 namespace fbwfctl {
 
 namespace {
 
-constexpr std::uint64_t kMegabyte = 1024 * 1024;
+using kx::common::kMegabyte;
 
 void CompareSetting(Comparison& comparison, const char* setting, ChangeValue value, std::uint64_t inDocument,
                     std::uint64_t onMachine)

@@ -137,13 +137,20 @@ void RunSimCache(CommandContext& context)
     const std::uint32_t size = NumberArgument(context, 2, L"SIZE", 0xFFFFFFFFu);
     const std::uint32_t handles =
         context.arguments.size() > 3 ? NumberArgument(context, 3, L"HANDLES", 0xFFFFFFFFu) : 0;
-    if (context.simulator->WriteFile(volume, path, size, handles)) {
+    const bool newFile = HasOption(context, L"--new-file");
+    const bool newFolder = HasOption(context, L"--new-folder");
+    if (newFile && newFolder)
+        ThrowUsage(context, L"--new-file and --new-folder exclude each other: a path is a file or a folder.");
+    const std::uint32_t kind = newFolder ? FBWFSIM_NEW_FOLDER : newFile ? FBWFSIM_NEW_FILE : FBWFSIM_CHANGED_FILE;
+    if (context.simulator->WriteFile(volume, path, size, handles, kind)) {
         ReportDone(context, L"Written through to " + volume + L", not cached: " + Printable(path) +
                                 L" lies below an exclusion of the current session.");
         return;
     }
-    ReportDone(context, L"Cached " + Printable(path) + L" on " + volume + L" (" + GroupedNumber(size) + L" bytes, " +
-                            GroupedNumber(handles) + (handles == 1 ? L" open handle)." : L" open handles)."));
+    const wchar_t* what = newFolder ? L"the new folder " : newFile ? L"the new file " : L"";
+    ReportDone(context, L"Cached " + std::wstring(what) + Printable(path) + L" on " + volume + L" (" +
+                            GroupedNumber(size) + L" bytes, " + GroupedNumber(handles) +
+                            (handles == 1 ? L" open handle)." : L" open handles)."));
 }
 
 void RunSimCacheFrom(CommandContext& context)

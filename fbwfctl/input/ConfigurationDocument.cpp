@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/Megabyte.h"
 #include "fbwfctl/binding/AnsiText.h"
 #include "fbwfctl/input/InputFile.h"
 #include "fbwfctl/input/JsonDocument.h"
@@ -16,7 +17,7 @@ namespace fbwfctl {
 namespace {
 
 constexpr std::int64_t kFormat = 1;
-constexpr std::uint64_t kMegabyte = 1024 * 1024;
+using kx::common::kMegabyte;
 
 // A value of the document with where it is, so that a fault can name its
 // place (a JSON Pointer) and its line.
@@ -72,8 +73,8 @@ bool Flag(const Value& value, const char* field)
 std::uint16_t Megabytes(const Value& value, const char* field)
 {
     if (!value.json.is_number_integer() || !InThresholdRange(value.json.get<std::int64_t>()))
-        Fail(value, Quoted(field) + L" must be a whole number from " + std::to_wstring(kThresholdMinimumMB) + L" to " +
-                        std::to_wstring(kThresholdMaximumMB) + L", the write filter's range.");
+        Fail(value, Quoted(field) + L" must be a whole number from " + std::to_wstring(kThresholdMinimumMegabytes) +
+                        L" to " + std::to_wstring(kThresholdMaximumMegabytes) + L", the write filter's range.");
     return value.json.get<std::uint16_t>();
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "common/Megabyte.h"
 #include "fbwfctl/binding/AnsiText.h"
 #include "fbwfctl/binding/SystemError.h"
 #include "fbwfctl/model/ArgumentText.h"
@@ -20,7 +21,7 @@ namespace {
 
 [[noreturn]] void ThrowTooLarge(const std::wstring& usage, const std::wstring& what)
 {
-    ThrowUsage(usage, what + L" is larger than " + std::to_wstring(kMaxInputBytes / (1024 * 1024)) +
+    ThrowUsage(usage, what + L" is larger than " + std::to_wstring(kMaxInputBytes / kx::common::kMegabyte) +
                           L" MB, more than any input of fbwfctl: is it the right file?");
 }
 

@@ -1,17 +1,18 @@
 #pragma once
-// The cache threshold's range as the write filter documents it for 32-bit
-// systems, in megabytes. Help, hints and documents all state it from here,
-// so that they cannot come to disagree.
-#include <cstdint>
+// The cache threshold's range as the tool states it. Help, hints and
+// documents all state it from here, so that they cannot come to disagree,
+// and the range itself is the one the simulated write filter keeps.
 #include <string>
+
+#include "common/ThresholdRange.h"
 
 namespace fbwfctl {
 
-constexpr std::uint16_t kThresholdMinimumMB = 16;
-constexpr std::uint16_t kThresholdMaximumMB = 1024;
+using kx::common::InThresholdRange;
+using kx::common::kThresholdMaximumMegabytes;
+using kx::common::kThresholdMinimumMegabytes;
 
 // "16 to 1024 MB on 32-bit systems", for sentences.
 std::wstring ThresholdRangeText();
-bool InThresholdRange(std::int64_t megabytes);
 
 } // namespace fbwfctl

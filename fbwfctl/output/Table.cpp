@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/Megabyte.h"
 #include "fbwfctl/model/FilterName.h"
 
 namespace fbwfctl {
@@ -81,7 +82,7 @@ std::wstring GroupedNumber(unsigned long long value)
 
 std::wstring ThresholdText(std::uint64_t bytes)
 {
-    constexpr std::uint64_t kMegabyte = 1024 * 1024;
+    using kx::common::kMegabyte;
     if (bytes % kMegabyte == 0)
         return GroupedNumber(bytes / kMegabyte) + L" MB";
     return GroupedNumber(bytes) + L" bytes";

@@ -126,6 +126,11 @@ FBWFSIM_API uint32_t __cdecl FbwfSim_SetReadOnly(const wchar_t* volume, const wc
  * media are read-only. Volumes are named as the machine answers. */
 FBWFSIM_API uint32_t __cdecl FbwfSim_GetReadOnlyFiles(void* buffer, uint32_t* size);
 FBWFSIM_API uint32_t __cdecl FbwfSim_GetReadOnlyVolumes(void* buffer, uint32_t* size);
+/* The folders in the overlay cache (FBWFSIM_NEW_FOLDER), handed over as
+ * FbwfSim_GetReadOnlyFiles hands its pairs of volume and path: the write
+ * filter's own listing does not tell a folder from a file, and the media
+ * underneath do not hold what was created under protection. */
+FBWFSIM_API uint32_t __cdecl FbwfSim_GetCachedFolders(void* buffer, uint32_t* size);
 
 /* The next `times` calls of `function` (a management function's name, such
  * as "FbwfEnableFilter", in any case), made by any process on this machine,

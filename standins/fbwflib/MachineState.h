@@ -6,10 +6,11 @@
 #include <string>
 #include <unordered_set>
 #include <vector>
+#include "common/Megabyte.h"
 
 namespace fbwfsim {
 
-constexpr std::uint32_t kMegabyte = 1024 * 1024;
+using kx::common::kMegabyte;
 // A session's threshold while none has been set: the platform's default.
 constexpr std::uint32_t kPlatformDefaultThreshold = 0;
 

@@ -11,6 +11,7 @@
 #include "SimFailure.h"
 #include "StateFile.h"
 #include "kx/orka/osdep/UniqueHandle.h"
+#include "kx/strata/util/FbwfFunctions.h"
 
 namespace fbwfsim {
 
@@ -18,23 +19,10 @@ namespace {
 
 using kx::orka::osdep::UniqueKernelHandle;
 
-// The management functions a plan may name.
-// clang-format off
-constexpr const char* kFunctions[] = {
-    "FbwfEnableFilter",             "FbwfDisableFilter",             "FbwfProtectVolume",
-    "FbwfUnprotectVolume",          "FbwfSetCacheThreshold",         "FbwfGetVolumeList",
-    "FbwfIsFilterEnabled",          "FbwfIsVolumeProtected",         "FbwfGetMemoryUsage",
-    "FbwfFindClose",                "FbwfFindNext",                  "FbwfFindFirst",
-    "FbwfEnableCompression",        "FbwfDisableCompression",        "FbwfIsCompressionEnabled",
-    "FbwfEnableCachePreAllocation", "FbwfDisableCachePreAllocation", "FbwfIsCachePreAllocationEnabled",
-    "FbwfAddExclusion",             "FbwfRemoveExclusion",           "FbwfGetExclusionList",
-    "FbwfCommitFile",               "FbwfRestoreFile",               "FbwfCacheThresholdNotification",
-};
-// clang-format on
-
 const char* KnownFunction(const char* name)
 {
-    for (const char* known : kFunctions)
+    // A plan may name any function the library binds.
+    for (const char* known : kx::strata::util::kFbwfFunctionNames)
         if (name && lstrcmpiA(known, name) == 0)
             return known;
     return nullptr;

@@ -189,6 +189,15 @@ uint32_t __cdecl FbwfSim_GetReadOnlyFiles(void* buffer, uint32_t* size)
     });
 }
 
+uint32_t __cdecl FbwfSim_GetCachedFolders(void* buffer, uint32_t* size)
+{
+    return Guarded([&] {
+        if (!size)
+            return result::kInvalidParameter;
+        return DeliverNames(CachedFolders(*LoadMachine()), buffer, size);
+    });
+}
+
 uint32_t __cdecl FbwfSim_GetReadOnlyVolumes(void* buffer, uint32_t* size)
 {
     return Guarded([&] {

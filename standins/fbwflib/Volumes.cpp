@@ -9,28 +9,7 @@ namespace fbwfsim {
 
 namespace {
 
-constexpr wchar_t kDevicePrefix[] = L"\\Device\\";
-constexpr wchar_t kGuidPrefix[] = L"\\\\?\\Volume{";
-
-bool StartsWith(const std::wstring& name, const wchar_t* prefix)
-{
-    const std::wstring start(prefix);
-    return name.size() > start.size() && SameName(name.substr(0, start.size()), start);
-}
-
-// The first target of a DOS device name such as "C:", or nothing.
-std::wstring DosDeviceTarget(const std::wstring& letter)
-{
-    std::vector<wchar_t> target(MAX_PATH);
-    for (;;) {
-        const DWORD length = QueryDosDeviceW(letter.c_str(), target.data(), static_cast<DWORD>(target.size()));
-        if (length > 0)
-            return target.data();
-        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || target.size() >= 32768)
-            return {};
-        target.resize(target.size() * 2);
-    }
-}
+using kx::common::DosDeviceTarget;
 
 // The drive letters Windows knows now, as "C:".
 std::vector<std::wstring> DriveLetters()
@@ -72,34 +51,21 @@ std::wstring DriveLetterOfGuidName(const std::wstring& name)
 // protects volumes only.
 bool IsLocalVolume(const std::wstring& letter, const std::wstring& target)
 {
-    return StartsWith(target, kDevicePrefix) && GetDriveTypeW((letter + L"\\").c_str()) != DRIVE_REMOTE;
+    return IsDeviceName(target) && GetDriveTypeW((letter + L"\\").c_str()) != DRIVE_REMOTE;
 }
 
 std::wstring LetterOf(const std::wstring& name)
 {
     if (IsDriveLetter(name))
         return name;
-    if (StartsWith(name, kDevicePrefix))
+    if (IsDeviceName(name))
         return DriveLetterOf(name);
-    if (StartsWith(name, kGuidPrefix))
+    if (!kx::common::GuidDeviceName(name).empty())
         return DriveLetterOfGuidName(name);
     return {};
 }
 
 } // namespace
-
-bool IsDeviceName(const std::wstring& name)
-{
-    return StartsWith(name, kDevicePrefix);
-}
-
-bool IsDriveLetter(const std::wstring& name)
-{
-    if (name.size() != 2 || name[1] != L':')
-        return false;
-    const wchar_t letter = name[0];
-    return (letter >= L'A' && letter <= L'Z') || (letter >= L'a' && letter <= L'z');
-}
 
 std::uint32_t VolumeDevice(const std::wstring& name, std::wstring& device)
 {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/VolumeNames.h"
+
 namespace fbwfsim {
 
 // The device name of the volume `name` gives, in the spelling Windows uses,
@@ -20,10 +22,7 @@ std::uint32_t VolumeDevice(const std::wstring& name, std::wstring& device);
 // letter maps to it.
 std::wstring DriveLetterOf(const std::wstring& device);
 
-// Whether `name` has the form of a volume device name (\Device\...).
-bool IsDeviceName(const std::wstring& name);
-
-// Whether `name` has the form of a drive letter, such as "C:" or "d:".
-bool IsDriveLetter(const std::wstring& name);
+using kx::common::IsDeviceName;
+using kx::common::IsDriveLetter;
 
 } // namespace fbwfsim

@@ -11,6 +11,7 @@
 #include "Names.h"
 #include "StateText.h"
 #include "Volumes.h"
+#include "common/ThresholdRange.h"
 
 namespace fbwfsim {
 
@@ -269,7 +270,7 @@ std::uint32_t UnprotectVolume(MachineState& machine, const std::wstring& volume,
 
 std::uint32_t SetCacheThreshold(MachineState& machine, std::uint32_t megabytes)
 {
-    if (megabytes < kMinThresholdMegabytes || megabytes > kMaxThresholdMegabytes)
+    if (!kx::common::InThresholdRange(megabytes))
         return result::kInvalidParameter;
     if (!machine.next.filterEnabled)
         return result::kNotActive;
@@ -466,6 +467,17 @@ std::vector<std::wstring> ReadOnlyFiles(const MachineState& machine)
     std::vector<std::wstring> names;
     for (const CachedFile& file : machine.cache)
         if (file.readOnly) {
+            names.push_back(AnsweredName(machine, file.volume));
+            names.push_back(file.path);
+        }
+    return names;
+}
+
+std::vector<std::wstring> CachedFolders(const MachineState& machine)
+{
+    std::vector<std::wstring> names;
+    for (const CachedFile& file : machine.cache)
+        if (file.kind == CachedKind::NewFolder) {
             names.push_back(AnsweredName(machine, file.volume));
             names.push_back(file.path);
         }

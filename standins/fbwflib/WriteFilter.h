@@ -38,9 +38,6 @@ constexpr std::uint32_t kFileCorrupt = 1392;    // ERROR_FILE_CORRUPT
 constexpr std::uint32_t kReadOnly = 6009;       // ERROR_FILE_READ_ONLY
 } // namespace result
 
-constexpr std::uint32_t kMinThresholdMegabytes = 16;
-constexpr std::uint32_t kMaxThresholdMegabytes = 1024;
-
 enum class Session { Current, Next };
 
 // A machine never configured; it answers with volume names in the form
@@ -99,6 +96,9 @@ std::uint32_t SetPlatform(MachineState& machine, Platform platform);
 // the volumes whose media are read-only; volumes named as the machine answers.
 std::vector<std::wstring> ReadOnlyFiles(const MachineState& machine);
 std::vector<std::wstring> ReadOnlyVolumes(const MachineState& machine);
+// The folders in the overlay, as pairs of the volume's answered name and the
+// path.
+std::vector<std::wstring> CachedFolders(const MachineState& machine);
 
 // Whether a volume, named in any form, is protected in each session.
 std::uint32_t VolumeProtection(const MachineState& machine, const std::wstring& volume, bool& current, bool& next);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Megabyte.h"
 #include "exports/ExportsHarness.h"
 
 using namespace exports;
@@ -20,7 +21,7 @@ using Numbers = std::vector<std::uint64_t>;
 
 constexpr std::uint8_t kCurrent = 1;
 constexpr std::uint8_t kNext = 0;
-constexpr std::uint64_t kMegabyte = 1024 * 1024;
+using kx::common::kMegabyte;
 
 // Volumes given by drive letter, named as the simulated machine answers: by
 // the device name Windows maps the letter to, unless FBWFSIM_VOLUME_NAMES

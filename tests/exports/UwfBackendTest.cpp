@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "UwfSimControl.h"
+#include "common/Megabyte.h"
 #include "exports/ExportsHarness.h"
 #include "support/TestSupport.h"
 
@@ -23,7 +24,7 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-constexpr std::uint64_t kMegabyte = 1024 * 1024;
+using kx::common::kMegabyte;
 constexpr std::uint8_t kCurrent = KX_FBWF_CURRENT_SESSION;
 constexpr std::uint8_t kNext = KX_FBWF_NEXT_SESSION;
 constexpr const char* kExcluded = "\\windows\\kx-excluded";

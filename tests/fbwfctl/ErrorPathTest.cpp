@@ -199,7 +199,7 @@ TEST_CASE("a wrong command line explains itself and changes nothing")
         {{L"sim"}, "usage: fbwfctl sim state|reset|restart|cache|readonly", "sim needs one of"},
         {{L"sim", L"cache", L"C:", L"--from", L"list.txt"}, "usage: fbwfctl COMMAND", "unknown option \"--from\""},
         {{L"sim", L"cache", L"C:", L"\\a", L"big"},
-         "usage: fbwfctl sim cache VOLUME PATH SIZE [HANDLES]\n",
+         "usage: fbwfctl sim cache VOLUME PATH SIZE [HANDLES] [--new-file] [--new-folder]\n",
          "SIZE must be a whole number"},
         // Host strings are ANSI text: Greek is not in the test's code page.
         {{L"addvolume", L"\u03a9:"},
@@ -251,7 +251,7 @@ TEST_CASE("a path that does not start with a backslash is refused before it reac
         {{L"commit", L"C:", L"Datareport.txt"}, "usage: fbwfctl commit VOLUME PATH [--wait SECONDS]\n", "quote"},
         {{L"restore", L"C:", L"/Data/report.txt"}, "usage: fbwfctl restore VOLUME PATH [--wait SECONDS]\n", "quote"},
         {{L"sim", L"cache", L"C:", L"Datareport.txt", L"24576", L"1"},
-         "usage: fbwfctl sim cache VOLUME PATH SIZE [HANDLES]\n",
+         "usage: fbwfctl sim cache VOLUME PATH SIZE [HANDLES] [--new-file] [--new-folder]\n",
          "quote"},
         {{L"sim", L"readonly", L"C:", L"Datareport.txt"}, "usage: fbwfctl sim readonly VOLUME PATH [1|0]\n", "quote"},
     };

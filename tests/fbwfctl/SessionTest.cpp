@@ -8,9 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "common/Megabyte.h"
 #include "fbwfctl/ToolRunner.h"
-#include "support/TestSupport.h"
 #include "fbwfctl/VolumeNames.h"
+#include "support/TestSupport.h"
 
 using fbwfctltest::RunFbwfctl;
 using fbwfctltest::SimulatedMachine;
@@ -28,7 +29,8 @@ std::string Utf8(const std::wstring& text)
     return bytes;
 }
 
-constexpr std::int64_t kMegabyte = 1024 * 1024;
+// Signed, as the JSON numbers it is compared with.
+constexpr auto kMegabyte = static_cast<std::int64_t>(kx::common::kMegabyte);
 
 // Runs a command that must succeed and returns its JSON document.
 JsonValue Ok(std::vector<std::wstring> words)
@@ -210,7 +212,8 @@ TEST_CASE("overlaydetail: use against the threshold, rows by volume then path, o
 
     const JsonValue all = Ok({L"overlaydetail"});
     const JsonValue& usage = all["memoryUsage"];
-    const std::int64_t inUse = usage["directoryStructureBytes"].get<std::int64_t>() + usage["fileDataBytes"].get<std::int64_t>();
+    const std::int64_t inUse =
+        usage["directoryStructureBytes"].get<std::int64_t>() + usage["fileDataBytes"].get<std::int64_t>();
     CHECK(usage["fileDataBytes"].get<std::int64_t>() == 3 * 4096 + 4096); // whole 4 KB units
     CHECK(usage["inUseBytes"].get<std::int64_t>() == inUse);
     CHECK(usage["cacheThresholdBytes"].get<std::int64_t>() == 16 * kMegabyte);

@@ -3,6 +3,10 @@
 // program's write that the filter refuses or lets through to the volume.
 #include <doctest/doctest.h>
 
+#include <map>
+#include <regex>
+#include <string>
+
 #include "fbwfctl/ToolRunner.h"
 
 using fbwfctltest::Contains;
@@ -147,4 +151,37 @@ TEST_CASE("sim readonly and sim readonlyvolume show in sim state, and a read-onl
 
     Succeeds({L"sim", L"readonly", L"C:", L"\\b.txt", L"0"});
     CHECK_FALSE(Succeeds({L"overlaydetail", L"--json"}).Json()["files"][1]["readOnly"].get<bool>());
+}
+
+TEST_CASE("sim cache --new-file and --new-folder: commit refuses both, overlaydetail shows files and folders apart")
+{
+    SimulatedMachine machine;
+    Succeeds({L"enable"});
+    Succeeds({L"addvolume", L"C:"});
+    Succeeds({L"sim", L"restart"});
+    Succeeds({L"sim", L"cache", L"C:", L"\\changed.txt", L"100"});
+    CHECK(Contains(Succeeds({L"sim", L"cache", L"C:", L"\\new.txt", L"200", L"--new-file"}).out,
+                   "Cached the new file \\new.txt"));
+    CHECK(Contains(Succeeds({L"sim", L"cache", L"C:", L"\\Drafts", L"0", L"--new-folder"}).out,
+                   "Cached the new folder \\Drafts"));
+    CHECK(RunFbwfctl({L"sim", L"cache", L"C:", L"\\x", L"1", L"--new-file", L"--new-folder"}).exitCode == 2);
+
+    // Neither was on the volume underneath: the write filter answers 1.
+    for (const wchar_t* path : {L"\\new.txt", L"\\Drafts"}) {
+        const JsonValue refused = RunFbwfctl({L"commit", L"C:", path, L"--json"}).Json();
+        CHECK(refused["error"]["status"].get<std::int64_t>() == -311043); // KX_FBWF_UNCOMMITABLE_FILE
+        CHECK(refused["error"]["statusName"].get<std::string>() == "KX_FBWF_UNCOMMITABLE_FILE");
+    }
+
+    const JsonValue overlay = Succeeds({L"overlaydetail", L"--json"}).Json();
+    CHECK(overlay["fileCount"].get<std::int64_t>() == 2);
+    CHECK(overlay["folderCount"].get<std::int64_t>() == 1);
+    std::map<std::string, std::string> kinds;
+    for (const JsonValue& entry : overlay["files"])
+        kinds[entry["path"].get<std::string>()] = entry["kind"].get<std::string>();
+    CHECK(kinds ==
+          std::map<std::string, std::string>{{"\\Drafts", "folder"}, {"\\changed.txt", "file"}, {"\\new.txt", "file"}});
+    const std::string text = Succeeds({L"overlaydetail"}).out;
+    CHECK(Contains(text, "2 files, 1 folder, 300 bytes in all."));
+    CHECK(std::regex_search(text, std::regex("\\\\Drafts +folder ")));
 }

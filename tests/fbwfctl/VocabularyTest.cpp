@@ -13,8 +13,9 @@ namespace {
 
 // Numbers whose names carry no unit because they have none, and the values
 // of records whose "setting" or "name" carries it.
-const std::set<std::string> kCounts = {"status", "result", "fileCount", "openHandles", "configurationFormat", "line",
-                                       "value", "document", "machine", "old", "new", "priority",
+const std::set<std::string> kCounts = {"status", "result", "fileCount", "folderCount", "unknownKindCount",
+                                       "openHandles", "configurationFormat", "line", "value", "document", "machine",
+                                       "old", "new", "priority",
                                        // the registry values of logsettings, by the library's names
                                        "ShowReleaseAsserts", "ReleaseAssertLogFileSize"};
 

@@ -3,22 +3,12 @@
 #include "SimulatorTesting.h"
 
 #include "kx/orka/osdep/UniqueHandle.h"
+#include "kx/strata/util/FbwfFunctions.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-// clang-format off
-const char* const kFunctions[] = {
-    "FbwfEnableFilter",         "FbwfDisableFilter",          "FbwfProtectVolume",
-    "FbwfUnprotectVolume",      "FbwfSetCacheThreshold",      "FbwfGetVolumeList",
-    "FbwfIsFilterEnabled",      "FbwfIsVolumeProtected",      "FbwfGetMemoryUsage",
-    "FbwfFindClose",            "FbwfFindNext",               "FbwfFindFirst",
-    "FbwfEnableCompression",    "FbwfDisableCompression",     "FbwfIsCompressionEnabled",
-    "FbwfEnableCachePreAllocation", "FbwfDisableCachePreAllocation", "FbwfIsCachePreAllocationEnabled",
-    "FbwfAddExclusion",         "FbwfRemoveExclusion",        "FbwfGetExclusionList",
-    "FbwfCommitFile",           "FbwfRestoreFile",            "FbwfCacheThresholdNotification",
-};
-// clang-format on
+using kx::strata::util::kFbwfFunctionNames;
 
 // The functions a build exports under their plain names.
 std::vector<std::string> Exported(const std::wstring& file)
@@ -26,7 +16,7 @@ std::vector<std::string> Exported(const std::wstring& file)
     const kx::orka::osdep::UniqueModule module(LoadLibraryW(file.c_str()));
     REQUIRE(module);
     std::vector<std::string> names;
-    for (const char* name : kFunctions)
+    for (const char* name : kFbwfFunctionNames)
         if (GetProcAddress(module.Get(), name))
             names.push_back(name);
     return names;
@@ -37,8 +27,9 @@ std::vector<std::string> Exported(const std::wstring& file)
 TEST_CASE("the full build exports all 24 functions, the lacking one all but the threshold notification")
 {
     const std::wstring bin = testsupport::ProgramDirectory();
-    const std::vector<std::string> all(std::begin(kFunctions), std::end(kFunctions));
+    const std::vector<std::string> all(std::begin(kFbwfFunctionNames), std::end(kFbwfFunctionNames));
+    REQUIRE(all.size() == 24);
     CHECK(Exported(bin + L"\\fbwflib.dll") == all);
-    const std::vector<std::string> lacking(std::begin(kFunctions), std::end(kFunctions) - 1);
+    const std::vector<std::string> lacking(std::begin(kFbwfFunctionNames), std::end(kFbwfFunctionNames) - 1);
     CHECK(Exported(bin + L"\\lacking\\fbwflib.dll") == lacking);
 }

@@ -25,6 +25,7 @@
 
 #include "FbwfLib.h"
 #include "FbwfSimControl.h"
+#include "common/Megabyte.h"
 #include "kx/orka/osdep/UniqueHandle.h"
 
 namespace {
@@ -92,7 +93,6 @@ int Alternate(std::uint32_t first, std::uint32_t rounds, const wchar_t* myTurnNa
     const UniqueKernelHandle otherTurn = OpenNamedEvent(otherTurnName);
     if (!myTurn || !otherTurn)
         return kUsage;
-    const std::uint32_t megabyte = 1024 * 1024;
     int stale = 0;
     for (std::uint32_t round = first; round < rounds; round += 2) {
         if (WaitForSingleObject(myTurn.Get(), 60000) != WAIT_OBJECT_0)
@@ -100,7 +100,7 @@ int Alternate(std::uint32_t first, std::uint32_t rounds, const wchar_t* myTurnNa
         FilterMemoryUsage usage{};
         if (const std::uint32_t result = FbwfGetMemoryUsage(&usage))
             return static_cast<int>(result);
-        if (round > 0 && usage.nextCacheThreshold != (100 + round - 1) * megabyte)
+        if (round > 0 && usage.nextCacheThreshold != (100 + round - 1) * kx::common::kMegabyte)
             ++stale;
         if (const std::uint32_t result = FbwfSetCacheThreshold(100 + round))
             return static_cast<int>(result);

@@ -12,10 +12,11 @@
 
 #include "FbwfLib.h"
 #include "FbwfSimControl.h"
+#include "common/Megabyte.h"
 
 namespace simtest {
 
-constexpr std::uint32_t kMegabyte = 1024 * 1024;
+using kx::common::kMegabyte;
 
 // The device name Windows maps a drive letter ("C:") to.
 inline std::wstring DeviceOf(const wchar_t* letter)

@@ -38,4 +38,39 @@ using FbwfGetExclusionListFn = std::uint32_t(__stdcall*)(const wchar_t* volume, 
                                                          void* buffer, std::uint32_t* size);
 using FbwfCacheThresholdNotificationFn = std::uint32_t(__stdcall*)(std::uint32_t threshold, void* event);
 
+// The 24 functions the library binds, each with its type, in one list: the
+// binding resolves them from it, the stand-in plans failures by these names
+// and the tests check its exports against them. The threshold notification
+// comes last, as the one a library may lack.
+#define KX_FBWF_FUNCTIONS(X)                                                                                           \
+    X(FbwfEnableFilter, FbwfNoArgumentFn)                                                                              \
+    X(FbwfDisableFilter, FbwfNoArgumentFn)                                                                             \
+    X(FbwfProtectVolume, FbwfVolumeFn)                                                                                 \
+    X(FbwfUnprotectVolume, FbwfUnprotectVolumeFn)                                                                      \
+    X(FbwfSetCacheThreshold, FbwfSetCacheThresholdFn)                                                                  \
+    X(FbwfGetVolumeList, FbwfGetVolumeListFn)                                                                          \
+    X(FbwfIsFilterEnabled, FbwfFlagsFn)                                                                                \
+    X(FbwfIsVolumeProtected, FbwfIsVolumeProtectedFn)                                                                  \
+    X(FbwfGetMemoryUsage, FbwfGetMemoryUsageFn)                                                                        \
+    X(FbwfFindClose, FbwfNoArgumentFn)                                                                                 \
+    X(FbwfFindNext, FbwfFindNextFn)                                                                                    \
+    X(FbwfFindFirst, FbwfFindFirstFn)                                                                                  \
+    X(FbwfEnableCompression, FbwfNoArgumentFn)                                                                         \
+    X(FbwfDisableCompression, FbwfNoArgumentFn)                                                                        \
+    X(FbwfIsCompressionEnabled, FbwfFlagsFn)                                                                           \
+    X(FbwfEnableCachePreAllocation, FbwfNoArgumentFn)                                                                  \
+    X(FbwfDisableCachePreAllocation, FbwfNoArgumentFn)                                                                 \
+    X(FbwfIsCachePreAllocationEnabled, FbwfFlagsFn)                                                                    \
+    X(FbwfAddExclusion, FbwfVolumePathFn)                                                                              \
+    X(FbwfRemoveExclusion, FbwfVolumePathFn)                                                                           \
+    X(FbwfGetExclusionList, FbwfGetExclusionListFn)                                                                    \
+    X(FbwfCommitFile, FbwfVolumePathFn)                                                                                \
+    X(FbwfRestoreFile, FbwfVolumePathFn)                                                                               \
+    X(FbwfCacheThresholdNotification, FbwfCacheThresholdNotificationFn)
+
+// The functions' names, in the list's order.
+#define KX_FBWF_FUNCTION_NAME(name, type) #name,
+inline constexpr const char* kFbwfFunctionNames[] = {KX_FBWF_FUNCTIONS(KX_FBWF_FUNCTION_NAME)};
+#undef KX_FBWF_FUNCTION_NAME
+
 } // namespace kx::strata::util

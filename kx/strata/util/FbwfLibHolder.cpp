@@ -49,30 +49,9 @@ FbwfLibHolder::FbwfLibHolder()
 {
     if (!writeFilterLibrary.IsLoaded())
         writeFilterLibrary = orka::osdep::SharedLibrary(orka::TaskString("fbwflib"), true, false);
-    Resolve(FbwfEnableFilter, "FbwfEnableFilter");
-    Resolve(FbwfDisableFilter, "FbwfDisableFilter");
-    Resolve(FbwfProtectVolume, "FbwfProtectVolume");
-    Resolve(FbwfUnprotectVolume, "FbwfUnprotectVolume");
-    Resolve(FbwfSetCacheThreshold, "FbwfSetCacheThreshold");
-    Resolve(FbwfGetVolumeList, "FbwfGetVolumeList");
-    Resolve(FbwfIsFilterEnabled, "FbwfIsFilterEnabled");
-    Resolve(FbwfIsVolumeProtected, "FbwfIsVolumeProtected");
-    Resolve(FbwfGetMemoryUsage, "FbwfGetMemoryUsage");
-    Resolve(FbwfFindClose, "FbwfFindClose");
-    Resolve(FbwfFindNext, "FbwfFindNext");
-    Resolve(FbwfFindFirst, "FbwfFindFirst");
-    Resolve(FbwfEnableCompression, "FbwfEnableCompression");
-    Resolve(FbwfDisableCompression, "FbwfDisableCompression");
-    Resolve(FbwfIsCompressionEnabled, "FbwfIsCompressionEnabled");
-    Resolve(FbwfEnableCachePreAllocation, "FbwfEnableCachePreAllocation");
-    Resolve(FbwfDisableCachePreAllocation, "FbwfDisableCachePreAllocation");
-    Resolve(FbwfIsCachePreAllocationEnabled, "FbwfIsCachePreAllocationEnabled");
-    Resolve(FbwfAddExclusion, "FbwfAddExclusion");
-    Resolve(FbwfRemoveExclusion, "FbwfRemoveExclusion");
-    Resolve(FbwfGetExclusionList, "FbwfGetExclusionList");
-    Resolve(FbwfCommitFile, "FbwfCommitFile");
-    Resolve(FbwfRestoreFile, "FbwfRestoreFile");
-    Resolve(FbwfCacheThresholdNotification, "FbwfCacheThresholdNotification");
+#define KX_FBWF_RESOLVE(name, type) Resolve(name, #name);
+    KX_FBWF_FUNCTIONS(KX_FBWF_RESOLVE)
+#undef KX_FBWF_RESOLVE
 }
 
 const FbwfLibHolder& GetFbwfLibHolder()

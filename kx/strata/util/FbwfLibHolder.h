@@ -15,30 +15,9 @@ public:
     FbwfLibHolder& operator=(const FbwfLibHolder&) = delete;
     virtual ~FbwfLibHolder() = default;
 
-    FbwfNoArgumentFn FbwfEnableFilter;
-    FbwfNoArgumentFn FbwfDisableFilter;
-    FbwfVolumeFn FbwfProtectVolume;
-    FbwfUnprotectVolumeFn FbwfUnprotectVolume;
-    FbwfSetCacheThresholdFn FbwfSetCacheThreshold;
-    FbwfGetVolumeListFn FbwfGetVolumeList;
-    FbwfFlagsFn FbwfIsFilterEnabled;
-    FbwfIsVolumeProtectedFn FbwfIsVolumeProtected;
-    FbwfGetMemoryUsageFn FbwfGetMemoryUsage;
-    FbwfNoArgumentFn FbwfFindClose;
-    FbwfFindNextFn FbwfFindNext;
-    FbwfFindFirstFn FbwfFindFirst;
-    FbwfNoArgumentFn FbwfEnableCompression;
-    FbwfNoArgumentFn FbwfDisableCompression;
-    FbwfFlagsFn FbwfIsCompressionEnabled;
-    FbwfNoArgumentFn FbwfEnableCachePreAllocation;
-    FbwfNoArgumentFn FbwfDisableCachePreAllocation;
-    FbwfFlagsFn FbwfIsCachePreAllocationEnabled;
-    FbwfVolumePathFn FbwfAddExclusion;
-    FbwfVolumePathFn FbwfRemoveExclusion;
-    FbwfGetExclusionListFn FbwfGetExclusionList;
-    FbwfVolumePathFn FbwfCommitFile;
-    FbwfVolumePathFn FbwfRestoreFile;
-    FbwfCacheThresholdNotificationFn FbwfCacheThresholdNotification;
+#define KX_FBWF_MEMBER(name, type) type name;
+    KX_FBWF_FUNCTIONS(KX_FBWF_MEMBER)
+#undef KX_FBWF_MEMBER
 };
 
 // The process-wide holder, built on first use. A failed build leaves nothing

@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <optional>
 
+#include "common/Megabyte.h"
 #include "kx/orka/osdep/CompareTextOrdinalNoCase.h"
 #include "kx/strata/exception/FbwfExceptions.h"
 #include "kx/strata/uwf/ThrowUwfError.h"
@@ -22,7 +23,7 @@ constexpr const wchar_t* kOverlayClass = L"UWF_Overlay";
 constexpr const wchar_t* kOverlayConfigClass = L"UWF_OverlayConfig";
 
 // UWF counts the overlay in megabytes; the library's figures are bytes.
-constexpr std::uint64_t kMegabyte = 1024 * 1024;
+using common::kMegabyte;
 
 constexpr MethodArgument kNoArgument{MethodArgument::Kind::None, nullptr, 0};
 
