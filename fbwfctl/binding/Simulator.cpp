@@ -209,6 +209,9 @@ std::vector<ReadOnlyFile> Simulator::ReadOnlyFiles()
 std::vector<CachedFolder> Simulator::CachedFolders()
 {
     RequireAvailable();
+    // UWF's overlay listing names files only.
+    if (uwf)
+        return {};
     const std::vector<std::wstring> names = FetchNames(L"FbwfSim_GetCachedFolders", getCachedFolders);
     std::vector<CachedFolder> folders;
     for (std::size_t i = 0; i + 1 < names.size(); i += 2)

@@ -66,7 +66,7 @@ std::optional<CachedFolders> SimulatedFolders(Simulator& simulator)
 EntryKind KindOnVolume(const Volume& volume, const std::wstring& path)
 {
     const std::wstring root = !volume.letter.empty()   ? volume.letter
-                              : !volume.device.empty() ? L"\\?\GLOBALROOT" + volume.device
+                              : !volume.device.empty() ? L"\\\\?\\GLOBALROOT" + volume.device
                                                        : std::wstring();
     if (root.empty())
         return EntryKind::Unknown;
