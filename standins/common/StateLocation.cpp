@@ -46,4 +46,19 @@ DWORD FindStateFile(const wchar_t* variable, const wchar_t* folder, std::wstring
     return ERROR_SUCCESS;
 }
 
+void StateLocation::Override(const wchar_t* path)
+{
+    kx::orka::osdep::ScopedLock lock(section);
+    overridden = path ? path : L"";
+}
+
+DWORD StateLocation::Find(std::wstring& path)
+{
+    {
+        kx::orka::osdep::ScopedLock lock(section);
+        path = overridden;
+    }
+    return path.empty() ? FindStateFile(variable, folder, path) : ERROR_SUCCESS;
+}
+
 } // namespace standins

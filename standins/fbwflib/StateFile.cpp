@@ -27,17 +27,7 @@ using kx::orka::osdep::CriticalSection;
 using kx::orka::osdep::ScopedLock;
 using kx::orka::osdep::UniqueKernelHandle;
 
-CriticalSection pathSection;
-std::wstring pathOverride;
-
-// FindStateFile's answer, or its error as the stand-in's own failure.
-std::wstring StateFileFound()
-{
-    std::wstring path;
-    if (const DWORD error = standins::FindStateFile(L"FBWFSIM_STATE", L"FbwfSimulator", path))
-        throw SimFailure(error);
-    return path;
-}
+standins::StateLocation stateLocation(L"FBWFSIM_STATE", L"FbwfSimulator");
 
 // One machine, one mutex, named by the machine's key: two state files never
 // wait on each other.
@@ -669,18 +659,15 @@ std::optional<std::uint64_t> StoredGeneration(const std::wstring& path)
 
 void SetStatePathOverride(const wchar_t* path)
 {
-    ScopedLock lock(pathSection);
-    pathOverride = path ? path : L"";
+    stateLocation.Override(path);
 }
 
 std::wstring StatePath()
 {
-    {
-        ScopedLock lock(pathSection);
-        if (!pathOverride.empty())
-            return pathOverride;
-    }
-    return StateFileFound();
+    std::wstring path;
+    if (const DWORD error = stateLocation.Find(path))
+        throw SimFailure(error);
+    return path;
 }
 
 MachineView LoadMachine()

@@ -7,19 +7,15 @@
 #include "SimFailure.h"
 #include "StateLocation.h"
 #include "StatePathKey.h"
-#include "kx/orka/osdep/CriticalSection.h"
 #include "kx/orka/osdep/UniqueHandle.h"
 
 namespace uwfsim {
 
 namespace {
 
-using kx::orka::osdep::CriticalSection;
-using kx::orka::osdep::ScopedLock;
 using kx::orka::osdep::UniqueKernelHandle;
 
-CriticalSection pathSection;
-std::wstring pathOverride;
+standins::StateLocation stateLocation(L"UWFSIM_STATE", L"UwfSimulator");
 
 // How long a replace of the state waits for another holder of the file.
 constexpr int kReplaceAttempts = 100;
@@ -27,15 +23,6 @@ constexpr DWORD kReplacePauseMs = 20;
 
 // A state larger than this is not one the simulator wrote.
 constexpr DWORD kStateLimitBytes = 64u * 1024u * 1024u;
-
-// FindStateFile's answer, or its error as the stand-in's own failure.
-std::wstring StateFileFound()
-{
-    std::wstring path;
-    if (const DWORD error = standins::FindStateFile(L"UWFSIM_STATE", L"UwfSimulator", path))
-        throw SimFailure(error);
-    return path;
-}
 
 std::wstring FromUtf8(const std::string& bytes)
 {
@@ -108,18 +95,15 @@ void WriteWhole(const std::wstring& path, const std::string& bytes)
 
 void SetStatePathOverride(const wchar_t* path)
 {
-    ScopedLock lock(pathSection);
-    pathOverride = path ? path : L"";
+    stateLocation.Override(path);
 }
 
 std::wstring StatePath()
 {
-    {
-        ScopedLock lock(pathSection);
-        if (!pathOverride.empty())
-            return pathOverride;
-    }
-    return StateFileFound();
+    std::wstring path;
+    if (const DWORD error = stateLocation.Find(path))
+        throw SimFailure(error);
+    return path;
 }
 
 Machine LoadMachine()
