@@ -2,19 +2,21 @@
 
 #include "fbwfctl/binding/SessionReader.h"
 #include "fbwfctl/commands/DifferenceReport.h"
-#include "fbwfctl/commands/DocumentTarget.h"
 #include "fbwfctl/input/ConfigurationDocument.h"
 
 namespace fbwfctl {
 
-Json BaselineDifferences(CommandContext& context, const std::wstring& document, Session session)
+Baseline::Baseline(CommandContext& context, const std::wstring& document)
+    : context(context), name(DocumentName(document)),
+      target(ResolveTarget(context, name, ReadDocumentFile(UsageLine(context.spec), document), map))
 {
-    const DesiredConfig desired = ReadDocumentFile(UsageLine(context.spec), document);
-    const VolumeMap map;
-    const Target target = ResolveTarget(context, DocumentName(document), desired, map);
+}
+
+Json Baseline::Differences(Session session) const
+{
     const Comparison comparison =
         CompareWithSession(target, ReadSession(*context.api, map, session, NamedVolumes(target)));
-    return ReportDifferences(comparison, DocumentName(document), {}).records;
+    return ReportDifferences(comparison, name, {}).records;
 }
 
 } // namespace fbwfctl

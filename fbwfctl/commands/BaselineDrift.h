@@ -4,13 +4,27 @@
 // reports drift by exactly the rules diff lists it by.
 #include <string>
 
+#include "fbwfctl/binding/VolumeIdentity.h"
 #include "fbwfctl/commands/Commands.h"
+#include "fbwfctl/commands/DocumentTarget.h"
 
 namespace fbwfctl {
 
-// diff's records of the differences (see help diff): each with its "kind"
-// (setting, volume, exclusion) and "onlyIn" (document or machine). A
+// The document read and its volumes resolved once, for both sessions. A
 // mistake in the document throws, as it does for diff.
-Json BaselineDifferences(CommandContext& context, const std::wstring& document, Session session);
+class Baseline {
+public:
+    Baseline(CommandContext& context, const std::wstring& document);
+
+    // diff's records of the differences (see help diff): each with its
+    // "kind" (setting, volume, exclusion) and "onlyIn" (document or machine).
+    Json Differences(Session session) const;
+
+private:
+    CommandContext& context;
+    std::wstring name;
+    VolumeMap map;
+    Target target;
+};
 
 } // namespace fbwfctl

@@ -147,10 +147,11 @@ std::wstring Phrase(const Json& record, const std::wstring& document)
 void CheckBaseline(CommandContext& context, const std::wstring& document, bool filterOn, Findings& findings)
 {
     const std::wstring name = DocumentName(document);
-    findings.drift = BaselineDifferences(context, document, Session::Next);
+    const Baseline baseline(context, document);
+    findings.drift = baseline.Differences(Session::Next);
     if (filterOn) {
         std::vector<std::wstring> unprotected;
-        for (const Json& record : BaselineDifferences(context, document, Session::Current))
+        for (const Json& record : baseline.Differences(Session::Current))
             if (record["kind"] == "volume" && record["onlyIn"] == "document")
                 unprotected.push_back(Text(record["volume"]));
         if (!unprotected.empty())
