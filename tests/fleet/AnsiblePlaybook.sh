@@ -64,7 +64,8 @@ JSON
 # "device1 1 0", in the order of sort.
 play() {
   local rc=0
-  ANSIBLE_NOCOLOR=1 ANSIBLE_LOCAL_TEMP="$scratch/ansible-local" ANSIBLE_REMOTE_TEMP="$scratch/ansible-remote" \
+  # Ansible refuses to run in a locale that is not UTF-8, such as C.
+  LC_ALL=C.UTF-8 ANSIBLE_NOCOLOR=1 ANSIBLE_LOCAL_TEMP="$scratch/ansible-local" ANSIBLE_REMOTE_TEMP="$scratch/ansible-remote" \
     ANSIBLE_RETRY_FILES_ENABLED=false ANSIBLE_FORKS=$devices \
     ansible-playbook -i "$scratch/inventory.ini" -e "@$scratch/vars.json" "$@" \
     "$root/examples/ansible/playbook.yml" >"$scratch/play.out" 2>&1 || rc=$?
