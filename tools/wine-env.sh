@@ -78,20 +78,22 @@ wine_create_prefix() (
 )
 wine_create_prefix
 
-# The write filter the prefix's programs find, KX_FILTER: fbwf (the default)
-# or uwf. With fbwf, the library finds the stand-in fbwflib.dll beside the
-# program, and WMI is Wine's own. With uwf, Wine's loader refuses fbwflib.dll
-# to every process, wherever it lies, as on a machine that has no FBWF; and
-# WMI's locator class is the UWF stand-in (standins/uwf, BUILD/bin/uwfsim.dll),
-# which answers root\StandardCimv2\embedded itself and hands every other
-# namespace to Wine's own WMI. The locator's registration belongs to the
-# prefix, so a run that asks for the other filter registers it again.
+# The write filter the prefix's programs find, KX_FILTER: fbwf (the default),
+# uwf, or both. With fbwf, the library finds the stand-in fbwflib.dll beside
+# the program, and WMI is Wine's own. With uwf, Wine's loader refuses
+# fbwflib.dll to every process, wherever it lies, as on a machine that has no
+# FBWF; and WMI's locator class is the UWF stand-in (standins/uwf,
+# BUILD/bin/uwfsim.dll), which answers root\StandardCimv2\embedded itself and
+# hands every other namespace to Wine's own WMI. With both, a device that has
+# both filters: fbwflib.dll is found as with fbwf, and the UWF stand-in
+# answers WMI as with uwf. The locator's registration belongs to the prefix,
+# so a run that asks for another filter registers it again.
 kx_filter=${KX_FILTER:-fbwf}
 case $kx_filter in
-fbwf) ;;
+fbwf | both) ;;
 uwf) WINEDLLOVERRIDES="$WINEDLLOVERRIDES;fbwflib=" ;;
 *)
-  echo "KX_FILTER is fbwf or uwf, not '$kx_filter'" >&2
+  echo "KX_FILTER is fbwf, uwf or both, not '$kx_filter'" >&2
   exit 2
   ;;
 esac
@@ -102,11 +104,11 @@ wine_own_wbem_locator='C:\windows\system32\wbem\wbemprox.dll'
 # The DLL the locator class should load for KX_FILTER, as Windows names it
 # (Z: is the drive Wine gives the Unix root).
 wine_wanted_wbem_locator() {
-  if [ "$kx_filter" = uwf ]; then
+  if [ "$kx_filter" != fbwf ]; then
     local dll
     dll=$(cd "$1" && pwd)/bin/uwfsim.dll
     if [ ! -f "$dll" ]; then
-      echo "KX_FILTER=uwf needs $dll: build the target uwfsim first" >&2
+      echo "KX_FILTER=$kx_filter needs $dll: build the target uwfsim first" >&2
       return 1
     fi
     printf 'Z:%s\n' "${dll//\//\\}"

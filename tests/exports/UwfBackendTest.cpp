@@ -275,7 +275,7 @@ TEST_SUITE("uwf")
             {"UWF_Filter.Disable", kReturnValue, 0x80041001u, [](KxHostString e) { return Api().disable(e); },
              KX_FBWF_UNKNOWN_ERROR, "(0x80041001)", 0},
             {"UWF_Volume.Protect", kHresult, 0x80041002u, [](KxHostString e) { return AddVolume("C:", e); },
-             KX_FBWF_NOT_VALID_VOLUME, "not valid", 0},
+             KX_FBWF_NOT_VALID_VOLUME, "not valid or not protected by UWF.", 0},
             {"UWF_Volume.Unprotect", kReturnValue, 0x8004100Cu, [](KxHostString e) { return RemoveVolume("C:", 0, e); },
              KX_FBWF_UNKNOWN_ERROR, "(0x8004100C)", 0},
             {"UWF_Volume.RemoveAllExclusions", kReturnValue, 0x80041001u,
@@ -289,7 +289,7 @@ TEST_SUITE("uwf")
              KX_FBWF_EXCLUSION_NOT_FOUND, "exclusion list", 0},
             {"UWF_Volume.CommitFile", kReturnValue, 0x80041016u,
              [](KxHostString e) { return OnPath(Api().commitFile, "C:", "\\Data\\report.txt", e); },
-             KX_FBWF_NOT_ENABLED, "not protected", 0},
+             KX_FBWF_NOT_ENABLED, "not protected by UWF.", 0},
             {"UWF_OverlayConfig.SetMaximumSize", kReturnValue, 0x80041008u,
              [](KxHostString e) { return Api().setCacheSizeLimit(256, e); }, KX_FBWF_INVALID_ARGUMENT,
              "Invalid argument", KX_FBWF_INVALID_OPERATION}, // UWF is on now
@@ -318,6 +318,7 @@ TEST_SUITE("uwf")
             CHECK(c.call(error.Get()) == c.status);
             INFO(error.Text());
             CHECK(error.Text().find(c.description) != std::string::npos);
+            CHECK(error.Text().find("FBWF") == std::string::npos); // the machine has none
             HostString after(kSentinel);
             CHECK(c.call(after.Get()) == c.statusAfter);
         }
@@ -368,8 +369,14 @@ TEST_SUITE("uwf")
     }
 }
 
-TEST_CASE("where fbwflib.dll is found the library keeps the File-Based Write Filter")
+TEST_CASE("where fbwflib.dll is found the library keeps the File-Based Write Filter, even where UWF answers too")
 {
-    FreshSim();
+    const SimControl& sim = FreshSim();
+    // On a device with both filters (KX_FILTER=both), a call that reached UWF
+    // would meet this refusal.
+    if (testsupport::EnvironmentVariable(L"KX_FILTER") == L"both")
+        REQUIRE(FreshUwf().FailCalls("UWF_Filter.Enable", UWFSIM_FAIL_HRESULT, 0x80041003u, 1) == 0);
     CHECK(FilterKind() == "FBWF");
+    Succeeds([](KxHostString e) { return Api().enable(e); });
+    CHECK(sim.CallCount("FbwfEnableFilter") == 1);
 }

@@ -48,12 +48,12 @@ TEST_CASE("each UWF refusal maps to the status of the same meaning for what was 
         {static_cast<HRESULT>(WBEM_E_ACCESS_DENIED), Operation::ChangeFilter, kAccessDenied, "Access denied"},
         {E_ACCESSDENIED, Operation::Read, kAccessDenied, "Access denied"},
         {static_cast<HRESULT>(WBEM_E_NOT_FOUND), Operation::RemoveExclusion, -311048, "exclusion list"},
-        {static_cast<HRESULT>(WBEM_E_NOT_FOUND), Operation::CommitFile, -311042, "not valid, or not cached"},
+        {static_cast<HRESULT>(WBEM_E_NOT_FOUND), Operation::CommitFile, -311042, "not valid, or not cached by UWF."},
         {static_cast<HRESULT>(WBEM_E_NOT_FOUND), Operation::ChangeExclusion, kInvalidArgument, "folder"},
-        {static_cast<HRESULT>(WBEM_E_NOT_FOUND), Operation::ChangeVolume, -311041, "volume is not valid"},
+        {static_cast<HRESULT>(WBEM_E_NOT_FOUND), Operation::ChangeVolume, -311041, "not protected by UWF."},
         {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), Operation::RemoveExclusion, -311048, "exclusion list"},
         {HRESULT_FROM_WIN32(ERROR_INVALID_DRIVE), Operation::CommitFile, -311041, "volume is not valid"},
-        {static_cast<HRESULT>(WBEM_E_INVALID_OPERATION), Operation::CommitFile, -311040, "not protected"},
+        {static_cast<HRESULT>(WBEM_E_INVALID_OPERATION), Operation::CommitFile, -311040, "not protected by UWF."},
         {static_cast<HRESULT>(WBEM_E_INVALID_OPERATION), Operation::ChangeOverlay, kInvalidOperation,
          "Invalid operation"},
         {static_cast<HRESULT>(WBEM_E_INVALID_PARAMETER), Operation::ChangeOverlay, kInvalidArgument,
@@ -75,5 +75,7 @@ TEST_CASE("each UWF refusal maps to the status of the same meaning for what was 
         const Outcome outcome = Map(row.result, row.operation);
         CHECK(outcome.code == row.code);
         CHECK_MESSAGE(outcome.text.find(row.text) != std::string::npos, outcome.text);
+        // The machine has no FBWF: no description may name it.
+        CHECK_MESSAGE(outcome.text.find("FBWF") == std::string::npos, outcome.text);
     }
 }

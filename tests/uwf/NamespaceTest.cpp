@@ -7,9 +7,12 @@ using namespace uwftest;
 
 namespace {
 
-bool StandInChosen()
+// What KX_FILTER makes the prefix's programs find: fbwf (the default), uwf,
+// or both, as on a device that has both filters.
+std::wstring ChosenFilter()
 {
-    return testsupport::EnvironmentVariable(L"KX_FILTER") == L"uwf";
+    const std::wstring chosen = testsupport::EnvironmentVariable(L"KX_FILTER");
+    return chosen.empty() ? L"fbwf" : chosen;
 }
 
 } // namespace
@@ -21,13 +24,10 @@ TEST_CASE("KX_FILTER chooses the write filter every program of the prefix finds"
     const ComRef<IWbemServices> uwf = Connect(kUwfNamespace, status);
     // The library looks for fbwflib.dll by name; a copy lies beside this program.
     const HMODULE fbwf = LoadLibraryW(L"fbwflib.dll");
-    if (StandInChosen()) {
-        CHECK(status == S_OK);
-        CHECK(fbwf == nullptr);
-    } else {
-        CHECK(FAILED(status));
-        CHECK(fbwf != nullptr);
-    }
+    const std::wstring chosen = ChosenFilter();
+    REQUIRE((chosen == L"fbwf" || chosen == L"uwf" || chosen == L"both"));
+    CHECK(SUCCEEDED(status) == (chosen != L"fbwf"));
+    CHECK((fbwf != nullptr) == (chosen != L"uwf"));
     if (fbwf)
         FreeLibrary(fbwf);
     // Wine's own namespaces answer either way.

@@ -38,6 +38,14 @@ KX_FIXED_EXCEPTION(WFNotSupported, Exception, -311052,
                    "The Unified Write Filter does not support this operation (restoring a cached file, cache "
                    "compression or pre-allocation).");
 
+// The same statuses when the library manages the Unified Write Filter, whose
+// descriptions must not name the filter the machine lacks.
+KX_FIXED_EXCEPTION(UWFNotEnabled, FBWFNotEnabled, -311040,
+                   "UWF is currently disabled, not enabled for next session or given volume is not protected by UWF.");
+KX_FIXED_EXCEPTION(UWFNotValidVolume, FBWFNotValidVolume, -311041,
+                   "The given volume is not valid or not protected by UWF.");
+KX_FIXED_EXCEPTION(UWFFileNotFound, FBWFFileNotFound, -311042, "The given file is not valid, or not cached by UWF.");
+
 // A result code the library has no meaning for; the detail carries it.
 class FBWFUnknownError : public Exception {
 public:

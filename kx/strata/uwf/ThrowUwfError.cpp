@@ -24,10 +24,10 @@ constexpr std::uint32_t Code(HRESULT result)
 {
     switch (operation) {
     case Operation::RemoveExclusion: throw FBWFExclusionNotFound();
-    case Operation::CommitFile: throw FBWFFileNotFound();
+    case Operation::CommitFile: throw UWFFileNotFound();
     case Operation::ChangeExclusion: // UWF excludes only below a folder that exists
         throw orka::exception::InvalidArgument2("the folder of the path does not exist");
-    default: throw FBWFNotValidVolume();
+    default: throw UWFNotValidVolume();
     }
 }
 
@@ -37,7 +37,7 @@ constexpr std::uint32_t Code(HRESULT result)
 [[noreturn]] void ThrowNotAllowedNow(Operation operation)
 {
     if (operation == Operation::CommitFile)
-        throw FBWFNotEnabled();
+        throw UWFNotEnabled();
     throw orka::exception::InvalidOperation();
 }
 
@@ -65,7 +65,7 @@ void ThrowUwfError(HRESULT result, UwfOperation operation)
     case Code(WBEM_E_NOT_FOUND):
     case Code(__HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)):
     case Code(__HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)): ThrowNotFound(operation);
-    case Code(__HRESULT_FROM_WIN32(ERROR_INVALID_DRIVE)): throw FBWFNotValidVolume();
+    case Code(__HRESULT_FROM_WIN32(ERROR_INVALID_DRIVE)): throw UWFNotValidVolume();
     case Code(WBEM_E_INVALID_OPERATION): ThrowNotAllowedNow(operation);
     case Code(WBEM_E_INVALID_PARAMETER):
     case Code(E_INVALIDARG): throw orka::exception::InvalidArgument2("the Unified Write Filter refused an argument");

@@ -108,7 +108,7 @@ WmiObject VolumeInstance(const WmiSession& wmi, const wchar_t* name, bool curren
             found = std::move(instance);
     });
     if (!found)
-        throw exception::FBWFNotValidVolume();
+        throw exception::UWFNotValidVolume();
     return found;
 }
 
@@ -116,7 +116,7 @@ WmiObject ProtectedVolumeInstance(const WmiSession& wmi, const wchar_t* name, bo
 {
     WmiObject volume = VolumeInstance(wmi, name, currentSession);
     if (!ReadBool(volume.Get(), L"Protected"))
-        throw exception::FBWFNotValidVolume();
+        throw exception::UWFNotValidVolume();
     return volume;
 }
 
