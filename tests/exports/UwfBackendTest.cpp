@@ -16,6 +16,8 @@
 #include "UwfSimControl.h"
 #include "common/Megabyte.h"
 #include "exports/ExportsHarness.h"
+#include "support/ChildCase.h"
+#include "support/Race.h"
 #include "support/TestSupport.h"
 
 using namespace exports;
@@ -55,6 +57,11 @@ const UwfControl& FreshUwf()
         const std::wstring state = testsupport::ProgramDirectory() + L"\\uwfsim-export-tests-" +
                                    std::to_wstring(GetCurrentProcessId()) + L".state";
         SetEnvironmentVariableW(L"UWFSIM_STATE", state.c_str());
+        // Gone with the process, so that runs leave no machines behind.
+        static const struct Remover {
+            std::wstring path;
+            ~Remover() { DeleteFileW(path.c_str()); }
+        } remover{state};
         const HMODULE module = LoadLibraryW(testsupport::ProgramFile(L"uwfsim.dll").c_str());
         REQUIRE(module);
         UwfControl c{};
@@ -149,6 +156,39 @@ DWORD WINAPI EnableInApartment(void* parameter)
     if (call.apartment != ~0u)
         CoUninitialize();
     return 0;
+}
+
+volatile LONG failedThreadCalls = 0;
+
+// A call on a race's thread, where a doctest check may not run.
+void ExpectOnThread(std::int32_t status)
+{
+    if (status != 0)
+        InterlockedIncrement(&failedThreadCalls);
+}
+
+void ReadNextSessionTenTimes()
+{
+    for (int i = 0; i < 10; ++i) {
+        std::uint8_t next = kNext, enabled = 0, compression = 0, preallocation = 0;
+        std::uint64_t threshold = 0;
+        HostString kind, error;
+        HostStringArray volumes;
+        ExpectOnThread(
+            Api().getGlobalInfomation(&next, &enabled, &threshold, &compression, &preallocation, error.Get()));
+        ExpectOnThread(Api().getProtectedVolumes(&next, volumes.Get(), error.Get()));
+        ExpectOnThread(Api().getFilterKind(kind.Get(), error.Get()));
+    }
+}
+
+void ListExclusionsTenTimes()
+{
+    for (int i = 0; i < 10; ++i) {
+        HostString volume("C:"), error;
+        HostStringArray names;
+        const std::uint8_t next = kNext;
+        ExpectOnThread(Api().getExclusionsOfVolume(&next, volume.Get(), names.Get(), error.Get()));
+    }
 }
 
 } // namespace
@@ -366,6 +406,52 @@ TEST_SUITE("uwf")
         CHECK(RemoveVolume("C:", 0, unprotect.Get()) == KX_FBWF_NOT_VALID_VOLUME);
         HostString unknown(kSentinel);
         CHECK(AddVolume("Q:", unknown.Get()) == KX_FBWF_NOT_VALID_VOLUME);
+    }
+}
+
+// Threads with no COM of their own, the first of them choosing the write
+// filter: each call joins COM for itself and the process chooses once.
+TEST_CASE("child: UWF calls of several threads at once with the first ones among them" * doctest::skip())
+{
+    FreshUwf();
+    testsupport::Race first;
+    first.Add([] {
+        HostString error;
+        ExpectOnThread(Api().enable(error.Get()));
+    });
+    first.Add([] {
+        HostString error;
+        ExpectOnThread(Api().setCacheSizeLimit(256, error.Get()));
+    });
+    first.Add(ReadNextSessionTenTimes);
+    first.Add(ReadNextSessionTenTimes);
+    first.Run();
+    CHECK(failedThreadCalls == 0);
+    const GlobalInfo next = ReadGlobal(kNext);
+    CHECK(next.filterEnabled == 1);
+    CHECK(next.threshold == 256 * kMegabyte);
+
+    Succeeds([](KxHostString e) { return AddVolume("C:", e); });
+    testsupport::Race exclusions;
+    for (const char* path : {"\\windows\\kx-one", "\\windows\\kx-two", "\\windows\\kx-three"})
+        exclusions.Add([path] {
+            HostString error;
+            ExpectOnThread(OnPath(Api().addExclusivePath, "C:", path, error.Get()));
+        });
+    exclusions.Add(ListExclusionsTenTimes);
+    exclusions.Add(ListExclusionsTenTimes);
+    exclusions.Run();
+    CHECK(failedThreadCalls == 0);
+    CHECK(ExclusionsOf(kNext, "C:") == Texts{"\\windows\\kx-one", "\\windows\\kx-three", "\\windows\\kx-two"});
+    testsupport::MarkChildCaseDone();
+}
+
+TEST_SUITE("uwf")
+{
+    TEST_CASE("calls of several threads at once, the first ones included, all succeed and all take effect on UWF")
+    {
+        CHECK(testsupport::RunChildCase(testsupport::ProgramDirectory(),
+                                        "child: UWF calls of several threads at once with the first ones among them"));
     }
 }
 
