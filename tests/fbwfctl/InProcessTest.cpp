@@ -7,73 +7,26 @@
 
 #include "FbwfSimControl.h"
 #include "VaraControl.h"
+#include "fbwfctl/InProcessRun.h"
 #include "fbwfctl/ToolRunner.h"
 #include "fbwfctl/binding/AnsiText.h"
 #include "fbwfctl/commands/Dispatcher.h"
 
 namespace {
 
-struct Result {
-    int exitCode;
-    std::wstring out;
-    std::wstring err;
-};
-
-// Standard error as a console, where a person watches the progress line.
-class ConsoleSink : public fbwfctl::StringSink {
-public:
-    bool IsConsole() const override { return true; }
-};
+using Result = fbwfctltest::InProcessRun;
 
 Result Run(const std::vector<std::wstring>& words)
 {
-    fbwfctl::StringSink out, err;
-    fbwfctl::Output output{out, err};
-    const int exitCode = fbwfctl::Run(words, output);
-    return {exitCode, out.Text(), err.Text()};
+    return fbwfctltest::RunInProcess(words);
 }
 
 Result RunAtConsole(const std::vector<std::wstring>& words)
 {
-    fbwfctl::StringSink out;
-    ConsoleSink err;
-    fbwfctl::Output output{out, err};
-    const int exitCode = fbwfctl::Run(words, output);
-    return {exitCode, out.Text(), err.Text()};
+    return fbwfctltest::RunInProcess<fbwfctltest::ConsoleSink>(words);
 }
 
 } // namespace
-
-TEST_CASE("every host handle the tool makes is freed, on success and on failure")
-{
-    fbwfctltest::SimulatedMachine machine;
-    const std::int32_t live = VaraTest_LiveHandles();
-    const std::vector<std::vector<std::wstring>> session = {
-        {L"enable"},
-        {L"addvolume", L"C:"},
-        {L"addvolume", L"Z:"},
-        {L"addexclusion", L"C:", L"\\Logs"},
-        {L"addexclusion", L"C:", L"\\Temp"},
-        {L"sim", L"restart"},
-        {L"sim", L"cache", L"C:", L"\\a.txt", L"10", L"1"},
-        {L"sim", L"cache", L"Z:", L"\\b.txt", L"20"},
-        {L"displayconfig"},
-        {L"displayconfig", L"--json"},
-        {L"overlaydetail"},
-        {L"overlaydetail", L"--json"},
-        {L"watch", L"--once"},
-        {L"export"},
-    };
-    for (const auto& words : session)
-        REQUIRE(Run(words).exitCode == 0);
-    // A file without cached changes is restored already; a read-only one is
-    // refused.
-    CHECK(Run({L"restore", L"C:", L"\\missing.txt"}).exitCode == 0);
-    REQUIRE(Run({L"sim", L"readonly", L"C:", L"\\a.txt"}).exitCode == 0);
-    CHECK(Run({L"restore", L"C:", L"\\a.txt"}).exitCode == 1);
-    CHECK(Run({L"addexclusion", L"Q:", L"\\x"}).exitCode == 2);
-    CHECK(VaraTest_LiveHandles() == live);
-}
 
 TEST_CASE("a failure the export did not expect is shown with its status alone")
 {
