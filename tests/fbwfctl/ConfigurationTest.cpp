@@ -59,6 +59,23 @@ private:
     std::wstring path;
 };
 
+// C:\Data for the scope's life, as the document's \Data\Keep needs: UWF
+// excludes a path only within an existing folder. Removed again if made here.
+class DataFolder {
+public:
+    DataFolder() : made(CreateDirectoryW(L"C:\\Data", nullptr) != FALSE) {}
+    ~DataFolder()
+    {
+        if (made)
+            RemoveDirectoryW(L"C:\\Data");
+    }
+    DataFolder(const DataFolder&) = delete;
+    DataFolder& operator=(const DataFolder&) = delete;
+
+private:
+    bool made;
+};
+
 // The machine's whole configuration as the tool shows it, both sessions.
 std::string State()
 {
@@ -114,6 +131,7 @@ std::vector<std::wstring> ApplyWords(const std::wstring& path, bool dryRun)
 TEST_CASE("apply to a fresh machine, restart, export: the same document; a second apply has nothing to do")
 {
     SimulatedMachine machine;
+    const DataFolder data;
     const std::string document = ExportedDocument();
     const DocumentFile file(document);
 
@@ -144,6 +162,7 @@ TEST_CASE("apply to a fresh machine, restart, export: the same document; a secon
 TEST_CASE("a document names a volume in any form Windows gives it, and each is the volume the write filter lists")
 {
     SimulatedMachine machine;
+    const DataFolder data;
     const DocumentFile file(ExportedDocument());
     Succeeds({L"apply", file.Path()});
     // Device names, GUID names and letters in either case: the same
@@ -361,6 +380,7 @@ TEST_CASE("apply compares names as the write filter does: equal only when they d
     CHECK(Descriptions(dry["changes"]) ==
           std::vector<std::string>{"stop excluding \\Logs on C:", "exclude \\Lo\u00ADgs on C:",
                                    "exclude \\stra\u00DFe on C:", "exclude \\strasse on C:"});
+    FBWF_ONLY("UWF's stand-in takes \\stra\u00DFe and \\strasse for one name, which NTFS does not");
     Succeeds({L"apply", file.Path()});
     const JsonValue next = Succeeds({L"displayconfig", L"--json"}).Json()["next"];
     CHECK(Strings(next["volumes"][0]["exclusions"]).size() == 4);
