@@ -72,7 +72,7 @@ void FbwfApi::Call(const wchar_t* name, Function function, Arguments... argument
     HostString error(runtime);
     const std::int32_t status = function(arguments..., error.Get());
     if (status != KX_FBWF_OK)
-        throw ApiFailure(name, status, error.Utf16());
+        throw ApiFailure(name, status, error.Utf16(), filterKind);
 }
 
 HostString FbwfApi::Text(const std::wstring& text) const
@@ -204,6 +204,15 @@ std::vector<CachedFile> FbwfApi::GetCachedFiles()
     for (std::int32_t i = 0; i < count; ++i)
         files.push_back({volumes.Utf16At(i), names.Utf16At(i), sizes.At(i), handles.At(i)});
     return files;
+}
+
+FilterKind FilterKindOrFbwf(FbwfApi& api)
+{
+    try {
+        return api.GetFilterKind();
+    } catch (const ApiFailure&) {
+        return FilterKind::Fbwf;
+    }
 }
 
 FilterKind FbwfApi::GetFilterKind()

@@ -86,4 +86,9 @@ private:
     std::optional<FilterKind> filterKind;
 };
 
+// Without any write filter the library cannot tell its kind: then FBWF, the
+// filter the tool knew first, and the command itself reports the missing
+// filter at its first call.
+FilterKind FilterKindOrFbwf(FbwfApi& api);
+
 } // namespace fbwfctl

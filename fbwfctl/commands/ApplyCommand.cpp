@@ -174,7 +174,7 @@ void WarnOfDiscardedJournal(CommandContext& context, FbwfApi& api, const VolumeM
 void RunApply(CommandContext& context)
 {
     const std::wstring& path = context.arguments[0];
-    const DesiredConfig desired = ReadDocumentFile(UsageLine(context.spec), path);
+    const DesiredConfig desired = ReadDocumentFor(context, path);
     const VolumeMap map;
     const Target target = ResolveTarget(context, DocumentName(path), desired, map);
     const bool dryRun = HasOption(context, L"--dry-run");

@@ -8,7 +8,7 @@ namespace fbwfctl {
 
 Baseline::Baseline(CommandContext& context, const std::wstring& document)
     : context(context), name(DocumentName(document)),
-      target(ResolveTarget(context, name, ReadDocumentFile(UsageLine(context.spec), document), map))
+      target(ResolveTarget(context, name, ReadDocumentFor(context, document), map))
 {
 }
 

@@ -1,5 +1,5 @@
 #include "fbwfctl/commands/Commands.h"
-#include "fbwfctl/model/ThresholdRange.h"
+#include "fbwfctl/model/FilterKind.h"
 
 namespace fbwfctl {
 
@@ -27,6 +27,10 @@ const std::wstring kListRun =
     L"filter's refusal would not tell such a file from one Windows kept it from. --dry-run only shows what would be "
     L"done. A summary line ends the report; with --json, \"changed\" says whether any file was.";
 
+// Help is shown without a machine: it states both filters' ranges.
+const std::wstring kThresholdRanges = L"for FBWF " + ThresholdRangeText(CacheThresholdRange(FilterKind::Fbwf)) +
+                                      L", for UWF " + ThresholdRangeText(CacheThresholdRange(FilterKind::Uwf));
+
 const std::wstring kVolumeNames =
     L"VOLUME is a drive letter, with or without its colon (C: or C), a device name (\\Device\\HarddiskVolume1) "
     L"or a GUID name (\\\\?\\Volume{...}\\).";
@@ -43,7 +47,7 @@ const std::vector<CommandSpec>& AllCommands()
         {L"disable", L"", L"Disable the write filter.", G::Filter, 0, 0, A::Locked, RunDisable},
         {L"setthreshold", L"MB", L"Set the cache's size limit in megabytes.", G::Filter, 1, 1, A::Locked,
          RunSetThreshold,
-         L"MB is the overlay cache's size limit in megabytes, " + ThresholdRangeText() + L"; the write filter "
+         L"MB is the overlay cache's size limit in megabytes: " + kThresholdRanges + L"; the write filter "
          L"judges the range. " + kNeedsEnabledFilter},
         {L"setcompression", L"1|0", L"Compress the overlay cache (1) or not (0).", G::Filter, 1, 1, A::Locked,
          RunSetCompression, kNeedsEnabledFilter},

@@ -37,7 +37,7 @@ std::wstring NameList(const std::vector<Volume>& volumes)
 void RunDiff(CommandContext& context)
 {
     const std::wstring& path = context.arguments[0];
-    const DesiredConfig desired = ReadDocumentFile(UsageLine(context.spec), path);
+    const DesiredConfig desired = ReadDocumentFor(context, path);
     const Session session = SessionOption(context);
     const std::wstring documentName = DocumentName(path);
     const std::wstring sessionName = session == Session::Current ? L"the current session" : L"the next session";

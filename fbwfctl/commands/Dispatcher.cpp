@@ -157,17 +157,6 @@ std::optional<MachineLock> LockFor(const CommandContext& context)
                                L"\"fbwfctl sim reset\" starts afresh with a fresh machine");
 }
 
-// Without any write filter the library cannot tell its kind; the command
-// itself then reports that, and the simulator looked for is FBWF's.
-FilterKind FilterKindOrFbwf(FbwfApi& api)
-{
-    try {
-        return api.GetFilterKind();
-    } catch (const ApiFailure&) {
-        return FilterKind::Fbwf;
-    }
-}
-
 void RunOnMachine(CommandContext& context, Simulator& simulator)
 {
     try {
@@ -205,7 +194,7 @@ int RunCommand(const Invocation& invocation, Output& output)
     // simulator's state file is fixed before the first write-filter call.
     const hostclient::HostRuntime runtime = LoadToolRuntime();
     FbwfApi api(runtime);
-    Simulator simulator(FilterKindOrFbwf(api));
+    Simulator simulator(FilterKindOrFbwf(api)); // without a write filter, FBWF's is looked for
     CommandContext context{spec, invocation.arguments, invocation.options, invocation.json, output, &api, &simulator};
     const std::optional<MachineLock> lock = LockFor(context);
     RunOnMachine(context, simulator);

@@ -1,11 +1,17 @@
 #include "fbwfctl/commands/DocumentTarget.h"
 
+#include "fbwfctl/binding/FbwfApi.h"
 #include "fbwfctl/commands/Arguments.h"
 #include "fbwfctl/commands/VolumeArgument.h"
 #include "fbwfctl/model/ExclusionForm.h"
 #include "fbwfctl/model/FilterName.h"
 
 namespace fbwfctl {
+
+DesiredConfig ReadDocumentFor(const CommandContext& context, const std::wstring& path)
+{
+    return ReadDocumentFile(UsageLine(context.spec), path, CacheThresholdRange(FilterKindOrFbwf(*context.api)));
+}
 
 Target ResolveTarget(const CommandContext& context, const std::wstring& path, const DesiredConfig& desired,
                      const VolumeMap& map)

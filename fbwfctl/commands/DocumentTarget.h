@@ -28,6 +28,10 @@ struct Target {
 // The volumes the document names, in its order; none when it leaves them out.
 std::vector<Volume> NamedVolumes(const Target& target);
 
+// Reads the document in a file, "-" for standard input, for the write filter
+// the command manages: its cache threshold must be in that filter's range.
+DesiredConfig ReadDocumentFor(const CommandContext& context, const std::wstring& path);
+
 // `path` is the document as messages name it. A volume that maps to none of
 // this machine's, or one named twice, is a usage error naming its line.
 Target ResolveTarget(const CommandContext& context, const std::wstring& path, const DesiredConfig& desired,

@@ -5,6 +5,7 @@
 #include "common/Megabyte.h"
 #include "fbwfctl/commands/Arguments.h"
 #include "fbwfctl/commands/Commands.h"
+#include "fbwfctl/model/ThresholdRange.h"
 
 namespace fbwfctl {
 
@@ -50,8 +51,8 @@ void RunDisable(CommandContext& context)
 
 void RunSetThreshold(CommandContext& context)
 {
-    // The library passes 16 bits on; a larger number would silently wrap.
-    const std::uint32_t megabytes = NumberArgument(context, 0, L"MB", 65535);
+    // Up to what the library can pass on; the write filter judges the rest.
+    const std::uint32_t megabytes = NumberArgument(context, 0, L"MB", kLargestThresholdPassed);
     const Json change = NextSetting("cacheThresholdMB", megabytes);
     const std::wstring limit = std::to_wstring(megabytes) + L" MB in the next session.";
     if (Next(context).cacheThreshold == std::uint64_t{megabytes} * kx::common::kMegabyte)

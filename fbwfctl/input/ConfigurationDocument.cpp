@@ -70,11 +70,11 @@ bool Flag(const Value& value, const char* field)
     return value.json.get<bool>();
 }
 
-std::uint16_t Megabytes(const Value& value, const char* field)
+std::uint16_t Megabytes(const Value& value, const char* field, const ThresholdRange& range)
 {
-    if (!value.json.is_number_integer() || !InThresholdRange(value.json.get<std::int64_t>()))
-        Fail(value, Quoted(field) + L" must be a whole number from " + std::to_wstring(kThresholdMinimumMegabytes) +
-                        L" to " + std::to_wstring(kThresholdMaximumMegabytes) + L", the write filter's range.");
+    if (!value.json.is_number_integer() || !range.Contains(value.json.get<std::int64_t>()))
+        Fail(value, Quoted(field) + L" must be a whole number from " + std::to_wstring(range.minimumMegabytes) +
+                        L" to " + std::to_wstring(range.maximumMegabytes) + L", the write filter's range.");
     return value.json.get<std::uint16_t>();
 }
 
@@ -149,7 +149,7 @@ json::Document Parsed(const std::string& utf8)
 
 } // namespace
 
-DesiredConfig ReadDocument(const std::string& utf8)
+DesiredConfig ReadDocument(const std::string& utf8, const ThresholdRange& thresholds)
 {
     const json::Document parsed = Parsed(utf8);
     const Value document{parsed, parsed.root, std::string()};
@@ -167,7 +167,7 @@ DesiredConfig ReadDocument(const std::string& utf8)
     if (document.Has("filterEnabled"))
         desired.filterEnabled = Flag(document.Member("filterEnabled"), "filterEnabled");
     if (document.Has("cacheThresholdMB"))
-        desired.thresholdMegabytes = Megabytes(document.Member("cacheThresholdMB"), "cacheThresholdMB");
+        desired.thresholdMegabytes = Megabytes(document.Member("cacheThresholdMB"), "cacheThresholdMB", thresholds);
     if (document.Has("compression"))
         desired.compression = Flag(document.Member("compression"), "compression");
     if (document.Has("preallocation"))
@@ -182,10 +182,10 @@ std::wstring DocumentName(const std::wstring& path)
     return path == L"-" ? L"standard input" : path;
 }
 
-DesiredConfig ReadDocumentFile(const std::wstring& usage, const std::wstring& path)
+DesiredConfig ReadDocumentFile(const std::wstring& usage, const std::wstring& path, const ThresholdRange& thresholds)
 {
     try {
-        return ReadDocument(path == L"-" ? ReadStandardInput(usage) : ReadInputFile(usage, path));
+        return ReadDocument(path == L"-" ? ReadStandardInput(usage) : ReadInputFile(usage, path), thresholds);
     } catch (const json::ParseError& mistake) {
         const std::string& problem = mistake.Problem();
         const std::string& pointer = mistake.Pointer();

@@ -1,5 +1,7 @@
 #include "fbwfctl/model/FilterKind.h"
 
+#include "common/ThresholdRange.h"
+
 namespace fbwfctl {
 
 std::wstring FilterKindName(FilterKind kind)
@@ -30,6 +32,13 @@ bool RestoresFiles(FilterKind kind)
 bool SetsThresholdWhileOn(FilterKind kind)
 {
     return kind == FilterKind::Fbwf;
+}
+
+ThresholdRange CacheThresholdRange(FilterKind kind)
+{
+    if (kind == FilterKind::Uwf)
+        return {1, kLargestThresholdPassed, L" (1024 MB at least for an overlay on disk)"};
+    return {kx::common::kThresholdMinimumMegabytes, kx::common::kThresholdMaximumMegabytes, L" on 32-bit systems"};
 }
 
 std::wstring OverlayListCaveat(FilterKind kind)

@@ -4,6 +4,8 @@
 // commands exist on one of them only.
 #include <string>
 
+#include "fbwfctl/model/ThresholdRange.h"
+
 namespace fbwfctl {
 
 enum class FilterKind { Fbwf, Uwf };
@@ -20,6 +22,10 @@ bool HasCompressionAndPreallocation(FilterKind kind);
 bool CountsDirectoryStructures(FilterKind kind);
 bool RestoresFiles(FilterKind kind);
 bool SetsThresholdWhileOn(FilterKind kind);
+
+// The cache threshold's documented range: FBWF's for 32-bit systems; UWF's
+// from 1 MB (an overlay on disk from 1024), up to what the library passes.
+ThresholdRange CacheThresholdRange(FilterKind kind);
 
 // What a reader of the overlay's file list must know of it; empty when
 // nothing. UWF's list is Microsoft's diagnostic, not a full account.

@@ -2,10 +2,10 @@
 
 namespace fbwfctl {
 
-std::wstring ThresholdRangeText()
+std::wstring ThresholdRangeText(const ThresholdRange& range)
 {
-    return std::to_wstring(kThresholdMinimumMegabytes) + L" to " + std::to_wstring(kThresholdMaximumMegabytes) +
-           L" MB on 32-bit systems";
+    return std::to_wstring(range.minimumMegabytes) + L" to " + std::to_wstring(range.maximumMegabytes) + L" MB" +
+           range.condition;
 }
 
 } // namespace fbwfctl

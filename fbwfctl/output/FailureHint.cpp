@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "fbwfctl/binding/LoadedModule.h"
-#include "fbwfctl/model/ThresholdRange.h"
+#include "fbwfctl/model/FilterKind.h"
 #include "kxfbwfapi.h"
 
 namespace fbwfctl {
@@ -93,10 +93,12 @@ constexpr const wchar_t* kAccessDeniedHint =
     L"Windows refused the write filter access (error 5): run fbwfctl as an administrator.";
 
 // The form or range an argument the library refused must have.
-std::wstring ArgumentHint(const std::wstring& exportName)
+std::wstring ArgumentHint(const ApiFailure& failure)
 {
+    const std::wstring& exportName = failure.ExportName();
     if (exportName == L"kx_fbwf_setCacheSizeLimit")
-        return L"MB must be from " + ThresholdRangeText() + L".";
+        return L"MB must be from " +
+               ThresholdRangeText(CacheThresholdRange(failure.Kind().value_or(FilterKind::Fbwf))) + L".";
     if (exportName == L"kx_fbwf_addVolume" || exportName == L"kx_fbwf_removeVolume")
         return L"VOLUME must name a volume: a drive letter with the colon (C:) or a volume device name "
                L"(\\Device\\HarddiskVolume1).";
@@ -140,7 +142,7 @@ std::wstring HintFor(const ApiFailure& failure)
     case KX_FBWF_LIBRARY_FUNCTION_MISSING: return LackingHint();
     case KX_FBWF_NOT_ENABLED: return NotEnabledHint(failure.ExportName());
     case KX_FBWF_FILE_NOT_IN_CACHE: return failure.ExportName() == L"kx_fbwf_restoreFile" ? L"" : kAccessDeniedHint;
-    case KX_FBWF_INVALID_ARGUMENT: return ArgumentHint(failure.ExportName());
+    case KX_FBWF_INVALID_ARGUMENT: return ArgumentHint(failure);
     case KX_FBWF_NOT_SUPPORTED: return NotSupportedHint(failure.ExportName());
     case KX_FBWF_INVALID_OPERATION: return InvalidOperationHint(failure.ExportName());
     }

@@ -130,6 +130,18 @@ void Deliver(HANDLE process, DWORD event)
     REQUIRE(thread);
 }
 
+// A document that changes the next session, and with `first` false one that
+// changes it back, while the filter is on now. UWF, on now, takes no cache
+// setting: its documents protect D: and unprotect it again.
+std::string ChangingDocument(bool first)
+{
+    if (fbwfctltest::UnderUwf())
+        return first ? R"({"configurationFormat": 1, "volumes": [{"volume": "C:"}, {"volume": "D:"}]})"
+                     : R"({"configurationFormat": 1, "volumes": [{"volume": "C:"}]})";
+    return first ? R"({"configurationFormat": 1, "compression": true})"
+                 : R"({"configurationFormat": 1, "compression": false})";
+}
+
 } // namespace
 
 TEST_CASE("apply cut off in its changes or in its undo: every command says so, check is CRITICAL, recover puts "
@@ -149,6 +161,7 @@ TEST_CASE("apply cut off in its changes or in its undo: every command says so, c
     testsupport::WriteFileBytes(document, R"({"configurationFormat": 1, "filterEnabled": false,
         "cacheThresholdMB": 128, "volumes": [{"volume": "C:", "exclusions": ["\\Old", "\\A", "\\B"]},
         {"volume": "D:", "exclusions": []}]})");
+    FBWF_ONLY("UWF's stand-in cannot end a process at a chosen call; FBWFSIM_EXIT_AT_CALL is FBWF's");
     const SavedMachine saved(machine);
     const std::string found = Export();
     Succeeds({L"apply", document});
@@ -237,6 +250,7 @@ TEST_CASE("recover undoes only what the cut-off apply changed: an exclusion adde
     const std::wstring document = machine.Folder().File(L"device.json");
     testsupport::WriteFileBytes(document, R"({"configurationFormat": 1, "volumes": [{"volume": "C:",
         "exclusions": ["\\Old", "\\A", "\\B", "\\C", "\\D", "\\E"]}]})");
+    FBWF_ONLY("UWF's stand-in cannot end a process at a chosen call; FBWFSIM_EXIT_AT_CALL is FBWF's");
     const SavedMachine saved(machine);
     for (const bool filterOnNow : {false, true}) {
         CAPTURE(filterOnNow);
@@ -369,7 +383,7 @@ TEST_CASE("apply warns when a restart would discard its journal; a torn journal 
     Succeeds({L"addvolume", L"C:"});
     Succeeds({L"sim", L"restart"});
     const std::wstring document = machine.Folder().File(L"device.json");
-    testsupport::WriteFileBytes(document, R"({"configurationFormat": 1, "compression": true})");
+    testsupport::WriteFileBytes(document, ChangingDocument(true));
     const ToolRun warned = Succeeds({L"apply", document});
     CHECK(Contains(fbwfctltest::Unwrapped(warned.err), "warning: apply's journal " +
                                                            fbwfctltest::Utf8(machine.JournalPath()) +
@@ -378,7 +392,7 @@ TEST_CASE("apply warns when a restart would discard its journal; a torn journal 
     // Excluded in the running session, the folder keeps what is written there.
     Succeeds({L"addexclusion", L"C:", folder.substr(2)});
     Succeeds({L"sim", L"restart"});
-    testsupport::WriteFileBytes(document, R"({"configurationFormat": 1, "compression": false})");
+    testsupport::WriteFileBytes(document, ChangingDocument(false));
     CHECK(Succeeds({L"apply", document}).err.empty());
 
     // A journal cut short: said, CRITICAL, and recover changes nothing on its word.

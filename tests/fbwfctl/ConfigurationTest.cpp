@@ -13,15 +13,20 @@ using fbwfctltest::SimulatedMachine;
 using fbwfctltest::Strings;
 using fbwfctltest::Succeeds;
 using fbwfctltest::ToolRun;
+using fbwfctltest::UnderUwf;
 
 namespace {
 
-// As export prints it: the round trip must give these very bytes back.
-const char* const kDocument = R"({
+// As export prints it: the round trip must give these very bytes back. UWF
+// has no compression: its export says false, and apply refuses true.
+std::string ExportedDocument()
+{
+    return std::string(R"({
   "configurationFormat": 1,
   "filterEnabled": true,
   "cacheThresholdMB": 128,
-  "compression": true,
+  "compression": )") +
+           (UnderUwf() ? "false" : "true") + R"(,
   "preallocation": false,
   "volumes": [
     {
@@ -38,6 +43,7 @@ const char* const kDocument = R"({
   ]
 }
 )";
+}
 
 // A configuration file in a scratch folder for the scope's life.
 class DocumentFile {
@@ -53,6 +59,23 @@ private:
     std::wstring path;
 };
 
+// C:\Data for the scope's life, as the document's \Data\Keep needs: UWF
+// excludes a path only within an existing folder. Removed again if made here.
+class DataFolder {
+public:
+    DataFolder() : made(CreateDirectoryW(L"C:\\Data", nullptr) != FALSE) {}
+    ~DataFolder()
+    {
+        if (made)
+            RemoveDirectoryW(L"C:\\Data");
+    }
+    DataFolder(const DataFolder&) = delete;
+    DataFolder& operator=(const DataFolder&) = delete;
+
+private:
+    bool made;
+};
+
 // The machine's whole configuration as the tool shows it, both sessions.
 std::string State()
 {
@@ -60,23 +83,38 @@ std::string State()
 }
 
 // Filter on now and next, C: protected with \Old and \Logs excluded, Z:
-// protected; the next session's cache threshold 32 MB.
+// protected; the next session's cache threshold 32 MB, set before the
+// restart, as UWF takes it only while off now.
 void SetUpMachine(bool restart = true)
 {
     Succeeds({L"enable"});
+    Succeeds({L"setthreshold", L"32"});
     Succeeds({L"addvolume", L"C:"});
     Succeeds({L"addvolume", L"Z:"});
     Succeeds({L"addexclusion", L"C:", L"\\Old"});
     Succeeds({L"addexclusion", L"C:", L"\\Logs"});
     if (restart)
         Succeeds({L"sim", L"restart"});
-    Succeeds({L"setthreshold", L"32"});
 }
 
 // A JSON string of the text.
 std::string Quoted(const std::wstring& text)
 {
     return fbwfctl::JsonString(text).dump();
+}
+
+// A document of one cache setting, and the change apply makes of it with
+// the filter off for the next session: UWF has no compression, and takes a
+// new maximum size while it is off now.
+struct OneChange {
+    std::string document;
+    std::string change;
+};
+OneChange OneSettingChange()
+{
+    if (UnderUwf())
+        return {R"({"configurationFormat": 1, "cacheThresholdMB": 64})", "set the cache threshold to 64 MB"};
+    return {R"({"configurationFormat": 1, "compression": true})", "turn compression on"};
 }
 
 // apply of a document, for real or as a dry run.
@@ -93,24 +131,28 @@ std::vector<std::wstring> ApplyWords(const std::wstring& path, bool dryRun)
 TEST_CASE("apply to a fresh machine, restart, export: the same document; a second apply has nothing to do")
 {
     SimulatedMachine machine;
-    const DocumentFile file(kDocument);
+    const DataFolder data;
+    const std::string document = ExportedDocument();
+    const DocumentFile file(document);
 
     // A dry run lists the changes and makes none. The write filter changes
     // the cache and the volumes only while it is on for the next session.
     const std::string before = State();
     const JsonValue dry = Succeeds({L"apply", file.Path(), L"--dry-run", L"--json"}).Json();
     CHECK(dry["dryRun"].get<bool>());
-    CHECK(Descriptions(dry["changes"]) ==
-          std::vector<std::string>{"enable the write filter", "set the cache threshold to 128 MB",
-                                   "turn compression on",
-                                   "protect C:", "protect Z:", "exclude \\Data\\Keep on C:", "exclude \\Logs on C:"});
+    std::vector<std::string> changes{"enable the write filter", "set the cache threshold to 128 MB"};
+    if (!UnderUwf()) // UWF has no compression to turn on
+        changes.push_back("turn compression on");
+    for (const char* change : {"protect C:", "protect Z:", "exclude \\Data\\Keep on C:", "exclude \\Logs on C:"})
+        changes.push_back(change);
+    CHECK(Descriptions(dry["changes"]) == changes);
     CHECK(State() == before);
 
     const ToolRun applied = Succeeds({L"apply", file.Path()});
     CHECK(Contains(applied.out, "  protect Z:\n"));
-    CHECK(Contains(applied.out, "Made 7 changes"));
+    CHECK(Contains(applied.out, "Made " + std::to_string(changes.size()) + " changes"));
     Succeeds({L"sim", L"restart"});
-    CHECK(Succeeds({L"export"}).out == kDocument);
+    CHECK(Succeeds({L"export"}).out == document);
 
     const ToolRun again = Succeeds({L"apply", file.Path()});
     CHECK(Contains(again.out, "nothing to do"));
@@ -120,7 +162,8 @@ TEST_CASE("apply to a fresh machine, restart, export: the same document; a secon
 TEST_CASE("a document names a volume in any form Windows gives it, and each is the volume the write filter lists")
 {
     SimulatedMachine machine;
-    const DocumentFile file(kDocument);
+    const DataFolder data;
+    const DocumentFile file(ExportedDocument());
     Succeeds({L"apply", file.Path()});
     // Device names, GUID names and letters in either case: the same
     // configuration, so nothing to do, whatever form the write filter uses.
@@ -159,19 +202,43 @@ TEST_CASE("apply undoes what the document does not hold, and keeps the filter of
 {
     SimulatedMachine machine;
     SetUpMachine();
-    // The cache's settings change only while the filter is enabled for the
-    // next session: apply enables it for them and disables it again.
-    const DocumentFile file(R"({"configurationFormat": 1, "filterEnabled": false, "cacheThresholdMB": 64,
-                                "volumes": [{"volume": "c:", "exclusions": ["\\LOGS", "\\New"]}]})");
+    auto document = [](bool threshold) {
+        return std::string(R"({"configurationFormat": 1, "filterEnabled": false, )") +
+               (threshold ? R"("cacheThresholdMB": 64, )" : "") +
+               R"("volumes": [{"volume": "c:", "exclusions": ["\\LOGS", "\\New"]}]})";
+    };
+    std::vector<std::string> changes{"unprotect Z: and drop its exclusions",
+                                     "stop excluding \\Old on C:", "exclude \\New on C:", "disable the write filter"};
+    std::int64_t thresholdMB = 32;
+    if (UnderUwf()) {
+        // UWF takes a new maximum size only while it is off now: refused,
+        // with the way to do it, before anything changes. Without it, the
+        // rest is done.
+        const std::string before = State();
+        const DocumentFile threshold(document(true));
+        const ToolRun refused = RunFbwfctl({L"apply", threshold.Path()});
+        CHECK(refused.exitCode == 1);
+        CHECK(Contains(fbwfctltest::Unwrapped(refused.err),
+                       "apply changes nothing: \"set the cache threshold to 64 MB\": the Unified Write Filter (UWF) "
+                       "changes its overlay's maximum size only while it is off in the current session, and it is "
+                       "on. Run \"fbwfctl disable\", restart the machine, then apply the document again."));
+        CHECK(State() == before);
+    } else {
+        // The cache's settings change only while the filter is enabled for
+        // the next session: apply enables it for them and disables it again.
+        changes.insert(changes.begin(), "set the cache threshold to 64 MB");
+        thresholdMB = 64;
+    }
+    const DocumentFile file(document(!UnderUwf()));
     const JsonValue result = Succeeds({L"apply", file.Path(), L"--json"}).Json();
-    CHECK(Descriptions(result["changes"]) ==
-          std::vector<std::string>{"set the cache threshold to 64 MB", "unprotect Z: and drop its exclusions",
-                                   "stop excluding \\Old on C:", "exclude \\New on C:", "disable the write filter"});
+    CHECK(Descriptions(result["changes"]) == changes);
     const JsonValue next = Succeeds({L"displayconfig", L"--json"}).Json()["next"];
     CHECK_FALSE(next["filterEnabled"].get<bool>());
-    CHECK(next["cacheThresholdBytes"].get<std::int64_t>() == 64 * 1024 * 1024);
+    CHECK(next["cacheThresholdBytes"].get<std::int64_t>() == thresholdMB * 1024 * 1024);
     REQUIRE(next["volumes"].size() == 1);
     CHECK(Strings(next["volumes"][0]["exclusions"]) == std::vector<std::string>{"\\Logs", "\\New"});
+    FBWF_ONLY("UWF, on now, takes no cache setting: it has no compression, and a new maximum size waits for it "
+              "to be off now");
     // Fields left out are left as they are.
     const DocumentFile partial(R"({"configurationFormat": 1, "compression": true})");
     CHECK(Descriptions(Succeeds({L"apply", partial.Path(), L"--json"}).Json()["changes"]) ==
@@ -181,7 +248,8 @@ TEST_CASE("apply undoes what the document does not hold, and keeps the filter of
 TEST_CASE("a document in UTF-16 with a byte-order mark is read; without one the message names the encoding")
 {
     SimulatedMachine machine;
-    const std::string document = "{\"configurationFormat\": 1, \"compression\": true}";
+    const OneChange one = OneSettingChange();
+    const std::string document = one.document;
     std::string littleEndian = "\xFF\xFE";
     std::string bare;
     for (const char c : document) {
@@ -190,7 +258,7 @@ TEST_CASE("a document in UTF-16 with a byte-order mark is read; without one the 
     }
     const DocumentFile marked(littleEndian);
     CHECK(Descriptions(Succeeds({L"apply", marked.Path(), L"--dry-run", L"--json"}).Json()["changes"]) ==
-          std::vector<std::string>{"enable the write filter", "turn compression on", "disable the write filter"});
+          std::vector<std::string>{"enable the write filter", one.change, "disable the write filter"});
 
     const DocumentFile unmarked(bare);
     const ToolRun run = RunFbwfctl({L"apply", unmarked.Path()});
@@ -201,22 +269,29 @@ TEST_CASE("a document in UTF-16 with a byte-order mark is read; without one the 
 TEST_CASE("a bad document is a usage error naming its line and field, and changes nothing")
 {
     struct Case {
-        const char* document;
-        const char* complaint;
+        std::string document;
+        std::string complaint;
     };
+    // The write filter's range, and the numbers just past it.
+    struct Range {
+        const char* below;
+        const char* above;
+        std::string complaint;
+    };
+    const Range range = UnderUwf() ? Range{"0", "65536", "must be a whole number from 1 to 65535"}
+                                   : Range{"15", "1025", "must be a whole number from 16 to 1024"};
     const Case cases[] = {
         {"{\n  \"configurationFormat\": 1,\n  \"compresion\": true\n}",
          "line 3, /compresion: unknown field \"compresion\""},
         {"{\n  \"configurationFormat\": 1,\n  \"cacheThresholdMB\": \"128\"\n}",
-         "line 3, /cacheThresholdMB: \"cacheThresholdMB\" must be a whole number from 16 to 1024"},
+         "line 3, /cacheThresholdMB: \"cacheThresholdMB\" " + range.complaint},
         {"{\n  \"configurationFormat\": 1,\n  \"cacheThresholdMB\": 12.5\n}",
          "line 3, /cacheThresholdMB: \"cacheThresholdMB\""},
         // The write filter's range: nothing is changed before it would refuse.
-        {"{\n  \"configurationFormat\": 1,\n  \"cacheThresholdMB\": 15\n}",
-         "line 3, /cacheThresholdMB: \"cacheThresholdMB\" must be a whole number from 16 to 1024, the write filter's "
-         "range."},
-        {"{\n  \"configurationFormat\": 1,\n  \"cacheThresholdMB\": 1025\n}",
-         "line 3, /cacheThresholdMB: \"cacheThresholdMB\" must be a whole number from 16 to 1024"},
+        {"{\n  \"configurationFormat\": 1,\n  \"cacheThresholdMB\": " + std::string(range.below) + "\n}",
+         "line 3, /cacheThresholdMB: \"cacheThresholdMB\" " + range.complaint + ", the write filter's range."},
+        {"{\n  \"configurationFormat\": 1,\n  \"cacheThresholdMB\": " + std::string(range.above) + "\n}",
+         "line 3, /cacheThresholdMB: \"cacheThresholdMB\" " + range.complaint},
         {"{\n  \"configurationFormat\": 1,\n  \"filterEnabled\": 1\n}",
          "line 3, /filterEnabled: \"filterEnabled\" must be true or false"},
         {"{\n  \"configurationFormat\": 1,\n  \"volumes\": [\n    {\"exclusions\": []}\n  ]\n}",
@@ -254,7 +329,7 @@ TEST_CASE("a bad document is a usage error naming its line and field, and change
         for (const bool dryRun : {false, true}) {
             const ToolRun run = RunFbwfctl(ApplyWords(file.Path(), dryRun));
             CHECK(run.exitCode == 2);
-            CHECK(Contains(run.err, "config.json " + std::string(c.complaint)));
+            CHECK(Contains(run.err, "config.json " + c.complaint));
             CHECK(Contains(run.err, "usage: fbwfctl apply FILE [--dry-run]"));
             CHECK(run.err.find('\0') == std::string::npos);
         }
@@ -305,6 +380,7 @@ TEST_CASE("apply compares names as the write filter does: equal only when they d
     CHECK(Descriptions(dry["changes"]) ==
           std::vector<std::string>{"stop excluding \\Logs on C:", "exclude \\Lo\u00ADgs on C:",
                                    "exclude \\stra\u00DFe on C:", "exclude \\strasse on C:"});
+    FBWF_ONLY("UWF's stand-in takes \\stra\u00DFe and \\strasse for one name, which NTFS does not");
     Succeeds({L"apply", file.Path()});
     const JsonValue next = Succeeds({L"displayconfig", L"--json"}).Json()["next"];
     CHECK(Strings(next["volumes"][0]["exclusions"]).size() == 4);
@@ -388,9 +464,11 @@ TEST_CASE("apply --json gives each change as a record: action, setting, volume, 
 {
     SimulatedMachine machine;
     SetUpMachine();
-    const DocumentFile file(R"({"configurationFormat": 1, "cacheThresholdMB": 64,
+    // UWF, on now, takes no new maximum size: its document leaves it out.
+    const DocumentFile file(std::string(R"({"configurationFormat": 1, )") +
+                            (UnderUwf() ? "" : R"("cacheThresholdMB": 64,)") + R"(
         "volumes": [{"volume": "C:", "exclusions": ["\\Old", "\\New"]}]})");
-    const JsonValue expected = JsonValue::parse(R"([
+    JsonValue expected = JsonValue::parse(R"([
       {"session": "next", "action": "set", "setting": "cacheThresholdBytes", "volume": null, "path": null,
        "old": 33554432, "new": 67108864, "description": "set the cache threshold to 64 MB"},
       {"session": "next", "action": "unprotectAndDropExclusions", "setting": null, "volume": "Z:", "path": null,
@@ -399,6 +477,8 @@ TEST_CASE("apply --json gives each change as a record: action, setting, volume, 
        "old": true, "new": false, "description": "stop excluding \\Logs on C:"},
       {"session": "next", "action": "addExclusion", "setting": null, "volume": "C:", "path": "\\New",
        "old": false, "new": true, "description": "exclude \\New on C:"}])");
+    if (UnderUwf())
+        expected.erase(0);
     CHECK(Succeeds({L"apply", file.Path(), L"--dry-run", L"--json"}).Json()["changes"] == expected);
     CHECK(Succeeds({L"apply", file.Path(), L"--json"}).Json()["changes"] == expected);
 }
@@ -410,13 +490,15 @@ TEST_CASE("diff and apply agree: each difference diff shows is one change apply 
     struct Case {
         const char* document;
         std::size_t differences; // besides filterEnabled
+        bool uwfTakesIt = true;  // false: cache settings that UWF, on now, refuses
     };
     const Case cases[] = {
         {R"({"configurationFormat": 1, "filterEnabled": true, "cacheThresholdMB": 32,
              "volumes": [{"volume": "c:", "exclusions": ["\\LOGS", "\\old"]}, {"volume": "Z:"}]})",
          0},
         {R"({"configurationFormat": 1, "volumes": [{"volume": "C:"}, {"volume": "Z:", "exclusions": []}]})", 0},
-        {R"({"configurationFormat": 1, "cacheThresholdMB": 64, "compression": true, "preallocation": false})", 2},
+        {R"({"configurationFormat": 1, "cacheThresholdMB": 64, "compression": true, "preallocation": false})", 2,
+         false},
         {R"({"configurationFormat": 1, "filterEnabled": false,
              "volumes": [{"volume": "C:", "exclusions": ["\\Logs", "\\New"]}]})",
          3},
@@ -424,6 +506,8 @@ TEST_CASE("diff and apply agree: each difference diff shows is one change apply 
     };
     for (const Case& row : cases) {
         INFO(row.document);
+        if (UnderUwf() && !row.uwfTakesIt)
+            continue;
         const DocumentFile file(row.document);
         const JsonValue diff = Succeeds({L"diff", file.Path(), L"--json"}).Json();
         std::size_t differences = 0;
