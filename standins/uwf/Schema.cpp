@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kx/orka/osdep/UpperCaseUnit.h"
+
 namespace uwfsim {
 
 namespace {
@@ -73,8 +75,11 @@ const Def* FindNamed(const std::vector<Def>& defs, const std::wstring& name)
 
 bool SameName(const std::wstring& a, const std::wstring& b)
 {
-    return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b.data(),
-                          static_cast<int>(b.size())) == CSTR_EQUAL;
+    // As NTFS and the library compare: one upper case, unit by unit. A
+    // linguistic comparison would take straße and strasse for one name.
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](wchar_t x, wchar_t y) {
+        return kx::orka::osdep::UpperCaseUnit(x) == kx::orka::osdep::UpperCaseUnit(y);
+    });
 }
 
 const ClassDef* FindClass(const std::wstring& name)

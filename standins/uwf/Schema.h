@@ -37,7 +37,8 @@ struct ClassDef {
     std::vector<MethodDef> methods;
 };
 
-// Names compare as WMI compares them: case aside.
+// Names compare case aside, one upper case unit by unit, as WMI compares
+// class names and NTFS file names.
 bool SameName(const std::wstring& a, const std::wstring& b);
 
 // The class of that name; null for one the namespace lacks.

@@ -380,7 +380,6 @@ TEST_CASE("apply compares names as the write filter does: equal only when they d
     CHECK(Descriptions(dry["changes"]) ==
           std::vector<std::string>{"stop excluding \\Logs on C:", "exclude \\Lo\u00ADgs on C:",
                                    "exclude \\stra\u00DFe on C:", "exclude \\strasse on C:"});
-    FBWF_ONLY("UWF's stand-in takes \\stra\u00DFe and \\strasse for one name, which NTFS does not");
     Succeeds({L"apply", file.Path()});
     const JsonValue next = Succeeds({L"displayconfig", L"--json"}).Json()["next"];
     CHECK(Strings(next["volumes"][0]["exclusions"]).size() == 4);

@@ -151,6 +151,28 @@ TEST_CASE("exclusions are listed as they were added, not what lies below them")
     CHECK(list(true) == std::vector<std::wstring>{file});
 }
 
+TEST_CASE("exclusions are told apart as NTFS tells names apart: by case alone they are one, else two")
+{
+    FreshMachine machine;
+    const Wmi& wmi = machine.Client();
+    const auto add = [&](const wchar_t* name) {
+        const std::wstring path = machine.Relative(name);
+        REQUIRE(wmi.CallOnVolume(L"C:", false, L"AddExclusion", {{L"FileName", Text(path.c_str())}}).returnValue ==
+                kDone);
+    };
+    // NTFS upper-cases one unit at a time: ß has no single-unit upper case,
+    // so straße and strasse are two names; Ä and ä are one.
+    add(L"stra\u00DFe");
+    add(L"strasse");
+    add(L"\u00E4rger");
+    add(L"\u00C4RGER");
+    const Outcome listed = wmi.CallOnVolume(L"C:", false, L"GetExclusions");
+    REQUIRE(listed.returnValue == kDone);
+    CHECK(EmbeddedFileNames(listed.out.Get(), L"ExcludedFiles") ==
+          std::vector<std::wstring>{machine.Relative(L"stra\u00DFe"), machine.Relative(L"strasse"),
+                                    machine.Relative(L"\u00E4rger")});
+}
+
 TEST_CASE("a caller who is not an administrator reads, but changes nothing")
 {
     FreshMachine machine;
