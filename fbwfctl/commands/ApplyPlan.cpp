@@ -154,7 +154,7 @@ void CheckPlan(const StartState& start, const std::vector<Step>& steps)
     for (const Step& step : steps)
         CheckFilterCanTake(start, step);
     for (const Step& step : steps)
-        if (step.kind == StepKind::RemoveExclusion && !start.filterOnNow)
+        if (step.kind == StepKind::RemoveExclusion && !start.filterOnNow && RemovesExclusionsOnlyWhileOn(start.kind))
             throw PlanRefused(L"\"" + step.change.record.description +
                               L"\" needs the write filter on in the current session, and it is off. Run \"fbwfctl "
                               L"enable\", restart the machine, then apply the document again.");

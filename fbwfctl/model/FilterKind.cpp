@@ -34,6 +34,11 @@ bool SetsThresholdWhileOn(FilterKind kind)
     return kind == FilterKind::Fbwf;
 }
 
+bool RemovesExclusionsOnlyWhileOn(FilterKind kind)
+{
+    return kind == FilterKind::Fbwf;
+}
+
 ThresholdRange CacheThresholdRange(FilterKind kind)
 {
     if (kind == FilterKind::Uwf)

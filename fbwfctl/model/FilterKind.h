@@ -22,6 +22,9 @@ bool HasCompressionAndPreallocation(FilterKind kind);
 bool CountsDirectoryStructures(FilterKind kind);
 bool RestoresFiles(FilterKind kind);
 bool SetsThresholdWhileOn(FilterKind kind);
+// FBWF removes an exclusion only while it is on in the current session; UWF
+// removes one for the next session whether it is on now or not.
+bool RemovesExclusionsOnlyWhileOn(FilterKind kind);
 
 // The cache threshold's documented range: FBWF's for 32-bit systems; UWF's
 // from 1 MB (an overlay on disk from 1024), up to what the library passes.

@@ -340,13 +340,31 @@ TEST_CASE("a bad document is a usage error naming its line and field, and change
     CHECK(State() == before);
 }
 
-TEST_CASE("an exclusion can be removed only while the filter is on now: apply says so and changes nothing")
+TEST_CASE("an exclusion can be removed only while FBWF is on now: apply says so and changes nothing; UWF removes "
+          "one for the next session at any time")
 {
     SimulatedMachine machine;
     SetUpMachine(false); // the filter is on for the next session, not the current one
     const std::string before = State();
     const DocumentFile file(R"({"configurationFormat": 1, "cacheThresholdMB": 128,
                                 "volumes": [{"volume": "C:", "exclusions": ["\\Logs"]}]})");
+    if (UnderUwf()) {
+        // An added exclusion is undone by removing it, as UWF allows: UWF
+        // refuses the next one, whose folder does not exist.
+        const DocumentFile refused(R"({"configurationFormat": 1, "volumes": [
+                                       {"volume": "C:", "exclusions": ["\\Logs", "\\New", "\\Old", "\\Zz\\Sub"]},
+                                       {"volume": "Z:"}]})");
+        const ToolRun undone = RunFbwfctl({L"apply", refused.Path(), L"--json"});
+        CHECK(undone.exitCode == 2); // the filter refused an argument
+        CHECK(Descriptions(undone.Json()["undone"]) == std::vector<std::string>{"stop excluding \\New on C:"});
+        CHECK(State() == before);
+
+        Succeeds({L"apply", file.Path()});
+        const JsonValue next = Succeeds({L"displayconfig", L"--json"}).Json()["next"];
+        CHECK(next["cacheThresholdBytes"].get<std::int64_t>() == 128 * 1024 * 1024);
+        CHECK(Strings(next["volumes"][0]["exclusions"]) == std::vector<std::string>{"\\Logs"});
+        return;
+    }
     for (const bool dryRun : {false, true}) {
         std::vector<std::wstring> words = ApplyWords(file.Path(), dryRun);
         const ToolRun text = RunFbwfctl(words);
