@@ -166,18 +166,37 @@ TEST_CASE("check's failures are UNKNOWN in text and JSON alike, with the hint th
 {
     SimulatedMachine machine;
     ProtectedMachine();
-    FBWF_ONLY("check only reads, through WMI's queries on UWF, and UWF's stand-in plans failures of methods alone");
-    Succeeds({L"sim", L"fail", L"FbwfIsFilterEnabled", L"5", L"--times", L"2"});
-    const ToolRun text = RunFbwfctl({L"check"});
+    // Windows refuses the caller. On UWF plain check only queries, which
+    // cannot be made to fail; --expect reads the exclusions by a method.
+    const testsupport::ScratchDirectory folder;
+    std::vector<std::wstring> check{L"check"};
+    const std::vector<std::wstring> refuse =
+        UnderUwf() ? std::vector<std::wstring>{L"sim", L"fail", L"UWF_Volume.GetExclusions", L"0x80041003"}
+                   : std::vector<std::wstring>{L"sim", L"fail", L"FbwfIsFilterEnabled", L"5"};
+    if (UnderUwf())
+        check = {L"check", L"--expect", SavedExport(folder, L"baseline.json")};
+    std::vector<std::wstring> refuseTwice = refuse;
+    refuseTwice.insert(refuseTwice.end(), {L"--times", L"2"});
+    Succeeds(refuseTwice);
+    const ToolRun text = RunFbwfctl(check);
     INFO(text.out << text.err);
     CHECK(text.exitCode == 3);
-    CHECK(text.out.rfind("FBWF UNKNOWN - ", 0) == 0);
-    CHECK(Contains(text.out, "run fbwfctl as an administrator"));
+    CHECK(text.out.rfind(Status("UNKNOWN - "), 0) == 0);
     CHECK(std::count(text.out.begin(), text.out.end(), '\n') == 1);
-    const ToolRun json = RunFbwfctl({L"check", L"--json"});
+    check.push_back(L"--json");
+    const ToolRun json = RunFbwfctl(check);
     CHECK(json.exitCode == 3);
     CHECK(json.Json()["level"].get<std::string>() == "UNKNOWN");
-    CHECK(Contains(json.Json()["error"]["hint"].get<std::string>(), "run fbwfctl as an administrator"));
+    if (UnderUwf()) {
+        CHECK(Contains(text.out, "Access denied"));
+        Succeeds(refuse);
+        const ToolRun other = RunFbwfctl({L"displayconfig", L"--json"});
+        CHECK(other.exitCode == 1);
+        CHECK(json.Json()["error"]["hint"] == other.Json()["error"]["hint"]);
+    } else {
+        CHECK(Contains(text.out, "run fbwfctl as an administrator"));
+        CHECK(Contains(json.Json()["error"]["hint"].get<std::string>(), "run fbwfctl as an administrator"));
+    }
 }
 
 TEST_CASE("every changing command run twice changes the machine once, and says so both times")
