@@ -134,12 +134,8 @@ bool Simulator::WriteFile(const std::wstring& volume, const std::wstring& path, 
                           std::uint32_t openHandles, std::uint32_t kind)
 {
     RequireAvailable();
-    if (uwf) {
-        // UWF keeps no open-handle counts, and its stand-in does not say
-        // where a write went.
-        uwf->WriteFile(volume, path, size);
-        return false;
-    }
+    if (uwf)
+        return uwf->WriteFile(volume, path, size); // UWF keeps no open-handle counts
     std::uint32_t where = FBWFSIM_WRITTEN_TO_CACHE;
     Check(L"FbwfSim_WriteItem", writeItem(volume.c_str(), path.c_str(), size, openHandles, kind, &where));
     return where == FBWFSIM_WRITTEN_THROUGH;

@@ -58,11 +58,11 @@ UwfSimulator::UwfSimulator()
         getStatePath = module.Find<decltype(getStatePath)>("UwfSim_GetStatePath");
         resetMachine = module.Find<decltype(resetMachine)>("UwfSim_ResetMachine");
         restart = module.Find<decltype(restart)>("UwfSim_Restart");
-        writeOverlayFile = module.Find<decltype(writeOverlayFile)>("UwfSim_WriteOverlayFile");
+        writeFile = module.Find<decltype(writeFile)>("UwfSim_WriteFile");
         setOverlayConsumption = module.Find<decltype(setOverlayConsumption)>("UwfSim_SetOverlayConsumption");
         failCalls = module.Find<decltype(failCalls)>("UwfSim_FailCalls");
     }
-    if (!getStatePath || !resetMachine || !restart || !writeOverlayFile || !setOverlayConsumption || !failCalls)
+    if (!getStatePath || !resetMachine || !restart || !writeFile || !setOverlayConsumption || !failCalls)
         reason = L"WMI answers for a real Unified Write Filter here, not for its simulator.";
 }
 
@@ -89,9 +89,11 @@ void UwfSimulator::Restart()
     Check(L"UwfSim_Restart", restart());
 }
 
-void UwfSimulator::WriteFile(const std::wstring& volume, const std::wstring& path, std::uint64_t bytes)
+bool UwfSimulator::WriteFile(const std::wstring& volume, const std::wstring& path, std::uint64_t bytes)
 {
-    Check(L"UwfSim_WriteOverlayFile", writeOverlayFile(volume.c_str(), path.c_str(), bytes));
+    std::uint32_t where = UWFSIM_WRITTEN_TO_OVERLAY;
+    Check(L"UwfSim_WriteFile", writeFile(volume.c_str(), path.c_str(), bytes, &where));
+    return where == UWFSIM_WRITTEN_THROUGH;
 }
 
 bool UwfSimulator::FailCalls(const std::wstring& method, std::uint32_t code, std::uint32_t times)

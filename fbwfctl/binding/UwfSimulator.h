@@ -23,7 +23,8 @@ public:
     void Restart();
     // A program writes a file on a protected volume: into the overlay, or
     // through to the volume below an exclusion of the current session.
-    void WriteFile(const std::wstring& volume, const std::wstring& path, std::uint64_t bytes);
+    // True when it went through to the volume.
+    bool WriteFile(const std::wstring& volume, const std::wstring& path, std::uint64_t bytes);
     // The next `times` calls of "Class.Method" end with `code` as the
     // method's ReturnValue; false when the namespace has no such method.
     bool FailCalls(const std::wstring& method, std::uint32_t code, std::uint32_t times);
@@ -36,7 +37,7 @@ private:
     decltype(&UwfSim_GetStatePath) getStatePath = nullptr;
     decltype(&UwfSim_ResetMachine) resetMachine = nullptr;
     decltype(&UwfSim_Restart) restart = nullptr;
-    decltype(&UwfSim_WriteOverlayFile) writeOverlayFile = nullptr;
+    decltype(&UwfSim_WriteFile) writeFile = nullptr;
     decltype(&UwfSim_SetOverlayConsumption) setOverlayConsumption = nullptr;
     decltype(&UwfSim_FailCalls) failCalls = nullptr;
 };

@@ -197,13 +197,16 @@ std::wstring CacheText(const CacheUse& use)
                                         : L"without a threshold, " + GroupedNumber(use.InUse()) + L" bytes in use");
 }
 
-std::wstring StatusLine(const CacheUse& use, const CacheLevels& levels, const Findings& findings, PluginState state)
+// The plugin convention names the service checked first: the write filter
+// the library manages.
+std::wstring StatusLine(FilterKind kind, const CacheUse& use, const CacheLevels& levels, const Findings& findings,
+                        PluginState state)
 {
     std::vector<std::wstring> parts;
     for (const Problem& problem : findings.problems)
         parts.push_back(problem.text);
     parts.push_back(CacheText(use));
-    return L"FBWF " + std::wstring(StateName(state)) + L" - " + Joined(parts, L"; ") + L" | " +
+    return FilterKindName(kind) + L" " + std::wstring(StateName(state)) + L" - " + Joined(parts, L"; ") + L" | " +
            PerformanceData(use, levels) + L"\n";
 }
 
@@ -243,14 +246,14 @@ void RunCheck(CommandContext& context)
         json["applyCutOff"] = cutOff.empty() ? Json() : JsonString(cutOff);
         context.output.out.Write(JsonText(json));
     } else {
-        context.output.out.Write(StatusLine(use, levels, findings, state));
+        context.output.out.Write(StatusLine(context.api->GetFilterKind(), use, levels, findings, state));
     }
     context.exitCode = ExitCodeOf(state);
 }
 
-std::wstring PluginUnknownLine(const ToolError& failure)
+std::wstring PluginUnknownLine(FilterKind kind, const ToolError& failure)
 {
-    std::wstring line = L"FBWF UNKNOWN - " + failure.Message();
+    std::wstring line = FilterKindName(kind) + L" UNKNOWN - " + failure.Message();
     if (const auto* api = dynamic_cast<const ApiFailure*>(&failure)) {
         const std::wstring hint = HintFor(*api);
         if (!hint.empty())

@@ -102,8 +102,8 @@ const std::vector<CommandSpec>& AllCommands()
          {L"--interval", L"--warn", L"--critical", L"--once", L"--count"}},
         {L"check", L"", L"One look at protection and cache, for monitoring agents.", G::Information, 0, 0,
          A::Unlocked, RunCheck,
-         L"Speaks the convention of monitoring plugins: one status line with performance data (use, inuse, "
-         L"threshold) and the exit code 0 OK, 1 WARNING, 2 CRITICAL or 3 UNKNOWN, any failure included (with "
+         L"Speaks the convention of monitoring plugins: one status line, starting with the write filter checked "
+         L"(FBWF or UWF), with performance data (use, inuse, threshold) and the exit code 0 OK, 1 WARNING, 2 CRITICAL or 3 UNKNOWN, any failure included (with "
          L"--json the same names as \"level\"). CRITICAL: the write filter off in this session or disabled for the "
          L"next, a volume protected in the next session but not in this one, a volume that --expect's document "
          L"protects but this session does not, an apply cut off midway (its journal found; see help apply), or "

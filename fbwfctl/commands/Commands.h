@@ -94,7 +94,7 @@ void RunLog(CommandContext& context);
 void RunLogSettings(CommandContext& context);
 // check's line for a run that failed: UNKNOWN, the failure and what a
 // person can do about it.
-std::wstring PluginUnknownLine(const ToolError& failure);
+std::wstring PluginUnknownLine(FilterKind kind, const ToolError& failure);
 void RunDisplayConfig(CommandContext& context);
 void RunOverlayDetail(CommandContext& context);
 void RunWatch(CommandContext& context);

@@ -174,8 +174,9 @@ void RunOnMachine(CommandContext& context, Simulator& simulator)
     }
 }
 
-// Returns the exit code of a run that succeeded.
-int RunCommand(const Invocation& invocation, Output& output)
+// Returns the exit code of a run that succeeded; `kind` is the write filter
+// met, once the library has been asked.
+int RunCommand(const Invocation& invocation, Output& output, std::optional<FilterKind>& kind)
 {
     const CommandSpec& spec = LookUp(invocation);
     if (invocation.help) {
@@ -194,7 +195,8 @@ int RunCommand(const Invocation& invocation, Output& output)
     // simulator's state file is fixed before the first write-filter call.
     const hostclient::HostRuntime runtime = LoadToolRuntime();
     FbwfApi api(runtime);
-    Simulator simulator(FilterKindOrFbwf(api)); // without a write filter, FBWF's is looked for
+    kind = FilterKindOrFbwf(api); // without a write filter, FBWF's simulator is looked for
+    Simulator simulator(*kind);
     CommandContext context{spec, invocation.arguments, invocation.options, invocation.json, output, &api, &simulator};
     const std::optional<MachineLock> lock = LockFor(context);
     RunOnMachine(context, simulator);
@@ -213,7 +215,21 @@ bool IsPluginRun(const std::vector<std::wstring>& words)
     return false;
 }
 
-int Failed(Output& output, const std::vector<std::wstring>& words, const ToolError& failure, int exitCode)
+// The write filter that check, failing before it asked the library, names
+// in its UNKNOWN line: the one the library finds, else FBWF as ever.
+FilterKind ProbedFilterKind()
+{
+    try {
+        const hostclient::HostRuntime runtime = LoadToolRuntime();
+        FbwfApi api(runtime);
+        return FilterKindOrFbwf(api);
+    } catch (...) { // whatever keeps the library from answering, the report goes on
+        return FilterKind::Fbwf;
+    }
+}
+
+int Failed(Output& output, const std::vector<std::wstring>& words, const ToolError& failure, int exitCode,
+           const std::optional<FilterKind>& kind)
 {
     const bool json = WantsJson(words);
     if (!IsPluginRun(words)) {
@@ -223,7 +239,7 @@ int Failed(Output& output, const std::vector<std::wstring>& words, const ToolErr
     if (json)
         ReportFailure(output, json, failure, {{"level", "UNKNOWN"}});
     else
-        output.out.Write(PluginUnknownLine(failure));
+        output.out.Write(PluginUnknownLine(kind ? *kind : ProbedFilterKind(), failure));
     return kPluginUnknown;
 }
 
@@ -231,24 +247,27 @@ int Failed(Output& output, const std::vector<std::wstring>& words, const ToolErr
 
 int Run(const std::vector<std::wstring>& words, Output& output)
 {
+    std::optional<FilterKind> kind;
     try {
-        return RunCommand(ParseCommandLine(words), output);
+        return RunCommand(ParseCommandLine(words), output, kind);
     } catch (const UsageError& failure) {
-        return Failed(output, words, failure, kExitUsage);
+        return Failed(output, words, failure, kExitUsage, kind);
     } catch (const Unavailable& failure) {
-        return Failed(output, words, failure, kExitUnavailable);
+        return Failed(output, words, failure, kExitUnavailable, kind);
     } catch (const ApiFailure& failure) {
         return Failed(output, words, failure,
                       IsMissingWriteFilter(failure) ? kExitUnavailable
                       : IsRefusedArgument(failure)  ? kExitUsage
-                                                    : kExitFailed);
+                                                    : kExitFailed,
+                      kind);
     } catch (const ToolError& failure) {
-        return Failed(output, words, failure, kExitFailed);
+        return Failed(output, words, failure, kExitFailed, kind);
     } catch (const std::bad_alloc&) {
-        return Failed(output, words, ToolError(L"out of memory."), kExitFailed);
+        return Failed(output, words, ToolError(L"out of memory."), kExitFailed, kind);
     } catch (const std::exception& failure) {
         return Failed(output, words,
-                      ToolError(FromAnsi(failure.what(), std::char_traits<char>::length(failure.what()))), kExitFailed);
+                      ToolError(FromAnsi(failure.what(), std::char_traits<char>::length(failure.what()))), kExitFailed,
+                      kind);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "fbwfctl/binding/SystemError.h"
 #include "fbwfctl/binding/VolumeIdentity.h"
 #include "fbwfctl/commands/Arguments.h"
+#include "fbwfctl/commands/CacheUse.h"
 #include "fbwfctl/commands/Commands.h"
 #include "fbwfctl/commands/UwfSimFail.h"
 #include "fbwfctl/input/CacheList.h"
@@ -78,6 +79,29 @@ std::wstring MarksText(const ReadOnlyMarks& marks)
     return text;
 }
 
+// A control that only FBWF's stand-in has does not fit a machine with UWF:
+// refused before anything changes, as any command that does not fit.
+void RequireFbwfControl(const CommandContext& context, const std::wstring& control)
+{
+    if (context.simulator->Kind() == FilterKind::Uwf)
+        ThrowUsage(context, control + L" is a control of the File-Based Write Filter's simulator; the simulated "
+                                      L"Unified Write Filter has none, so nothing was changed.");
+}
+
+// UWF's stand-in does not simulate an overlay that fills up (Windows would
+// stop), so a write that would fill it is refused rather than let past the
+// maximum size.
+void RequireRoomInOverlay(const CommandContext& context, std::uint32_t size)
+{
+    if (context.simulator->Kind() != FilterKind::Uwf)
+        return; // FBWF's stand-in refuses such a write itself
+    const CacheUse use = ReadCacheUse(*context.api);
+    if (use.filterEnabled && use.threshold > 0 && use.InUse() + size > use.threshold)
+        ThrowUsage(context, L"the simulated Unified Write Filter does not simulate an overlay that fills up, and " +
+                                GroupedNumber(size) + L" bytes more would take its use past the maximum size of " +
+                                ThresholdText(use.threshold) + L"; nothing was cached.");
+}
+
 } // namespace
 
 void RunSimState(CommandContext& context)
@@ -108,6 +132,7 @@ void RunSimState(CommandContext& context)
 
 void RunSimNames(CommandContext& context)
 {
+    RequireFbwfControl(context, L"Choosing how volumes are named");
     const std::wstring& form = context.arguments[0];
     const bool letters = _wcsicmp(form.c_str(), L"letter") == 0;
     if (!letters && _wcsicmp(form.c_str(), L"device") != 0)
@@ -141,6 +166,9 @@ void RunSimCache(CommandContext& context)
     const bool newFolder = HasOption(context, L"--new-folder");
     if (newFile && newFolder)
         ThrowUsage(context, L"--new-file and --new-folder exclude each other: a path is a file or a folder.");
+    if (newFile || newFolder)
+        RequireFbwfControl(context, L"Writing a new file or folder apart from a changed one");
+    RequireRoomInOverlay(context, size);
     const std::uint32_t kind = newFolder ? FBWFSIM_NEW_FOLDER : newFile ? FBWFSIM_NEW_FILE : FBWFSIM_CHANGED_FILE;
     if (context.simulator->WriteFile(volume, path, size, handles, kind)) {
         ReportDone(context, L"Written through to " + volume + L", not cached: " + Printable(path) +
@@ -167,6 +195,7 @@ void RunSimCacheFrom(CommandContext& context)
 
 void RunSimReadOnly(CommandContext& context)
 {
+    RequireFbwfControl(context, L"Marking a cached file read-only");
     const std::wstring& volume = context.arguments[0];
     const std::wstring& path = PathArgument(context, 1);
     const bool readOnly = FlagArgument(context, 2, L"the third argument", true);
@@ -197,6 +226,7 @@ void RunSimFail(CommandContext& context)
 
 void RunSimReadOnlyVolume(CommandContext& context)
 {
+    RequireFbwfControl(context, L"Making a volume's media read-only");
     const std::wstring& volume = context.arguments[0];
     const bool readOnly = FlagArgument(context, 1, L"the second argument", true);
     context.simulator->SetVolumeReadOnly(volume, readOnly);

@@ -244,8 +244,9 @@ std::uint32_t OverlayFilesOf(const Machine& machine, const ComputerVolume& volum
 }
 
 std::uint32_t WriteToOverlay(Machine& machine, const ComputerVolume& volume, const std::wstring& path,
-                             std::uint64_t bytes)
+                             std::uint64_t bytes, bool& writtenThrough)
 {
+    writtenThrough = false;
     std::wstring normal;
     if (!Normalize(path, normal) || normal == L"\\")
         return ERROR_INVALID_PARAMETER;
@@ -253,8 +254,10 @@ std::uint32_t WriteToOverlay(Machine& machine, const ComputerVolume& volume, con
         return ERROR_INVALID_FUNCTION;
     if (!ProtectedNow(machine, volume))
         return ERROR_INVALID_DRIVE;
-    if (BelowExclusion(Exclusions(machine, volume, true), normal))
-        return ERROR_SUCCESS; // written through to the volume
+    if (BelowExclusion(Exclusions(machine, volume, true), normal)) {
+        writtenThrough = true;
+        return ERROR_SUCCESS;
+    }
     const auto cached = FindOverlayFile(machine, volume, normal);
     if (cached != machine.overlay.end()) {
         machine.consumptionBytes -= std::min(machine.consumptionBytes, cached->bytes);

@@ -58,7 +58,8 @@ std::uint32_t OverlayFilesOf(const Machine& machine, const ComputerVolume& volum
 // joins the overlay (again: its size is replaced), unless an exclusion of the
 // current session lets it through to the volume. Win32 results: 1 filter
 // off now, 15 volume not protected now, 87 not a volume-relative path.
+// `writtenThrough` tells which way a write that succeeded went.
 std::uint32_t WriteToOverlay(Machine& machine, const ComputerVolume& volume, const std::wstring& path,
-                             std::uint64_t bytes);
+                             std::uint64_t bytes, bool& writtenThrough);
 
 } // namespace uwfsim

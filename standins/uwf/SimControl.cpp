@@ -108,13 +108,23 @@ uint32_t __cdecl UwfSim_SetOverlayConsumption(uint32_t megabytes)
 
 uint32_t __cdecl UwfSim_WriteOverlayFile(const wchar_t* volume, const wchar_t* path, uint64_t bytes)
 {
+    return UwfSim_WriteFile(volume, path, bytes, nullptr);
+}
+
+uint32_t __cdecl UwfSim_WriteFile(const wchar_t* volume, const wchar_t* path, uint64_t bytes, uint32_t* where)
+{
     return Guarded([&]() -> std::uint32_t {
         if (!volume || !path)
             return ERROR_INVALID_PARAMETER;
         const std::optional<ComputerVolume> found = FindComputerVolume(volume);
         if (!found)
             return ERROR_INVALID_DRIVE;
-        return ChangeMachine([&](Machine& machine) { return WriteToOverlay(machine, *found, path, bytes); });
+        bool writtenThrough = false;
+        const std::uint32_t result = ChangeMachine(
+            [&](Machine& machine) { return WriteToOverlay(machine, *found, path, bytes, writtenThrough); });
+        if (where && result == ERROR_SUCCESS)
+            *where = writtenThrough ? UWFSIM_WRITTEN_THROUGH : UWFSIM_WRITTEN_TO_OVERLAY;
+        return result;
     });
 }
 

@@ -50,6 +50,13 @@ UWFSIM_API uint32_t __cdecl UwfSim_SetOverlayConsumption(uint32_t megabytes);
  * current session, 15 no such volume or not protected in the current
  * session, 87 a path that is not volume-relative. */
 UWFSIM_API uint32_t __cdecl UwfSim_WriteOverlayFile(const wchar_t* volume, const wchar_t* path, uint64_t bytes);
+/* The same write, telling in `where` (if not null) where it went:
+ * UWFSIM_WRITTEN_TO_OVERLAY or UWFSIM_WRITTEN_THROUGH, to the volume below an
+ * exclusion. */
+#define UWFSIM_WRITTEN_TO_OVERLAY 0
+#define UWFSIM_WRITTEN_THROUGH 1
+UWFSIM_API uint32_t __cdecl UwfSim_WriteFile(const wchar_t* volume, const wchar_t* path, uint64_t bytes,
+                                             uint32_t* where);
 
 /* Whether the caller is an administrator (1, a fresh machine) or not (0):
  * then every change, and GetOverlayFiles, fails with WBEM_E_ACCESS_DENIED as

@@ -22,8 +22,17 @@ void ProtectedMachine()
 {
     Succeeds({L"enable"});
     Succeeds({L"addvolume", L"C:"});
+    if (UnderUwf()) // FBWF's default threshold; UWF's default maximum size is 1024 MB
+        Succeeds({L"setthreshold", L"64"});
     Succeeds({L"sim", L"restart"});
     Succeeds({L"sim", L"cache", L"C:", L"\\Data\\a.txt", L"10485760", L"1"});
+}
+
+// check's status line as a monitoring agent reads it: the write filter
+// checked, then the rest.
+std::string Status(const char* rest)
+{
+    return CheckedService() + " " + rest;
 }
 
 // What the changing commands can change: the next session's configuration
@@ -41,16 +50,18 @@ TEST_CASE("check is CRITICAL while the device is not protected, now or after the
     struct Case {
         std::vector<std::vector<std::wstring>> steps; // from a fresh machine
         DWORD exitCode;
-        std::vector<const char*> said;
+        std::vector<std::string> said;
     };
     const Case cases[] = {
-        {{}, 2, {"FBWF CRITICAL - the write filter is off in this session; the write filter is disabled for the next"}},
+        {{},
+         2,
+         {Status("CRITICAL - the write filter is off in this session; the write filter is disabled for the next")}},
         {{{L"enable"}, {L"addvolume", L"C:"}}, 2, {"off in this session; overlay cache"}},
         {{{L"enable"}, {L"sim", L"restart"}, {L"addvolume", L"C:"}}, 2, {"C: not protected until the next session"}},
-        {{{L"enable"}, {L"addvolume", L"C:"}, {L"sim", L"restart"}}, 0, {"FBWF OK - overlay cache"}},
+        {{{L"enable"}, {L"addvolume", L"C:"}, {L"sim", L"restart"}}, 0, {Status("OK - overlay cache")}},
         {{{L"enable"}, {L"addvolume", L"C:"}, {L"sim", L"restart"}, {L"disable"}},
          2,
-         {"FBWF CRITICAL - the write filter is disabled for the next session; overlay"}},
+         {Status("CRITICAL - the write filter is disabled for the next session; overlay")}},
     };
     for (const Case& c : cases) {
         Succeeds({L"sim", L"reset"});
@@ -59,7 +70,7 @@ TEST_CASE("check is CRITICAL while the device is not protected, now or after the
         const ToolRun text = RunFbwfctl({L"check"});
         INFO(text.out << text.err);
         CHECK(text.exitCode == c.exitCode);
-        for (const char* part : c.said)
+        for (const std::string& part : c.said)
             CHECK(Contains(text.out, part));
         CHECK(std::count(text.out.begin(), text.out.end(), '\n') == 1);
         const JsonValue json = RunFbwfctl({L"check", L"--json"}).Json();
@@ -77,7 +88,7 @@ TEST_CASE("check takes the plugin convention's levels as percentages or sizes")
     struct Case {
         std::vector<std::wstring> levels;
         DWORD exitCode;
-        const char* performance; // part of the performance data
+        std::string performance; // part of the performance data
     };
     const Case cases[] = {
         {{L"-w", L"80", L"-c", L"90"}, 0, "%;80;90;0;100 inuse="},
@@ -86,8 +97,8 @@ TEST_CASE("check takes the plugin convention's levels as percentages or sizes")
         {{L"--warning=80%", L"-c", L"10mb"}, 2, "%;80;;0;100 inuse="},
         {{L"-w", L"20MB", L"-c", L"30MB"}, 0, "B;20971520;31457280;0; threshold=67108864B"},
         {{L"-w", L"30MB", L"-c", L"20MB"}, 3, "the warning level (30 MB) must not be above the critical level (20 MB)"},
-        {{L"-w", L"5XB"}, 3, "FBWF UNKNOWN - "},
-        {{L"-w", L"0MB"}, 3, "FBWF UNKNOWN - "},
+        {{L"-w", L"5XB"}, 3, Status("UNKNOWN - ")},
+        {{L"-w", L"0MB"}, 3, Status("UNKNOWN - ")},
     };
     for (const Case& c : cases) {
         std::vector<std::wstring> words{L"check"};
@@ -112,20 +123,28 @@ TEST_CASE("check --expect reports drift from a baseline as WARNING, and a baseli
     const std::wstring baseline = SavedExport(folder, L"baseline.json");
     const ToolRun same = RunFbwfctl({L"check", L"--expect", baseline});
     CHECK(same.exitCode == 0);
-    CHECK(same.out.rfind("FBWF OK - overlay cache", 0) == 0);
+    CHECK(same.out.rfind(Status("OK - overlay cache"), 0) == 0);
 
-    Succeeds({L"setthreshold", L"128"});
+    // UWF changes its maximum size only while it is off now: there the
+    // exclusion alone drifts.
+    const bool thresholdDrifts = !UnderUwf();
+    if (thresholdDrifts)
+        Succeeds({L"setthreshold", L"128"});
     Succeeds({L"removeexclusion", L"C:", L"\\Logs"});
     const ToolRun drift = RunFbwfctl({L"check", L"--expect", baseline});
     INFO(drift.out);
     CHECK(drift.exitCode == 1);
-    CHECK(Contains(drift.out, "FBWF WARNING - drift from "));
-    CHECK(Contains(drift.out, "baseline.json: cacheThresholdBytes 64 MB in "));
-    CHECK(Contains(drift.out, ", 128 MB in the next session; exclusion \\Logs on C: only in "));
+    CHECK(Contains(drift.out, Status("WARNING - drift from ")));
+    if (thresholdDrifts) {
+        CHECK(Contains(drift.out, "baseline.json: cacheThresholdBytes 64 MB in "));
+        CHECK(Contains(drift.out, ", 128 MB in the next session; exclusion \\Logs on C: only in "));
+    } else {
+        CHECK(Contains(drift.out, "baseline.json: exclusion \\Logs on C: only in "));
+    }
     CHECK(std::count(drift.out.begin(), drift.out.end(), '\n') == 1);
     const JsonValue json = RunFbwfctl({L"check", L"--expect", baseline, L"--json"}).Json();
     CHECK(json["level"].get<std::string>() == "WARNING");
-    CHECK(json["drift"].size() == 2);
+    CHECK(json["drift"].size() == (thresholdDrifts ? 2u : 1u));
     // The comparison is diff's: where diff finds no difference, check finds
     // no drift.
     CHECK(Succeeds({L"diff", baseline, L"--json"}).Json()["differences"] == json["drift"]);
@@ -140,24 +159,44 @@ TEST_CASE("check --expect reports drift from a baseline as WARNING, and a baseli
 
     const ToolRun missing = RunFbwfctl({L"check", L"--expect", folder.File(L"none.json")});
     CHECK(missing.exitCode == 3);
-    CHECK(missing.out.rfind("FBWF UNKNOWN - ", 0) == 0);
+    CHECK(missing.out.rfind(Status("UNKNOWN - "), 0) == 0);
 }
 
 TEST_CASE("check's failures are UNKNOWN in text and JSON alike, with the hint that other commands give")
 {
     SimulatedMachine machine;
     ProtectedMachine();
-    Succeeds({L"sim", L"fail", L"FbwfIsFilterEnabled", L"5", L"--times", L"2"});
-    const ToolRun text = RunFbwfctl({L"check"});
+    // Windows refuses the caller. On UWF plain check only queries, which
+    // cannot be made to fail; --expect reads the exclusions by a method.
+    const testsupport::ScratchDirectory folder;
+    std::vector<std::wstring> check{L"check"};
+    const std::vector<std::wstring> refuse =
+        UnderUwf() ? std::vector<std::wstring>{L"sim", L"fail", L"UWF_Volume.GetExclusions", L"0x80041003"}
+                   : std::vector<std::wstring>{L"sim", L"fail", L"FbwfIsFilterEnabled", L"5"};
+    if (UnderUwf())
+        check = {L"check", L"--expect", SavedExport(folder, L"baseline.json")};
+    std::vector<std::wstring> refuseTwice = refuse;
+    refuseTwice.insert(refuseTwice.end(), {L"--times", L"2"});
+    Succeeds(refuseTwice);
+    const ToolRun text = RunFbwfctl(check);
     INFO(text.out << text.err);
     CHECK(text.exitCode == 3);
-    CHECK(text.out.rfind("FBWF UNKNOWN - ", 0) == 0);
-    CHECK(Contains(text.out, "run fbwfctl as an administrator"));
+    CHECK(text.out.rfind(Status("UNKNOWN - "), 0) == 0);
     CHECK(std::count(text.out.begin(), text.out.end(), '\n') == 1);
-    const ToolRun json = RunFbwfctl({L"check", L"--json"});
+    check.push_back(L"--json");
+    const ToolRun json = RunFbwfctl(check);
     CHECK(json.exitCode == 3);
     CHECK(json.Json()["level"].get<std::string>() == "UNKNOWN");
-    CHECK(Contains(json.Json()["error"]["hint"].get<std::string>(), "run fbwfctl as an administrator"));
+    if (UnderUwf()) {
+        CHECK(Contains(text.out, "Access denied"));
+        Succeeds(refuse);
+        const ToolRun other = RunFbwfctl({L"displayconfig", L"--json"});
+        CHECK(other.exitCode == 1);
+        CHECK(json.Json()["error"]["hint"] == other.Json()["error"]["hint"]);
+    } else {
+        CHECK(Contains(text.out, "run fbwfctl as an administrator"));
+        CHECK(Contains(json.Json()["error"]["hint"].get<std::string>(), "run fbwfctl as an administrator"));
+    }
 }
 
 TEST_CASE("every changing command run twice changes the machine once, and says so both times")
@@ -166,30 +205,42 @@ TEST_CASE("every changing command run twice changes the machine once, and says s
     struct Case {
         std::vector<std::wstring> words;
         const char* already; // what the second run says
+        // false: a setting or command UWF lacks, or commit: UWF keeps a
+        // committed file in its overlay until the restart, and a second
+        // commit writes it to the volume again.
+        bool onUwf = true;
     };
+    // UWF lists no cached file smaller than a cluster.
+    const std::wstring size = UnderUwf() ? L"4096" : L"100";
     // In an order the write filter takes each first run in.
     const Case cases[] = {
         {{L"enable"}, "The write filter is already enabled for the next session."},
         {{L"setthreshold", L"128"}, "The overlay cache's size limit is already 128 MB in the next session."},
-        {{L"setcompression", L"1"}, "Compression of the overlay cache is already on in the next session."},
-        {{L"setpreallocation", L"1"}, "Pre-allocation of the overlay cache is already on in the next session."},
+        {{L"setcompression", L"1"}, "Compression of the overlay cache is already on in the next session.", false},
+        {{L"setpreallocation", L"1"}, "Pre-allocation of the overlay cache is already on in the next session.", false},
         {{L"addvolume", L"C:"}, "C: is already protected in the next session."},
         {{L"addvolume", L"D:"}, "D: is already protected in the next session."},
         {{L"addexclusion", L"C:", L"\\Logs"}, "\\Logs on C: is already excluded from filtering in the next session."},
         {{L"sim", L"restart"}, nullptr},
-        {{L"sim", L"cache", L"C:", L"\\Data\\a.txt", L"100", L"1"}, nullptr},
-        {{L"sim", L"cache", L"C:", L"\\Data\\b.txt", L"100", L"1"}, nullptr},
-        {{L"commit", L"C:", L"\\Data\\a.txt"}, "\\Data\\a.txt on C: has no changes in the overlay cache to commit."},
-        {{L"restore", L"C:", L"\\DATA\\B.TXT"}, "\\DATA\\B.TXT on C: has no changes in the overlay cache to discard."},
+        {{L"sim", L"cache", L"C:", L"\\Data\\a.txt", size, L"1"}, nullptr},
+        {{L"sim", L"cache", L"C:", L"\\Data\\b.txt", size, L"1"}, nullptr},
+        {{L"commit", L"C:", L"\\Data\\a.txt"},
+         "\\Data\\a.txt on C: has no changes in the overlay cache to commit.",
+         false},
+        {{L"restore", L"C:", L"\\DATA\\B.TXT"},
+         "\\DATA\\B.TXT on C: has no changes in the overlay cache to discard.",
+         false},
         {{L"removeexclusion", L"C:", L"\\logs"}, "\\logs on C: is already filtered in the next session."},
         {{L"removevolume", L"D:"}, "D: is already unprotected in the next session."},
         {{L"removevolume", L"C:", L"1"},
          "C: is already unprotected in the next session (exclusions the write filter keeps unlisted for it, if "
          "any, stay)."},
-        {{L"setcompression", L"0"}, "Compression of the overlay cache is already off in the next session."},
+        {{L"setcompression", L"0"}, "Compression of the overlay cache is already off in the next session.", false},
         {{L"disable"}, "The write filter is already disabled for the next session."},
     };
     for (const Case& c : cases) {
+        if (UnderUwf() && !c.onUwf)
+            continue; // FilterKindTest has UWF refuse the settings and restore
         if (!c.already) {
             Succeeds(c.words);
             continue;
@@ -239,6 +290,9 @@ TEST_CASE("a list as jq's @tsv writes it, with comments: a dry run changes nothi
     ProtectedMachine();
     Succeeds({L"sim", L"cache", L"C:", L"\\Data\\b.txt", L"10", L"1"});
     Succeeds({L"sim", L"cache", L"C:", L"\\Data\\c.txt", L"10", L"1"});
+    if (UnderUwf())
+        CHECK(RunFbwfctl({L"sim", L"readonly", L"C:", L"\\Data\\c.txt"}).exitCode == 2);
+    FBWF_ONLY("the list here is restore's, and UWF cannot restore a single file");
     Succeeds({L"sim", L"readonly", L"C:", L"\\Data\\c.txt"});
     const testsupport::ScratchDirectory folder;
     const std::wstring list = folder.File(L"list.tsv");

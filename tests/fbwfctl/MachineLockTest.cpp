@@ -82,9 +82,10 @@ private:
     std::optional<testsupport::Process> tool;
 };
 
+// The lock is keyed on the state file of the stand-in in use.
 LockedMachine MachineOf(const SimulatedMachine& machine)
 {
-    return LockedMachine{machine.StatePath()};
+    return LockedMachine{FilterStatePath(machine)};
 }
 
 bool Holds(const SimulatedMachine& machine, const RunningTool& tool)
@@ -139,8 +140,9 @@ TEST_CASE("a change waits for apply to finish, and apply's undo cannot take it b
         SimulatedMachine machine;
         Succeeds({L"enable"});
         Succeeds({L"addvolume", L"C:"});
-        if (applyRefused)
-            Succeeds({L"sim", L"fail", L"FbwfDisableFilter", L"5"});
+        if (applyRefused) // disabling the filter is apply's last step
+            Succeeds({L"sim", L"fail", UnderUwf() ? L"UWF_Filter.Disable" : L"FbwfDisableFilter",
+                      UnderUwf() ? L"0x80041003" : L"5"});
 
         HeldByApply held(machine);
         RunningTool adder({L"addexclusion", L"C:", L"\\Important", L"--wait", L"120"});
@@ -244,7 +246,7 @@ TEST_CASE("a killed holder leaves no lock behind")
             const MachineLock first(MachineOf(machine), L"enable", 0, sink);
             record.Reset(OpenFileMappingW(
                 FILE_MAP_WRITE, FALSE,
-                (L"Global\\VelmoraFbwfctlHolder-" + fbwfsim::StatePathKey(machine.StatePath())).c_str()));
+                (L"Global\\VelmoraFbwfctlHolder-" + fbwfsim::StatePathKey(MachineOf(machine).statePath)).c_str()));
             REQUIRE(record);
         }
         // What a holder killed between the two marks of its record leaves:
@@ -262,6 +264,7 @@ TEST_CASE("a killed holder leaves no lock behind")
     }
     SUBCASE("ended by the simulator midway through apply")
     {
+        FBWF_ONLY("only FBWF's stand-in ends a process at a chosen call; a kill is the first subcase");
         testsupport::ScratchDirectory scratch;
         const std::wstring file = scratch.File(L"device.json");
         testsupport::WriteFileBytes(file, LargeDocument(true));

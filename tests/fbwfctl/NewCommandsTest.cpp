@@ -12,6 +12,8 @@ void CacheOneFile()
 {
     Succeeds({L"enable"});
     Succeeds({L"addvolume", L"C:"});
+    if (UnderUwf()) // FBWF's default threshold; UWF's default maximum size is 1024 MB
+        Succeeds({L"setthreshold", L"64"});
     Succeeds({L"sim", L"restart"});
     Succeeds({L"sim", L"cache", L"C:", L"\\Data\\a.txt", L"10000000", L"1"});
 }
@@ -38,20 +40,20 @@ TEST_CASE("check speaks the monitoring plugins' convention, failures included")
     struct Case {
         std::vector<std::wstring> words;
         DWORD exitCode;
-        const char* status;
+        std::string status; // after the write filter's name
     };
     const Case cases[] = {
-        {{L"check"}, 0, "FBWF OK - "},
-        {{L"check", L"--warn", L"10%", L"--critical", L"50%"}, 1, "FBWF WARNING - "},
-        {{L"check", L"--warn", L"5", L"--critical", L"10"}, 2, "FBWF CRITICAL - "},
-        {{L"check", L"--warn", L"90", L"--critical", L"10"}, 3, "FBWF UNKNOWN - the warning level"},
-        {{L"check", L"--bogus"}, 3, "FBWF UNKNOWN - unknown option"},
+        {{L"check"}, 0, " OK - "},
+        {{L"check", L"--warn", L"10%", L"--critical", L"50%"}, 1, " WARNING - "},
+        {{L"check", L"--warn", L"5", L"--critical", L"10"}, 2, " CRITICAL - "},
+        {{L"check", L"--warn", L"90", L"--critical", L"10"}, 3, " UNKNOWN - the warning level"},
+        {{L"check", L"--bogus"}, 3, " UNKNOWN - unknown option"},
     };
     for (const Case& c : cases) {
         const ToolRun run = RunFbwfctl(c.words);
         INFO(run.out << run.err);
         CHECK(run.exitCode == c.exitCode);
-        CHECK(run.out.compare(0, std::strlen(c.status), c.status) == 0);
+        CHECK(run.out.rfind(CheckedService() + c.status, 0) == 0);
         CHECK(std::count(run.out.begin(), run.out.end(), '\n') == 1);
         if (c.exitCode != 3)
             CHECK(Contains(run.out, " | use="));
@@ -69,6 +71,7 @@ TEST_CASE("commit --from and restore --from try every line, report each, and exi
     CacheOneFile();
     Succeeds({L"sim", L"cache", L"C:", L"\\Data\\b.txt", L"10", L"1"});
     Succeeds({L"sim", L"cache", L"C:", L"\\Data\\c.txt", L"10", L"1"});
+    FBWF_ONLY("restore and read-only files and media are FBWF's; UWF has none of them");
     Succeeds({L"sim", L"readonly", L"C:", L"\\Data\\c.txt"});
     const ListFile list("C:\t\\Data\\a.txt\r\n\nC:\t\\Data\\c.txt\nC:\t\\Data\\b.txt\n");
 
@@ -116,20 +119,26 @@ TEST_CASE("export --session current and diff compare the running state with the 
     Succeeds({L"removeexclusion", L"C:", L"\\Logs"});
     Succeeds({L"addexclusion", L"C:", L"\\Temp"});
     Succeeds({L"addvolume", L"D:"});
-    Succeeds({L"setthreshold", L"128"});
+    // UWF changes its maximum size only while it is off now, and it is on.
+    const bool thresholdDiffers = !UnderUwf();
+    if (thresholdDiffers)
+        Succeeds({L"setthreshold", L"128"});
     const JsonValue next = Succeeds({L"diff", current, L"--json"}).Json();
     CHECK_FALSE(next["identical"].get<bool>());
     CHECK(next["session"].get<std::string>() == "next");
     const JsonValue differences = next["differences"];
-    REQUIRE(differences.size() == 4);
-    CHECK(differences[0]["name"].get<std::string>() == "cacheThresholdBytes");
-    CHECK(differences[0]["document"].get<std::int64_t>() == 64LL << 20);
-    CHECK(differences[0]["machine"].get<std::int64_t>() == 128LL << 20);
-    CHECK(differences[1]["path"].get<std::string>() == "\\Logs");
-    CHECK(differences[1]["onlyIn"].get<std::string>() == "document");
-    CHECK(differences[2]["path"].get<std::string>() == "\\Temp");
-    CHECK(differences[2]["onlyIn"].get<std::string>() == "machine");
-    CHECK(differences[3]["volume"].get<std::string>() == "D:");
+    const std::size_t first = thresholdDiffers ? 1 : 0;
+    REQUIRE(differences.size() == first + 3);
+    if (thresholdDiffers) {
+        CHECK(differences[0]["name"].get<std::string>() == "cacheThresholdBytes");
+        CHECK(differences[0]["document"].get<std::int64_t>() == 64LL << 20);
+        CHECK(differences[0]["machine"].get<std::int64_t>() == 128LL << 20);
+    }
+    CHECK(differences[first]["path"].get<std::string>() == "\\Logs");
+    CHECK(differences[first]["onlyIn"].get<std::string>() == "document");
+    CHECK(differences[first + 1]["path"].get<std::string>() == "\\Temp");
+    CHECK(differences[first + 1]["onlyIn"].get<std::string>() == "machine");
+    CHECK(differences[first + 2]["volume"].get<std::string>() == "D:");
 
     CHECK(Succeeds({L"diff", current, L"--session", L"current", L"--json"}).Json()["identical"].get<bool>());
     const ToolRun text = Succeeds({L"diff", current});

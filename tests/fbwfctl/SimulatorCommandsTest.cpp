@@ -14,10 +14,33 @@ using fbwfctltest::RunFbwfctl;
 using fbwfctltest::SimulatedMachine;
 using fbwfctltest::Succeeds;
 using fbwfctltest::ToolRun;
+using fbwfctltest::UnderUwf;
+
+namespace {
+
+// A control that UWF's stand-in lacks: on UWF a usage error that says so and
+// changes nothing.
+void RefusedUnderUwf(const std::vector<std::wstring>& words)
+{
+    if (!UnderUwf())
+        return;
+    const std::string before =
+        Succeeds({L"displayconfig", L"--json"}).out + Succeeds({L"overlaydetail", L"--json"}).out;
+    const ToolRun run = RunFbwfctl(words);
+    INFO(run.err);
+    CHECK(run.exitCode == 2);
+    CHECK(Contains(fbwfctltest::Unwrapped(run.err),
+                   "the simulated Unified Write Filter has none, so nothing was changed"));
+    CHECK(Succeeds({L"displayconfig", L"--json"}).out + Succeeds({L"overlaydetail", L"--json"}).out == before);
+}
+
+} // namespace
 
 TEST_CASE("sim names: a form other than device or letter is a usage error that changes nothing")
 {
     SimulatedMachine machine;
+    RefusedUnderUwf({L"sim", L"names", L"letter"});
+    FBWF_ONLY("UWF's stand-in names volumes one way only, as WMI does");
     Succeeds({L"sim", L"names", L"letter"});
     for (const wchar_t* form : {L"devices", L"C:", L""}) {
         CAPTURE(fbwfctltest::Utf8(form));
@@ -37,6 +60,8 @@ TEST_CASE("sim names switches the form the machine lists its volumes in, and sim
     Succeeds({L"enable"});
     Succeeds({L"addvolume", L"c:"});
 
+    RefusedUnderUwf({L"sim", L"names", L"device"});
+    FBWF_ONLY("UWF's stand-in names volumes one way only, as WMI does");
     Succeeds({L"sim", L"names", L"device"});
     CHECK(Contains(Succeeds({L"sim", L"state"}).out, "It names volumes by device name"));
     CHECK(Succeeds({L"sim", L"state", L"--json"}).Json()["volumeNames"].get<std::string>() == "device");
@@ -62,10 +87,18 @@ TEST_CASE("sim cache: a write past the cache's threshold is refused and caches n
     Succeeds({L"sim", L"cache", L"C:", L"\\small.txt", L"4096"});
 
     const ToolRun refused = RunFbwfctl({L"sim", L"cache", L"C:", L"\\big.bin", L"16777216"});
-    CHECK(refused.exitCode == 1);
-    CHECK(Contains(refused.err, "error 112 from the simulator"));
-    CHECK(Contains(refused.err, "past its threshold"));
-    CHECK(Contains(refused.err, "nothing is cached"));
+    INFO(refused.err);
+    if (UnderUwf()) { // its stand-in does not fill up, so the tool refuses the write
+        CHECK(refused.exitCode == 2);
+        CHECK(Contains(fbwfctltest::Unwrapped(refused.err),
+                       "the simulated Unified Write Filter does not simulate an overlay that fills up, and "
+                       "16,777,216 bytes more would take its use past the maximum size of 16 MB; nothing was cached."));
+    } else {
+        CHECK(refused.exitCode == 1);
+        CHECK(Contains(refused.err, "error 112 from the simulator"));
+        CHECK(Contains(refused.err, "past its threshold"));
+        CHECK(Contains(refused.err, "nothing is cached"));
+    }
     const JsonValue overlay = Succeeds({L"overlaydetail", L"--json"}).Json();
     REQUIRE(overlay["fileCount"].get<std::int64_t>() == 1);
     CHECK(overlay["files"][0]["path"].get<std::string>() == "\\small.txt");
@@ -84,7 +117,9 @@ TEST_CASE("sim cache: a file below an exclusion is written through, not cached, 
     CHECK_FALSE(Contains(through.out, "Cached"));
     CHECK(Succeeds({L"overlaydetail", L"--json"}).Json()["fileCount"].get<std::int64_t>() == 0);
 
-    CHECK(Contains(Succeeds({L"sim", L"cache", L"C:", L"\\Tempo.txt", L"10"}).out, "Cached \\Tempo.txt"));
+    // UWF lists no file smaller than a cluster.
+    CHECK(Contains(Succeeds({L"sim", L"cache", L"C:", L"\\Tempo.txt", UnderUwf() ? L"4096" : L"10"}).out,
+                   "Cached \\Tempo.txt"));
     CHECK(Succeeds({L"overlaydetail", L"--json"}).Json()["fileCount"].get<std::int64_t>() == 1);
 }
 
@@ -96,6 +131,8 @@ TEST_CASE("sim readonlyvolume: a commit to a read-only volume fails until it is 
     Succeeds({L"sim", L"restart"});
     Succeeds({L"sim", L"cache", L"C:", L"\\a.txt", L"100"});
 
+    RefusedUnderUwf({L"sim", L"readonlyvolume", L"C:"});
+    FBWF_ONLY("UWF's stand-in has no read-only media");
     const ToolRun unknown = RunFbwfctl({L"sim", L"readonlyvolume", L"Q:"});
     CHECK(unknown.exitCode == 1);
     CHECK(Contains(unknown.err, "no volume of this computer has that name"));
@@ -121,6 +158,9 @@ TEST_CASE("sim readonly and sim readonlyvolume show in sim state, and a read-onl
     const JsonValue unmarked = Succeeds({L"sim", L"state", L"--json"}).Json();
     CHECK(unmarked["readOnlyFiles"].empty());
     CHECK(unmarked["readOnlyVolumes"].empty());
+    RefusedUnderUwf({L"sim", L"readonly", L"c:", L"\\B.TXT"});
+    RefusedUnderUwf({L"sim", L"readonlyvolume", L"e:"});
+    FBWF_ONLY("UWF's stand-in has no read-only files or media");
     CHECK(Contains(Succeeds({L"sim", L"state"}).out, "No cached file is marked read-only."));
 
     Succeeds({L"sim", L"readonly", L"c:", L"\\B.TXT"});
@@ -160,6 +200,9 @@ TEST_CASE("sim cache --new-file and --new-folder: commit refuses both, overlayde
     Succeeds({L"addvolume", L"C:"});
     Succeeds({L"sim", L"restart"});
     Succeeds({L"sim", L"cache", L"C:", L"\\changed.txt", L"100"});
+    RefusedUnderUwf({L"sim", L"cache", L"C:", L"\\new.txt", L"200", L"--new-file"});
+    RefusedUnderUwf({L"sim", L"cache", L"C:", L"\\Drafts", L"0", L"--new-folder"});
+    FBWF_ONLY("UWF's stand-in writes changed files only; its overlay list holds no folders");
     CHECK(Contains(Succeeds({L"sim", L"cache", L"C:", L"\\new.txt", L"200", L"--new-file"}).out,
                    "Cached the new file \\new.txt"));
     CHECK(Contains(Succeeds({L"sim", L"cache", L"C:", L"\\Drafts", L"0", L"--new-folder"}).out,

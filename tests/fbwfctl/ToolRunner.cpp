@@ -99,6 +99,21 @@ bool UnderUwf()
     return length > 0 && length < 8 && _wcsicmp(value, L"uwf") == 0;
 }
 
+std::wstring FilterStatePath(const SimulatedMachine& machine)
+{
+    if (!UnderUwf())
+        return machine.StatePath();
+    wchar_t value[1024];
+    const DWORD length = GetEnvironmentVariableW(L"UWFSIM_STATE", value, 1024);
+    REQUIRE((length > 0 && length < 1024));
+    return std::wstring(value, length);
+}
+
+std::string CheckedService()
+{
+    return UnderUwf() ? "UWF" : "FBWF";
+}
+
 std::string Utf8(const std::wstring& text)
 {
     if (text.empty())

@@ -74,6 +74,13 @@ ToolRun Succeeds(const std::vector<std::wstring>& words);
 // (KX_FILTER=uwf, see tools/wine-env.sh) rather than FBWF's stand-in.
 bool UnderUwf();
 
+// The state file of the stand-in this run meets on `machine`: UWF's under
+// KX_FILTER=uwf, else FBWF's.
+std::wstring FilterStatePath(const SimulatedMachine& machine);
+// The name check gives the write filter it checks, first on its line:
+// "UWF" under KX_FILTER=uwf, else "FBWF".
+std::string CheckedService();
+
 } // namespace fbwfctltest
 
 // Ends a case that is about the File-Based Write Filter alone when the run
