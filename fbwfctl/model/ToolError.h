@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fbwfctl/model/Change.h"
+#include "fbwfctl/model/FilterKind.h"
 
 namespace fbwfctl {
 
@@ -56,16 +57,20 @@ private:
 // export did not expect).
 class ApiFailure : public ToolError {
 public:
-    ApiFailure(std::wstring exportName, std::int32_t status, std::wstring description);
+    ApiFailure(std::wstring exportName, std::int32_t status, std::wstring description,
+               FilterKind kind = FilterKind::Fbwf);
     const std::wstring& ExportName() const { return exportName; }
     std::int32_t Status() const { return status; }
     const std::wstring& Description() const { return description; }
     bool Described() const { return !description.empty(); }
+    // The write filter that refused: the same status can mean another rule.
+    FilterKind Kind() const { return kind; }
 
 private:
     std::wstring exportName;
     std::int32_t status;
     std::wstring description;
+    FilterKind kind;
 };
 
 // What apply did to put a machine back after it stopped: the undos made,

@@ -92,9 +92,18 @@ std::wstring NotEnabledHint(const std::wstring& exportName)
 constexpr const wchar_t* kAccessDeniedHint =
     L"Windows refused the write filter access (error 5): run fbwfctl as an administrator.";
 
+// UWF refuses an exclusion by its own rules (uwfexclusions.md), whatever
+// the path's form.
+constexpr const wchar_t* kUwfExclusionHint =
+    L"The Unified Write Filter excludes a file or folder only when the folder holding it exists, and never the "
+    L"volume's root, \\pagefile.sys, \\swapfile.sys, or \\Windows, \\Windows\\System32 and "
+    L"\\Windows\\System32\\drivers on the volume Windows runs from.";
+
 // The form or range an argument the library refused must have.
-std::wstring ArgumentHint(const std::wstring& exportName)
+std::wstring ArgumentHint(const std::wstring& exportName, FilterKind kind)
 {
+    if (kind == FilterKind::Uwf && exportName == L"kx_fbwf_addExclusivePath")
+        return kUwfExclusionHint;
     if (exportName == L"kx_fbwf_setCacheSizeLimit")
         return L"MB must be from " + ThresholdRangeText() + L".";
     if (exportName == L"kx_fbwf_addVolume" || exportName == L"kx_fbwf_removeVolume")
@@ -140,7 +149,7 @@ std::wstring HintFor(const ApiFailure& failure)
     case KX_FBWF_LIBRARY_FUNCTION_MISSING: return LackingHint();
     case KX_FBWF_NOT_ENABLED: return NotEnabledHint(failure.ExportName());
     case KX_FBWF_FILE_NOT_IN_CACHE: return failure.ExportName() == L"kx_fbwf_restoreFile" ? L"" : kAccessDeniedHint;
-    case KX_FBWF_INVALID_ARGUMENT: return ArgumentHint(failure.ExportName());
+    case KX_FBWF_INVALID_ARGUMENT: return ArgumentHint(failure.ExportName(), failure.Kind());
     case KX_FBWF_NOT_SUPPORTED: return NotSupportedHint(failure.ExportName());
     case KX_FBWF_INVALID_OPERATION: return InvalidOperationHint(failure.ExportName());
     }

@@ -1,6 +1,7 @@
 // fbwfctl sim fail: the simulated write filter answers the next calls of a
-// function with a Windows error, so that the library's failure paths show
-// on a machine that works.
+// function with an error of its own kind, so that the library's failure
+// paths show on a machine that works: a Windows error code for FBWF's
+// functions, an HRESULT as the ReturnValue of UWF's WMI methods.
 #include <doctest/doctest.h>
 
 #include "fbwfctl/ToolRunner.h"
@@ -11,6 +12,7 @@ using fbwfctltest::RunFbwfctl;
 using fbwfctltest::SimulatedMachine;
 using fbwfctltest::Succeeds;
 using fbwfctltest::ToolRun;
+using fbwfctltest::UnderUwf;
 
 TEST_CASE("sim fail refuses what it cannot plan, as a usage error")
 {
@@ -19,7 +21,7 @@ TEST_CASE("sim fail refuses what it cannot plan, as a usage error")
         std::vector<std::wstring> words;
         const char* message;
     };
-    const Case cases[] = {
+    const std::vector<Case> fbwf = {
         {{L"sim", L"fail", L"FbwfNoSuchThing", L"8"}, "FUNCTION must name a function of the write filter"},
         {{L"sim", L"fail", L"kx_fbwf_enable", L"8"}, "FUNCTION must name a function of the write filter"},
         {{L"sim", L"fail", L"FbwfEnableFilter", L"0"}, "CODE must be a Windows error code, not 0."},
@@ -27,11 +29,27 @@ TEST_CASE("sim fail refuses what it cannot plan, as a usage error")
         {{L"sim", L"fail", L"FbwfEnableFilter", L"8", L"--times", L"x"}, "--times must be a whole number"},
         {{L"sim", L"fail", L"FbwfEnableFilter"}, ""},
     };
-    for (const Case& refused : cases) {
+    // UWF's stand-in fails WMI methods, with an HRESULT that is a failure:
+    // FBWF's function names and Windows error codes plan nothing there.
+    const char* const notAMethod = "FUNCTION must name a method of UWF's WMI classes as Class.Method";
+    const std::vector<Case> uwf = {
+        {{L"sim", L"fail", L"UWF_Filter.NoSuchThing", L"0x80041003"}, notAMethod},
+        {{L"sim", L"fail", L"kx_fbwf_enable", L"0x80041003"}, notAMethod},
+        {{L"sim", L"fail", L"FbwfEnableFilter", L"0x80041003"}, notAMethod},
+        {{L"sim", L"fail", L"UWF_Filter.Enable", L"0"}, "CODE must be an HRESULT other than 0"},
+        {{L"sim", L"fail", L"UWF_Filter.Enable", L"-5"}, "CODE must be an HRESULT such as 0x80041016, not \"-5\"."},
+        {{L"sim", L"fail", L"UWF_Filter.Enable", L"5"},
+         "CODE must be an HRESULT that reports a failure, 0x80000000 or above, not 0x00000005: Windows error 5 "
+         "is 0x80070005 as an HRESULT."},
+        {{L"sim", L"fail", L"UWF_Filter.Enable", L"0x80041003", L"--times", L"x"}, "--times must be a whole number"},
+        {{L"sim", L"fail", L"UWF_Filter.Enable"}, ""},
+    };
+    for (const Case& refused : UnderUwf() ? uwf : fbwf) {
         CAPTURE(fbwfctltest::Utf8(refused.words[2]));
+        CAPTURE(fbwfctltest::Utf8(refused.words.size() > 3 ? refused.words[3] : L""));
         const ToolRun run = RunFbwfctl(refused.words);
         CHECK(run.exitCode == 2);
-        CHECK(Contains(run.err, refused.message));
+        CHECK(Contains(fbwfctltest::Unwrapped(run.err), refused.message));
     }
     // Nothing was planned.
     CHECK(RunFbwfctl({L"enable"}).exitCode == 0);
