@@ -46,12 +46,6 @@ JsonValue Ok(std::vector<std::wstring> words)
     return document;
 }
 
-// The cache threshold of a fresh machine: FBWF's 64 MB, UWF's 1024.
-std::int64_t DefaultThreshold()
-{
-    return (UnderUwf() ? 1024 : 64) * kMegabyte;
-}
-
 // A file's size for either filter: UWF lists no file smaller than a
 // cluster in its overlay.
 const wchar_t* ListedSize(const wchar_t* fbwfSize, const wchar_t* uwfSize = L"4096")
@@ -118,7 +112,7 @@ TEST_CASE("a session: protect, enable, restart, cache, commit, restore, undo")
 
     const JsonValue before = Ok({L"displayconfig"});
     CHECK_FALSE(before["current"]["filterEnabled"].get<bool>());
-    CHECK(before["current"]["cacheThresholdBytes"].get<std::int64_t>() == DefaultThreshold());
+    CHECK(before["current"]["cacheThresholdBytes"].get<std::int64_t>() == fbwfctltest::FreshThresholdBytes());
     CHECK(before["current"]["volumes"].size() == 0);
     const JsonValue& next = before["next"];
     CHECK(next["filterEnabled"].get<bool>());

@@ -99,6 +99,11 @@ bool UnderUwf()
     return length > 0 && length < 8 && _wcsicmp(value, L"uwf") == 0;
 }
 
+std::int64_t FreshThresholdBytes()
+{
+    return std::int64_t{UnderUwf() ? 1024 : 64} * 1024 * 1024;
+}
+
 std::string Utf8(const std::wstring& text)
 {
     if (text.empty())

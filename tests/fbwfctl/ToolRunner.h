@@ -3,6 +3,7 @@
 // a script would, with its standard output and error captured through pipes.
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,9 @@ ToolRun Succeeds(const std::vector<std::wstring>& words);
 // Whether this run's programs meet the simulated Unified Write Filter
 // (KX_FILTER=uwf, see tools/wine-env.sh) rather than FBWF's stand-in.
 bool UnderUwf();
+
+// The cache threshold of a fresh machine: FBWF's 64 MB, UWF's 1024 MB.
+std::int64_t FreshThresholdBytes();
 
 } // namespace fbwfctltest
 
