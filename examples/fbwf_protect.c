@@ -16,6 +16,7 @@
  * Exit code: 0 done, 1 the write filter refused, 2 a wrong command line,
  * 3 out of memory or a handle left alive. */
 #include <stdio.h>
+#include <string.h>
 
 #include "kxfbwfapi.h"
 #include "vara.h"
@@ -97,14 +98,23 @@ static int ListConfiguration(KxHostString volume)
     return failed;
 }
 
+/* UWF counts no open handles: its count of 0 would say what it does not
+ * know. */
+static int IsUwf(KxHostString kind)
+{
+    return (*kind)->count == 3 && memcmp((*kind)->text, "UWF", 3) == 0;
+}
+
 static int ListCache(void)
 {
+    KxHostString kind = VaraNewString("");
     KxHostStringArray volumes = VaraNewStringArray();
     KxHostStringArray files = VaraNewStringArray();
     KxHostNumberArray sizes = VaraNewNumberArray();
     KxHostNumberArray handles = VaraNewNumberArray();
     int32_t count = 0, i;
     int failed =
+        Refused("kx_fbwf_getFilterKind", kx_fbwf_getFilterKind(kind, error)) ||
         Refused("kx_fbwf_getEntriesInCache", kx_fbwf_getEntriesInCache(&count, volumes, files, sizes, handles, error));
     if (!failed) {
         printf("Files in the overlay cache now:%s\n", count == 0 ? " none" : "");
@@ -114,10 +124,13 @@ static int ListCache(void)
             printf(" ");
             PrintText((*files)->elements[i]);
             /* Sizes and counts are 64-bit; a cached file's fit in 32 bits. */
-            printf(", %lu bytes, %lu open handles\n", (unsigned long)(*sizes)->elements[i],
-                   (unsigned long)(*handles)->elements[i]);
+            printf(", %lu bytes", (unsigned long)(*sizes)->elements[i]);
+            if (!IsUwf(kind))
+                printf(", %lu open handles", (unsigned long)(*handles)->elements[i]);
+            printf("\n");
         }
     }
+    VaraFreeString(kind);
     VaraFreeStringArray(volumes);
     VaraFreeStringArray(files);
     VaraFreeNumberArray(sizes);

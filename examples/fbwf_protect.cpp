@@ -147,10 +147,18 @@ void ListCache(Calls& calls)
     int32_t count = 0;
     calls.Check("kx_fbwf_getEntriesInCache", kx_fbwf_getEntriesInCache(&count, volumes.Get(), files.Get(), sizes.Get(),
                                                                        handles.Get(), calls.Error()));
+    // UWF counts no open handles: its count of 0 would say what it does not
+    // know.
+    HostString kind;
+    calls.Check("kx_fbwf_getFilterKind", kx_fbwf_getFilterKind(kind.Get(), calls.Error()));
+    const bool countsHandles = kind.Text() != "UWF";
     std::cout << "Files in the overlay cache now:" << (count == 0 ? " none" : "") << '\n';
-    for (int32_t i = 0; i < count; ++i)
-        std::cout << "  " << volumes[i] << ' ' << files[i] << ", " << static_cast<unsigned long>(sizes[i]) << " bytes, "
-                  << static_cast<unsigned long>(handles[i]) << " open handles\n";
+    for (int32_t i = 0; i < count; ++i) {
+        std::cout << "  " << volumes[i] << ' ' << files[i] << ", " << static_cast<unsigned long>(sizes[i]) << " bytes";
+        if (countsHandles)
+            std::cout << ", " << static_cast<unsigned long>(handles[i]) << " open handles";
+        std::cout << '\n';
+    }
 }
 
 int Run(const char* volumeName, const char* exclusionName)

@@ -13,6 +13,13 @@ using hostclient::HostStringArray;
 
 namespace {
 
+// kx_fbwf_getFilterKind's answer; anything but UWF is the filter it always
+// managed.
+FilterKind KindNamed(const std::wstring& name)
+{
+    return name == FilterKindName(FilterKind::Uwf) ? FilterKind::Uwf : FilterKind::Fbwf;
+}
+
 template <typename Function>
 void Resolve(const LoadedModule& module, const char* name, Function& function)
 {
@@ -72,7 +79,7 @@ void FbwfApi::Call(const wchar_t* name, Function function, Arguments... argument
     HostString error(runtime);
     const std::int32_t status = function(arguments..., error.Get());
     if (status != KX_FBWF_OK)
-        throw ApiFailure(name, status, error.Utf16(), filterKind);
+        throw ApiFailure(name, status, error.Utf16(), KindOfRefusal());
 }
 
 HostString FbwfApi::Text(const std::wstring& text) const
@@ -206,15 +213,6 @@ std::vector<CachedFile> FbwfApi::GetCachedFiles()
     return files;
 }
 
-FilterKind FilterKindOrFbwf(FbwfApi& api)
-{
-    try {
-        return api.GetFilterKind();
-    } catch (const ApiFailure&) {
-        return FilterKind::Fbwf;
-    }
-}
-
 FilterKind FbwfApi::GetFilterKind()
 {
     if (!filterKind) {
@@ -223,9 +221,20 @@ FilterKind FbwfApi::GetFilterKind()
         } else {
             HostString kind(runtime);
             Call(L"kx_fbwf_getFilterKind", getFilterKind, kind.Get());
-            filterKind = kind.Utf16() == L"UWF" ? FilterKind::Uwf : FilterKind::Fbwf;
+            filterKind = KindNamed(kind.Utf16());
         }
     }
+    return *filterKind;
+}
+
+FilterKind FbwfApi::KindOfRefusal()
+{
+    if (filterKind || !getFilterKind)
+        return filterKind.value_or(FilterKind::Fbwf);
+    HostString kind(runtime), error(runtime);
+    if (getFilterKind(kind.Get(), error.Get()) != KX_FBWF_OK)
+        return FilterKind::Fbwf;
+    filterKind = KindNamed(kind.Utf16());
     return *filterKind;
 }
 

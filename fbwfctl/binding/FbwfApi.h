@@ -61,6 +61,9 @@ private:
     // Calls one export with the arguments before its error handle.
     template <typename Function, typename... Arguments>
     void Call(const wchar_t* name, Function function, Arguments... arguments);
+    // The filter named in a refusal: asked of the library if not known yet,
+    // without throwing over the refusal; FBWF when the library cannot say.
+    FilterKind KindOfRefusal();
     hostclient::HostString Text(const std::wstring& text) const;
 
     const hostclient::HostRuntime& runtime;

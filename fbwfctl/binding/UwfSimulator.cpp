@@ -36,7 +36,9 @@ std::wstring Meaning(std::uint32_t result)
     switch (result) {
     case ERROR_INVALID_FUNCTION: return L"UWF is off in the current session";
     case ERROR_INVALID_DRIVE: return L"no volume has that name, or it is not protected in the current session";
-    case ERROR_INVALID_PARAMETER: return L"the path is not on the volume from its backslash";
+    case ERROR_INVALID_PARAMETER:
+        return L"the path is no name Windows gives a file on the volume: it starts with a backslash and holds no "
+               L"doubled backslash, nor any of : * ? \" < > | /";
     }
     return SystemErrorText(result);
 }

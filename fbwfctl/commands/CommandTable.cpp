@@ -211,7 +211,8 @@ const std::vector<CommandSpec>& AllCommands()
          L"gives KX_FBWF_UNCOMMITABLE_FILE, and a code that enable does not expect, such as 8 to "
          L"FbwfEnableFilter, goes to the library's diagnostics (see the usage text). Where the library manages "
          L"the Unified Write Filter, FUNCTION is a WMI method as Class.Method, such as UWF_Volume.Protect or "
-         L"UWF_Filter.Enable, and CODE the HRESULT it returns as its ReturnValue (0x80041016 or in decimal).",
+         L"UWF_Filter.Enable, and CODE the failing HRESULT it returns as its ReturnValue (0x80000000 or above: "
+         L"0x80041016, or in decimal).",
          {L"--times"}},
         {L"sim readonlyvolume", L"VOLUME [1|0]", L"Make a volume's media read-only (1) or writable (0).",
          G::Simulator, 1, 2, A::Unlocked, RunSimReadOnlyVolume,

@@ -1,5 +1,7 @@
 #include "fbwfctl/commands/UwfSimFail.h"
 
+#include <windows.h>
+
 #include <cwchar>
 
 #include "fbwfctl/commands/Arguments.h"
@@ -9,6 +11,13 @@
 namespace fbwfctl {
 
 namespace {
+
+std::wstring Hex(std::uint32_t code)
+{
+    wchar_t text[11];
+    std::swprintf(text, 11, L"0x%08lX", static_cast<unsigned long>(code));
+    return text;
+}
 
 // An HRESULT, as people write it (0x80041016) or in decimal; 0 is none.
 std::uint32_t HresultArgument(const CommandContext& context, const std::wstring& text)
@@ -21,14 +30,18 @@ std::uint32_t HresultArgument(const CommandContext& context, const std::wstring&
     const unsigned long long code = std::wcstoull(digits.c_str(), nullptr, hex ? 16 : 10);
     if (code == 0 || code > 0xFFFFFFFFull)
         ThrowUsage(context, L"CODE must be an HRESULT other than 0, such as 0x80041016.");
+    // A ReturnValue without the severity bit reports no failure; such a
+    // number is most often FBWF's habit, a Windows error code.
+    if (code < 0x80000000ull) {
+        const auto value = static_cast<std::uint32_t>(code);
+        const std::wstring asWindowsError =
+            value <= 0xFFFF ? L": Windows error " + std::to_wstring(value) + L" is " +
+                                  Hex(static_cast<std::uint32_t>(HRESULT_FROM_WIN32(value))) + L" as an HRESULT"
+                            : L"";
+        ThrowUsage(context, L"CODE must be an HRESULT that reports a failure, 0x80000000 or above, not " + Hex(value) +
+                                asWindowsError + L".");
+    }
     return static_cast<std::uint32_t>(code);
-}
-
-std::wstring Hex(std::uint32_t code)
-{
-    wchar_t text[11];
-    std::swprintf(text, 11, L"0x%08lX", static_cast<unsigned long>(code));
-    return text;
 }
 
 } // namespace

@@ -14,8 +14,7 @@ std::wstring ApiMessage(const std::wstring& exportName, std::int32_t status, con
 
 } // namespace
 
-ApiFailure::ApiFailure(std::wstring exportName, std::int32_t status, std::wstring description,
-                       std::optional<FilterKind> kind)
+ApiFailure::ApiFailure(std::wstring exportName, std::int32_t status, std::wstring description, FilterKind kind)
     : ToolError(ApiMessage(exportName, status, description)), exportName(std::move(exportName)), status(status),
       description(std::move(description)), kind(kind)
 {

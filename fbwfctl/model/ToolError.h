@@ -2,7 +2,6 @@
 // The ways a run of fbwfctl can fail, each with its exit code. Everything
 // beneath the command dispatcher throws these; the dispatcher prints them.
 #include <cstdint>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -59,19 +58,19 @@ private:
 class ApiFailure : public ToolError {
 public:
     ApiFailure(std::wstring exportName, std::int32_t status, std::wstring description,
-               std::optional<FilterKind> kind = std::nullopt);
+               FilterKind kind = FilterKind::Fbwf);
     const std::wstring& ExportName() const { return exportName; }
     std::int32_t Status() const { return status; }
     const std::wstring& Description() const { return description; }
     bool Described() const { return !description.empty(); }
-    // The write filter that refused, when the library had told it.
-    std::optional<FilterKind> Kind() const { return kind; }
+    // The write filter that refused: the same status can mean another rule.
+    FilterKind Kind() const { return kind; }
 
 private:
     std::wstring exportName;
     std::int32_t status;
     std::wstring description;
-    std::optional<FilterKind> kind;
+    FilterKind kind;
 };
 
 // What apply did to put a machine back after it stopped: the undos made,

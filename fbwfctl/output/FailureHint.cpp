@@ -92,13 +92,21 @@ std::wstring NotEnabledHint(const std::wstring& exportName)
 constexpr const wchar_t* kAccessDeniedHint =
     L"Windows refused the write filter access (error 5): run fbwfctl as an administrator.";
 
+// UWF refuses an exclusion by its own rules (uwfexclusions.md), whatever
+// the path's form.
+constexpr const wchar_t* kUwfExclusionHint =
+    L"The Unified Write Filter excludes a file or folder only when the folder holding it exists, and never the "
+    L"volume's root, \\pagefile.sys, \\swapfile.sys, or \\Windows, \\Windows\\System32 and "
+    L"\\Windows\\System32\\drivers on the volume Windows runs from.";
+
 // The form or range an argument the library refused must have.
 std::wstring ArgumentHint(const ApiFailure& failure)
 {
     const std::wstring& exportName = failure.ExportName();
+    if (failure.Kind() == FilterKind::Uwf && exportName == L"kx_fbwf_addExclusivePath")
+        return kUwfExclusionHint;
     if (exportName == L"kx_fbwf_setCacheSizeLimit")
-        return L"MB must be from " +
-               ThresholdRangeText(CacheThresholdRange(failure.Kind().value_or(FilterKind::Fbwf))) + L".";
+        return L"MB must be from " + ThresholdRangeText(CacheThresholdRange(failure.Kind())) + L".";
     if (exportName == L"kx_fbwf_addVolume" || exportName == L"kx_fbwf_removeVolume")
         return L"VOLUME must name a volume: a drive letter with the colon (C:) or a volume device name "
                L"(\\Device\\HarddiskVolume1).";

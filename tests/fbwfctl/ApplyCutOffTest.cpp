@@ -191,7 +191,7 @@ TEST_CASE("apply cut off in its changes or in its undo: every command says so, c
             firstCutOff = call;
         const ToolRun checked = RunFbwfctl({L"check"});
         CHECK(checked.exitCode == 2);
-        CHECK(checked.out.rfind("FBWF CRITICAL - an apply of ", 0) == 0);
+        CHECK(checked.out.rfind(fbwfctltest::CheckedService() + " CRITICAL - an apply of ", 0) == 0);
         CHECK(Contains(checked.err, "was cut off before it ended"));
         if (cutOff == 1) {
             // The notice comes on standard error: JSON stays one document.

@@ -14,6 +14,7 @@ using fbwfctltest::RunFbwfctl;
 using fbwfctltest::SimulatedMachine;
 using fbwfctltest::Succeeds;
 using fbwfctltest::ToolRun;
+using fbwfctltest::UnderUwf;
 using fbwfctltest::Unwrapped;
 
 namespace {
@@ -44,7 +45,7 @@ TEST_CASE("a refusal of the write filter shows the export's status and descripti
         const wchar_t* error = nullptr;
     };
     // clang-format off
-    const Case cases[] = {
+    const std::vector<Case> fbwf = {
         {{L"addexclusion", L"Z:", L"\\Temp"}, -311041, "The given volume is not valid or not protected by FBWF.",
          "kx_fbwf_addExclusivePath", "KX_FBWF_NOT_VALID_VOLUME", 1, nullptr},
         {{L"commit", L"C:", L""}, -1967362033, "Invalid argument(s): empty volume name or file path",
@@ -61,13 +62,36 @@ TEST_CASE("a refusal of the write filter shows the export's status and descripti
         {{L"setthreshold", L"8"}, -1967362033, "Invalid argument(s): size limit value is out of range",
          "kx_fbwf_setCacheSizeLimit", "KX_FBWF_INVALID_ARGUMENT", 2, "MB must be from 16 to 1024"},
     };
+    // UWF's refusals of the same commands, by its rules and with WMI's codes:
+    // it excludes below existing folders only, on any volume; it restores
+    // nothing; it resizes its overlay only while it is off now.
+    const std::vector<Case> uwf = {
+        {{L"addexclusion", L"C:", L"\\NoSuchFolder\\Temp"}, -1967362033,
+         "Invalid argument(s): the folder of the path does not exist", "kx_fbwf_addExclusivePath",
+         "KX_FBWF_INVALID_ARGUMENT", 2, "The Unified Write Filter excludes a file or folder only when the folder holding it exists"},
+        {{L"commit", L"C:", L""}, -1967362033, "Invalid argument(s): the Unified Write Filter refused an argument",
+         "kx_fbwf_commitFile", "KX_FBWF_INVALID_ARGUMENT", 2, "PATH must not be empty and starts with a backslash"},
+        {{L"restore", L"C:", L"\\cached.txt"}, -311052,
+         "The Unified Write Filter does not support this operation (restoring a cached file, cache compression or "
+         "pre-allocation).", "kx_fbwf_restoreFile", "KX_FBWF_NOT_SUPPORTED", 1, "The Unified Write Filter cannot restore a single file"},
+        {{L"commit", L"C:", L"\\cached.txt"}, -311042, "The given file is not valid, or not cached by UWF.",
+         "kx_fbwf_commitFile", "KX_FBWF_FILE_NOT_FOUND", 1, nullptr, L"UWF_Volume.CommitFile", L"0x80041002"},
+        {{L"removeexclusion", L"C:", L"\\Logs"}, -311048,
+         "Path want to remove does not in the exclusion list for next session.", "kx_fbwf_removeExclusivePath",
+         "KX_FBWF_EXCLUSION_NOT_FOUND", 1, nullptr, L"UWF_Volume.RemoveExclusion", L"0x80041002"},
+        {{L"removevolume", L"C:"}, -311041, "The given volume is not valid or not protected by UWF.",
+         "kx_fbwf_removeVolume", "KX_FBWF_NOT_VALID_VOLUME", 1, nullptr, L"UWF_Volume.Unprotect", L"0x80041002"},
+        {{L"setthreshold", L"8"}, -1967362034, "Invalid operation", "kx_fbwf_setCacheSizeLimit",
+         "KX_FBWF_INVALID_OPERATION", 1, "The Unified Write Filter changes its overlay's maximum size only while it is off in the current session"},
+    };
     // clang-format on
     SimulatedMachine machine;
     ProtectC();
     Succeeds({L"addexclusion", L"C:", L"\\Logs"});
     Succeeds({L"sim", L"restart"});
-    Succeeds({L"sim", L"cache", L"C:", L"\\cached.txt", L"10"});
-    for (const Case& c : cases) {
+    // UWF lists, and so the tool commits, only files of a cluster or more.
+    Succeeds({L"sim", L"cache", L"C:", L"\\cached.txt", UnderUwf() ? L"4096" : L"10"});
+    for (const Case& c : UnderUwf() ? uwf : fbwf) {
         if (c.failing)
             Succeeds({L"sim", L"fail", c.failing, c.error, L"--times", L"2"});
         const std::string expected = "error " + std::to_string(c.status) + ": " + c.description + "\n";
@@ -103,6 +127,21 @@ TEST_CASE("a refusal of the write filter shows the export's status and descripti
 TEST_CASE("tuning the cache while the filter is off for the next session ends with a hint")
 {
     SimulatedMachine machine;
+    if (UnderUwf()) {
+        // UWF's rule is another: it resizes its overlay only while it is off
+        // in the current session, whatever the next one holds.
+        ProtectC();
+        const ToolRun text = RunFbwfctl({L"setthreshold", L"128"});
+        CHECK(text.exitCode == 1);
+        CHECK(text.err.rfind("error -1967362034: Invalid operation\n", 0) == 0);
+        CHECK(Contains(Unwrapped(text.err), "hint: The Unified Write Filter changes its overlay's maximum size only "
+                                            "while it is off in the current session"));
+        const JsonValue error = RunFbwfctl({L"setthreshold", L"128", L"--json"}).Json()["error"];
+        CHECK(error["status"].get<std::int64_t>() == -1967362034);
+        CHECK(Contains(error["hint"].get<std::string>(), "disable it, restart, set the threshold"));
+    }
+    FBWF_ONLY("FBWF takes the cache's settings only while it is enabled for the next session; UWF has no such rule, "
+              "and no compression or pre-allocation");
     for (const std::vector<std::wstring>& words :
          {std::vector<std::wstring>{L"setthreshold", L"128"}, {L"setcompression", L"1"}, {L"setpreallocation", L"1"}}) {
         const ToolRun text = RunFbwfctl(words);
@@ -127,6 +166,24 @@ TEST_CASE("a damaged or huge state file of the simulator is named, with the way 
 {
     // The simulator reads no state larger than its limit: a few bytes more
     // make a file it did not write.
+    if (UnderUwf()) {
+        // UWF's stand-in answers every WMI call with 1392 as an HRESULT, which
+        // the library can only call an unknown error of UWF's; the tool
+        // cannot tell it apart, as that stand-in has no control that reads
+        // its state without changing it.
+        SimulatedMachine machine;
+        testsupport::WriteFileBytes(testsupport::EnvironmentVariable(L"UWFSIM_STATE"), "this is not a machine\n");
+        for (const std::vector<std::wstring>& words :
+             {std::vector<std::wstring>{L"enable"}, {L"displayconfig"}, {L"overlaydetail"}}) {
+            const ToolRun run = RunFbwfctl(words);
+            INFO(fbwfctltest::Utf8(words[0]) << ": " << run.err);
+            CHECK(run.exitCode == 1);
+            CHECK(Contains(run.err, "error -311051: UWF returned an unknown error. (0x80070570)"));
+        }
+        Succeeds({L"sim", L"reset"});
+        Succeeds({L"enable"});
+    }
+    FBWF_ONLY("only FBWF's stand-in tells a damaged state file apart, and the tool names it with the way out");
     const std::string huge = "version 1\r\n# " + std::string(FBWFSIM_STATE_LIMIT_BYTES, 'x') + "\r\nend\r\n";
     for (const std::string& content : {std::string("this is not a machine\n"), huge}) {
         SimulatedMachine machine;
@@ -218,7 +275,7 @@ TEST_CASE("a wrong command line explains itself and changes nothing")
     }
 
     const JsonValue next = RunFbwfctl({L"displayconfig", L"--json"}).Json()["next"];
-    CHECK(next["cacheThresholdBytes"].get<std::int64_t>() == 64 * 1024 * 1024);
+    CHECK(next["cacheThresholdBytes"].get<std::int64_t>() == fbwfctltest::FreshThresholdBytes());
     CHECK(next["volumes"].size() == 0);
 
     // With --json even a wrong command line answers in JSON.
@@ -298,6 +355,14 @@ TEST_CASE("a cache list with a mistake names its line and caches nothing")
         CAPTURE(c.complaint);
         testsupport::WriteFileBytes(list, std::string("C:\t\\a\t1\t0\n") + c.secondLine + "\nC:\t\\c\t1\t0\n");
         const ToolRun run = RunFbwfctl({L"sim", L"cache", L"--from", list});
+        if (c.exitCode == 1 && UnderUwf()) {
+            // A list without mistakes reaches the simulator, and UWF's
+            // stand-in caches no list.
+            CHECK(run.exitCode == 3);
+            CHECK(Contains(Unwrapped(run.err), "Caching a list of files at once belongs to the File-Based Write "
+                                               "Filter's simulator"));
+            continue;
+        }
         CHECK(run.exitCode == c.exitCode);
         CHECK(Contains(run.err, c.complaint));
         CHECK(Contains(run.err, "line 2: "));    // the line with the mistake, not another
@@ -370,6 +435,15 @@ TEST_CASE("without fbwflib.dll the tool says where it looked and where the stand
 {
     SimulatedMachine machine;
     const testsupport::ProgramFolder folder{L"fbwfctl.exe", L"kxfbwfapi.dll", L"fbwfctlrt.dll"};
+    if (UnderUwf()) {
+        // Where UWF answers, the library needs no fbwflib.dll: the tool
+        // manages UWF from any folder.
+        const ToolRun enable = RunFbwfctl({L"enable", L"--json"}, folder.Path());
+        CHECK(enable.exitCode == 0);
+        CHECK(RunFbwfctl({L"version", L"--json"}, folder.Path()).Json()["filterKind"] == "UWF");
+    }
+    FBWF_ONLY("a machine with neither write filter cannot be made while UWF's stand-in answers for WMI, and no "
+              "process there loads any fbwflib.dll, lacking or not");
     wchar_t system[MAX_PATH];
     REQUIRE(GetSystemDirectoryW(system, MAX_PATH) > 0);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "fbwfctl/ToolRunner.h"
 #include "support/ProgramFolder.h"
@@ -12,6 +13,7 @@ using fbwfctltest::RunFbwfctl;
 using fbwfctltest::RunProgram;
 using fbwfctltest::SimulatedMachine;
 using fbwfctltest::ToolRun;
+using fbwfctltest::UnderUwf;
 
 namespace {
 
@@ -37,6 +39,13 @@ void Prepare(const std::vector<std::vector<std::wstring>>& commands)
 const std::string kProtected = "The filter is enabled for the next session.\n"
                                "C: is protected from the next session on.\n";
 
+// A cached file as the examples list it: UWF counts no open handles, so
+// they show none rather than its 0.
+std::string CachedFileLine(const std::string& file, const std::string& bytes, const std::string& handles)
+{
+    return "  C: " + file + ", " + bytes + " bytes" + (UnderUwf() ? "" : ", " + handles + " open handles") + "\n";
+}
+
 } // namespace
 
 TEST_CASE("the examples protect a volume, add the exclusion, and list volumes, exclusions and cached files")
@@ -51,11 +60,12 @@ TEST_CASE("the examples protect a volume, add the exclusion, and list volumes, e
                  {L"sim", L"cache", L"C:", L"\\Data\\report.txt", L"24576", L"1"}});
         const ToolRun run = RunProgram(example, {L"C:", L"\\Logs"});
         CHECK(run.exitCode == 0);
-        CHECK(Normalized(run.out) == kProtected + "Writes below \\Logs reach the volume from the next session on.\n"
-                                                  "Protected in the next session: C:\n"
-                                                  "Its exclusions in the next session: \\Logs\n"
-                                                  "Files in the overlay cache now:\n"
-                                                  "  C: \\Data\\report.txt, 24576 bytes, 1 open handles\n");
+        CHECK(Normalized(run.out) == kProtected +
+                                         "Writes below \\Logs reach the volume from the next session on.\n"
+                                         "Protected in the next session: C:\n"
+                                         "Its exclusions in the next session: \\Logs\n"
+                                         "Files in the overlay cache now:\n" +
+                                         CachedFileLine("\\Data\\report.txt", "24576", "1"));
     }
 }
 
@@ -66,7 +76,7 @@ TEST_CASE("the examples print a refusal with its status, its name and its descri
         const wchar_t* code;
         std::string refusal;
     };
-    const Case cases[] = {
+    const std::vector<Case> fbwf = {
         {"FbwfAddExclusion", L"15",
          "kx_fbwf_addExclusivePath refused: status -311041, KX_FBWF_NOT_VALID_VOLUME: The given volume is not "
          "valid or not protected by FBWF.\n"},
@@ -77,8 +87,21 @@ TEST_CASE("the examples print a refusal with its status, its name and its descri
          "kx_fbwf_getProtectedVolumes refused: status -311051, KX_FBWF_UNKNOWN_ERROR: FBWF returned an unknown "
          "error.(1359)\n"},
     };
+    // UWF's stand-in fails methods, not queries: the listing cannot be
+    // made to fail, the changes can, with WMI's codes. Each such refusal has
+    // a description on UWF.
+    const std::vector<Case> uwf = {
+        {"UWF_Volume.Protect", L"0x80041002",
+         "kx_fbwf_addVolume refused: status -311041, KX_FBWF_NOT_VALID_VOLUME: The given volume is not valid or "
+         "not protected by UWF.\n"},
+        {"UWF_Filter.Enable", L"0x80041003",
+         "kx_fbwf_enable refused: status -1967362023, KX_FBWF_ACCESS_DENIED: Access denied: Unified Write Filter\n"},
+        {"UWF_Volume.AddExclusion", L"0x80041001",
+         "kx_fbwf_addExclusivePath refused: status -311051, KX_FBWF_UNKNOWN_ERROR: UWF returned an unknown "
+         "error. (0x80041001)\n"},
+    };
     for (const wchar_t* example : kExamples) {
-        for (const Case& refused : cases) {
+        for (const Case& refused : UnderUwf() ? uwf : fbwf) {
             CAPTURE(fbwfctltest::Utf8(example));
             CAPTURE(refused.function);
             SimulatedMachine machine;
@@ -97,13 +120,21 @@ TEST_CASE("the examples without fbwflib.dll, and with a wrong command line")
 {
     for (const wchar_t* example : kExamples) {
         CAPTURE(fbwfctltest::Utf8(example));
+        SimulatedMachine machine; // UWF's, which the examples reach from any folder
         const testsupport::ProgramFolder folder{example, L"kxfbwfapi.dll", L"vara.dll"};
         const ToolRun failed = RunProgram(example, {L"C:", L"\\Logs"}, folder.Path());
-        CHECK(failed.exitCode == 1);
-        CHECK(Normalized(failed.out) ==
-              "kx_fbwf_enable refused: status -311000, KX_FBWF_LIBRARY_NOT_LOADED: Failed to load Write Filter API "
-              "library. Neither the File-Based Write Filter (fbwflib.dll) nor the Unified Write Filter (WMI namespace "
-              "root\\StandardCimv2\\embedded) is present.\n");
+        if (UnderUwf()) {
+            // The machine has UWF, which needs no library beside the
+            // program: the example manages it.
+            CHECK(failed.exitCode == 0);
+            CHECK(Normalized(failed.out).rfind(kProtected, 0) == 0);
+        } else {
+            CHECK(failed.exitCode == 1);
+            CHECK(Normalized(failed.out) ==
+                  "kx_fbwf_enable refused: status -311000, KX_FBWF_LIBRARY_NOT_LOADED: Failed to load Write Filter "
+                  "API library. Neither the File-Based Write Filter (fbwflib.dll) nor the Unified Write Filter (WMI "
+                  "namespace root\\StandardCimv2\\embedded) is present.\n");
+        }
 
         const ToolRun usage = RunProgram(example, {L"C:"});
         CHECK(usage.exitCode == 2);

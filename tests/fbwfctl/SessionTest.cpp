@@ -17,6 +17,8 @@ using fbwfctltest::RunFbwfctl;
 using fbwfctltest::SimulatedMachine;
 using fbwfctltest::Strings;
 using fbwfctltest::ToolRun;
+using fbwfctltest::UnderUwf;
+using fbwfctltest::Unwrapped;
 
 namespace {
 
@@ -44,11 +46,57 @@ JsonValue Ok(std::vector<std::wstring> words)
     return document;
 }
 
+// A file's size for either filter: UWF lists no file smaller than a
+// cluster in its overlay.
+const wchar_t* ListedSize(const wchar_t* fbwfSize, const wchar_t* uwfSize = L"4096")
+{
+    return UnderUwf() ? uwfSize : fbwfSize;
+}
+
+// A setting UWF lacks, or a file it cannot restore: FBWF does it, UWF
+// refuses it as not supported and changes nothing.
+void DoneWhereSupported(const std::vector<std::wstring>& words)
+{
+    if (!UnderUwf()) {
+        Ok(words);
+        return;
+    }
+    const ToolRun run = RunFbwfctl(words);
+    INFO("stderr: " << run.err);
+    CHECK(run.exitCode == 1);
+    CHECK(fbwfctltest::Contains(run.err, "error -311052: The Unified Write Filter does not support"));
+}
+
+// A boolean of the cache that UWF does not have: null there.
+void CheckCacheSetting(const JsonValue& value, bool fbwf)
+{
+    if (UnderUwf())
+        CHECK(value.is_null());
+    else
+        CHECK(value.get<bool>() == fbwf);
+}
+
+// UWF counts no open handles: its 0 is no count, and not checked.
+void CheckOpenHandles(const JsonValue& file, std::int64_t handles)
+{
+    if (!UnderUwf())
+        CHECK(file["openHandles"].get<std::int64_t>() == handles);
+}
+
+// C:\Data, which UWF needs for an exclusion below it. Made when missing and
+// kept: other runs of the prefix may use it at the same time, and an empty
+// folder changes no test.
+void EnsureDataFolder()
+{
+    REQUIRE((CreateDirectoryW(L"C:\\Data", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS));
+}
+
 } // namespace
 
 TEST_CASE("a session: protect, enable, restart, cache, commit, restore, undo")
 {
     SimulatedMachine machine;
+    EnsureDataFolder();
 
     // Commands in any case and with a leading slash, as on Windows. The
     // write filter changes volumes only while it is on for the next session.
@@ -59,18 +107,18 @@ TEST_CASE("a session: protect, enable, restart, cache, commit, restore, undo")
     Ok({L"ADDEXCLUSION", L"C:", L"\\Data\\Keep"});
     Ok({L"addexclusion", L"z:", L"\\Temp"});
     Ok({L"setthreshold", L"128"});
-    Ok({L"setcompression", L"1"});
-    Ok({L"setpreallocation", L"1"});
+    DoneWhereSupported({L"setcompression", L"1"});
+    DoneWhereSupported({L"setpreallocation", L"1"});
 
     const JsonValue before = Ok({L"displayconfig"});
     CHECK_FALSE(before["current"]["filterEnabled"].get<bool>());
-    CHECK(before["current"]["cacheThresholdBytes"].get<std::int64_t>() == 64 * kMegabyte);
+    CHECK(before["current"]["cacheThresholdBytes"].get<std::int64_t>() == fbwfctltest::FreshThresholdBytes());
     CHECK(before["current"]["volumes"].size() == 0);
     const JsonValue& next = before["next"];
     CHECK(next["filterEnabled"].get<bool>());
     CHECK(next["cacheThresholdBytes"].get<std::int64_t>() == 128 * kMegabyte);
-    CHECK(next["compression"].get<bool>());
-    CHECK(next["preallocation"].get<bool>());
+    CheckCacheSetting(next["compression"], true);
+    CheckCacheSetting(next["preallocation"], true);
     REQUIRE(next["volumes"].size() == 2);
     CHECK(next["volumes"][0]["volume"].get<std::string>() == "C:");
     CHECK(Strings(next["volumes"][0]["exclusions"]) == std::vector<std::string>{"\\Data\\Keep", "\\Logs"});
@@ -87,7 +135,7 @@ TEST_CASE("a session: protect, enable, restart, cache, commit, restore, undo")
 
     Ok({L"sim", L"cache", L"z:", L"\\b.bin", L"123456789", L"3"});
     Ok({L"sim", L"cache", L"C:", L"\\Data\\a.txt", L"4096", L"1"});
-    Ok({L"sim", L"cache", L"C:", L"\\Data\\new.txt", L"100"});
+    Ok({L"sim", L"cache", L"C:", L"\\Data\\new.txt", ListedSize(L"100")});
     const JsonValue overlay = Ok({L"overlaydetail"});
     CHECK(overlay["memoryUsage"]["fileDataBytes"].get<std::int64_t>() > 0);
     REQUIRE(overlay["fileCount"].get<std::int64_t>() == 3);
@@ -97,19 +145,22 @@ TEST_CASE("a session: protect, enable, restart, cache, commit, restore, undo")
     CHECK(files[0]["volume"].get<std::string>() == "C:");
     CHECK(files[0]["path"].get<std::string>() == "\\Data\\a.txt");
     CHECK(files[0]["sizeBytes"].get<std::int64_t>() == 4096);
-    CHECK(files[0]["openHandles"].get<std::int64_t>() == 1);
+    CheckOpenHandles(files[0], 1);
     CHECK(files[1]["path"].get<std::string>() == "\\Data\\new.txt");
-    CHECK(files[1]["openHandles"].get<std::int64_t>() == 0);
+    CheckOpenHandles(files[1], 0);
     CHECK(files[2]["volume"].get<std::string>() == "Z:");
     CHECK(files[2]["sizeBytes"].get<std::int64_t>() == 123456789);
-    CHECK(files[2]["openHandles"].get<std::int64_t>() == 3);
+    CheckOpenHandles(files[2], 3);
 
     Ok({L"commit", L"C:", L"\\Data\\a.txt"});
-    Ok({L"restore", L"C:", L"\\Data\\new.txt"});
-    Ok({L"restore", L"z:", L"\\b.bin"});
+    DoneWhereSupported({L"restore", L"C:", L"\\Data\\new.txt"});
+    DoneWhereSupported({L"restore", L"z:", L"\\b.bin"});
+    // UWF keeps a committed file in its overlay until the restart, and
+    // restores none.
+    const std::int64_t left = UnderUwf() ? 3 : 0;
     const JsonValue emptied = Ok({L"overlaydetail"});
-    CHECK(emptied["fileCount"].get<std::int64_t>() == 0);
-    CHECK(emptied["files"].size() == 0);
+    CHECK(emptied["fileCount"].get<std::int64_t>() == left);
+    CHECK(emptied["files"].size() == static_cast<std::size_t>(left));
 
     // Undo everything for the next session; the current one keeps its state.
     Ok({L"removeexclusion", L"C:", L"\\Logs"});
@@ -120,8 +171,8 @@ TEST_CASE("a session: protect, enable, restart, cache, commit, restore, undo")
     Ok({L"disable"});
     const JsonValue undone = Ok({L"displayconfig"});
     CHECK_FALSE(undone["next"]["filterEnabled"].get<bool>());
-    CHECK_FALSE(undone["next"]["compression"].get<bool>());
-    CHECK_FALSE(undone["next"]["preallocation"].get<bool>());
+    CheckCacheSetting(undone["next"]["compression"], false);
+    CheckCacheSetting(undone["next"]["preallocation"], false);
     CHECK(undone["next"]["volumes"].size() == 0);
     CHECK(undone["current"]["volumes"].size() == 2);
 
@@ -141,8 +192,10 @@ TEST_CASE("texts with quotes, tabs and accents come back intact in JSON")
     Ok({L"enable"});
     Ok({L"addvolume", L"C:"});
     Ok({L"sim", L"restart"});
-    const std::wstring path = L"\\Caf\u00e9 \"menu\"\tv2\\a\\b.txt";
-    Ok({L"sim", L"cache", L"C:", path, L"10"});
+    // Windows gives no file a name with quotes or tabs, and UWF holds only
+    // names Windows gives.
+    const std::wstring path = UnderUwf() ? L"\\Caf\u00e9 'menu' v2\\a\\b.txt" : L"\\Caf\u00e9 \"menu\"\tv2\\a\\b.txt";
+    Ok({L"sim", L"cache", L"C:", path, ListedSize(L"10")});
     const JsonValue files = Ok({L"overlaydetail"})["files"];
     REQUIRE(files.size() == 1);
     CHECK(files[0]["path"].get<std::string>() == fbwfctltest::Utf8(path));
@@ -154,7 +207,7 @@ TEST_CASE("the tables line their columns up")
     Ok({L"enable"});
     Ok({L"addvolume", L"C:"});
     Ok({L"sim", L"restart"});
-    Ok({L"sim", L"cache", L"C:", L"\\a", L"5", L"1"});
+    Ok({L"sim", L"cache", L"C:", L"\\a", ListedSize(L"5", L"8195"), L"1"});
     Ok({L"sim", L"cache", L"C:", L"\\longer\\name.txt", L"123456", L"12"});
 
     const ToolRun run = RunFbwfctl({L"overlaydetail"});
@@ -206,15 +259,18 @@ TEST_CASE("overlaydetail: use against the threshold, rows by volume then path, o
     Ok({L"addvolume", L"C:"});
     Ok({L"setthreshold", L"16"});
     Ok({L"sim", L"restart"});
-    Ok({L"sim", L"cache", L"Z:", L"\\b.txt", L"100"});
+    Ok({L"sim", L"cache", L"Z:", L"\\b.txt", ListedSize(L"100")});
     Ok({L"sim", L"cache", L"C:", L"\\Z.txt", L"5000"});
     Ok({L"sim", L"cache", L"C:", L"\\a.txt", L"4096"});
 
     const JsonValue all = Ok({L"overlaydetail"});
     const JsonValue& usage = all["memoryUsage"];
+    // UWF counts no directory structures apart, and its use in whole MB.
     const std::int64_t inUse =
-        usage["directoryStructureBytes"].get<std::int64_t>() + usage["fileDataBytes"].get<std::int64_t>();
-    CHECK(usage["fileDataBytes"].get<std::int64_t>() == 3 * 4096 + 4096); // whole 4 KB units
+        UnderUwf() ? kMegabyte
+                   : usage["directoryStructureBytes"].get<std::int64_t>() + usage["fileDataBytes"].get<std::int64_t>();
+    CHECK(usage["directoryStructureBytes"].is_null() == UnderUwf());
+    CHECK(usage["fileDataBytes"].get<std::int64_t>() == (UnderUwf() ? kMegabyte : 3 * 4096 + 4096)); // whole units
     CHECK(usage["inUseBytes"].get<std::int64_t>() == inUse);
     CHECK(usage["cacheThresholdBytes"].get<std::int64_t>() == 16 * kMegabyte);
     CHECK(usage["percentOfThreshold"].get<double>() == doctest::Approx(100.0 * inUse / (16 * kMegabyte)).epsilon(0.01));
@@ -241,9 +297,13 @@ TEST_CASE("overlaydetail: use against the threshold, rows by volume then path, o
 
     const ToolRun text = RunFbwfctl({L"overlaydetail", L"--volume", L"C:"});
     REQUIRE(text.exitCode == 0);
-    CHECK(text.out.find("16,660 bytes in use: 0.1% of the cache threshold, 16 MB.") != std::string::npos);
-    // The unit is the simulator's: the real write filter names none.
-    CHECK(text.out.find("counted in 4 KB units by the simulated write filter") != std::string::npos);
+    CHECK(text.out.find(UnderUwf() ? "1,048,576 bytes in use: 6.2% of the cache threshold, 16 MB."
+                                   : "16,660 bytes in use: 0.1% of the cache threshold, 16 MB.") != std::string::npos);
+    // The unit is the simulator's on FBWF, whose real filter names none; UWF
+    // names its own.
+    CHECK(Unwrapped(text.out).find(UnderUwf()
+                                       ? "It counts the overlay's use in whole megabytes."
+                                       : "counted in 4 KB units by the simulated write filter") != std::string::npos);
     CHECK(text.out.find("\\a.txt") < text.out.find("\\Z.txt"));
     CHECK(text.out.find("\\b.txt") == std::string::npos);
     CHECK(text.out.find("2 files, 9,096 bytes in all.") != std::string::npos);
@@ -273,12 +333,19 @@ TEST_CASE("overlaydetail orders files as CompareStringW orders their volumes, th
         {L"C:", L"\\ete"},    {L"C:", L"\\x\\y"},  {L"C:", L"\\x y"},
         {L"c:", L"\\~tilde"}, {L"C:", L"\\[b]"},
     };
-    std::string list = "\xEF\xBB\xBF";
-    for (const auto& [volume, path] : cached)
-        list += Utf8(volume) + "\t" + Utf8(path) + "\t1\t0\r\n";
-    const std::wstring listFile = machine.Folder().File(L"files.txt");
-    testsupport::WriteFileBytes(listFile, list);
-    Ok({L"sim", L"cache", L"--from", listFile});
+    if (UnderUwf()) {
+        // UWF's stand-in caches one file at a time, and lists those of a
+        // cluster or more.
+        for (const auto& [volume, path] : cached)
+            Ok({L"sim", L"cache", volume, path, L"4096"});
+    } else {
+        std::string list = "\xEF\xBB\xBF";
+        for (const auto& [volume, path] : cached)
+            list += Utf8(volume) + "\t" + Utf8(path) + "\t1\t0\r\n";
+        const std::wstring listFile = machine.Folder().File(L"files.txt");
+        testsupport::WriteFileBytes(listFile, list);
+        Ok({L"sim", L"cache", L"--from", listFile});
+    }
 
     auto expected = cached;
     const auto compare = [](const std::wstring& a, const std::wstring& b) {
@@ -311,13 +378,21 @@ TEST_CASE("sim cache --from puts every file of a list into the cache")
                                       "\r\n"
                                       "Z:\t\\Caf\xC3\xA9 menu.txt\t45678901\r\n"
                                       "c:\t\\b\\c.bin\t0\t2");
+    if (UnderUwf()) {
+        const ToolRun refused = RunFbwfctl({L"sim", L"cache", L"--from", list});
+        CHECK(refused.exitCode == 3);
+        CHECK(fbwfctltest::Contains(Unwrapped(refused.err),
+                                    "Caching a list of files at once belongs to the File-Based Write Filter's "
+                                    "simulator; the library manages the Unified Write Filter here."));
+    }
+    FBWF_ONLY("caching a list of files at once is a control of FBWF's stand-in alone");
     Ok({L"sim", L"cache", L"--from", list});
 
     const JsonValue files = Ok({L"overlaydetail"})["files"];
     REQUIRE(files.size() == 3);
     CHECK(files[0]["path"].get<std::string>() == "\\a.txt");
     CHECK(files[0]["sizeBytes"].get<std::int64_t>() == 10);
-    CHECK(files[0]["openHandles"].get<std::int64_t>() == 1);
+    CheckOpenHandles(files[0], 1);
     CHECK(files[1]["volume"].get<std::string>() == "C:");
     CHECK(files[1]["path"].get<std::string>() == "\\b\\c.bin");
     CHECK(files[1]["openHandles"].get<std::int64_t>() == 2);

@@ -114,6 +114,11 @@ std::string CheckedService()
     return UnderUwf() ? "UWF" : "FBWF";
 }
 
+std::int64_t FreshThresholdBytes()
+{
+    return std::int64_t{UnderUwf() ? 1024 : 64} * 1024 * 1024;
+}
+
 std::string Utf8(const std::wstring& text)
 {
     if (text.empty())

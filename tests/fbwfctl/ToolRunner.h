@@ -3,6 +3,7 @@
 // a script would, with its standard output and error captured through pipes.
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,8 @@ std::wstring FilterStatePath(const SimulatedMachine& machine);
 // The name check gives the write filter it checks, first on its line:
 // "UWF" under KX_FILTER=uwf, else "FBWF".
 std::string CheckedService();
+// The cache threshold of a fresh machine: FBWF's 64 MB, UWF's 1024 MB.
+std::int64_t FreshThresholdBytes();
 
 } // namespace fbwfctltest
 
