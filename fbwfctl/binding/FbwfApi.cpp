@@ -79,7 +79,7 @@ void FbwfApi::Call(const wchar_t* name, Function function, Arguments... argument
     HostString error(runtime);
     const std::int32_t status = function(arguments..., error.Get());
     if (status != KX_FBWF_OK)
-        throw ApiFailure(name, status, error.Utf16(), KindOfRefusal());
+        throw ApiFailure(name, status, error.Utf16(), KindOrFbwf());
 }
 
 HostString FbwfApi::Text(const std::wstring& text) const
@@ -227,7 +227,7 @@ FilterKind FbwfApi::GetFilterKind()
     return *filterKind;
 }
 
-FilterKind FbwfApi::KindOfRefusal()
+FilterKind FbwfApi::KindOrFbwf()
 {
     if (filterKind || !getFilterKind)
         return filterKind.value_or(FilterKind::Fbwf);

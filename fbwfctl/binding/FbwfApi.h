@@ -56,14 +56,15 @@ public:
     // Asked of the library once; a library older than the export manages
     // FBWF, the only filter it knew.
     FilterKind GetFilterKind();
+    // The same without throwing: FBWF when the library cannot say, as
+    // without any write filter (the command then reports the missing filter
+    // at its first call) or over a refusal being reported.
+    FilterKind KindOrFbwf();
 
 private:
     // Calls one export with the arguments before its error handle.
     template <typename Function, typename... Arguments>
     void Call(const wchar_t* name, Function function, Arguments... arguments);
-    // The filter named in a refusal: asked of the library if not known yet,
-    // without throwing over the refusal; FBWF when the library cannot say.
-    FilterKind KindOfRefusal();
     hostclient::HostString Text(const std::wstring& text) const;
 
     const hostclient::HostRuntime& runtime;
@@ -88,10 +89,5 @@ private:
     decltype(&kx_fbwf_getFilterKind) getFilterKind = nullptr; // null in an older library
     std::optional<FilterKind> filterKind;
 };
-
-// Without any write filter the library cannot tell its kind: then FBWF, the
-// filter the tool knew first, and the command itself reports the missing
-// filter at its first call.
-FilterKind FilterKindOrFbwf(FbwfApi& api);
 
 } // namespace fbwfctl

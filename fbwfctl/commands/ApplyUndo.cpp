@@ -179,7 +179,7 @@ UndoReport UndoChanges(FbwfApi& api, const VolumeMap& map, const StartState& sta
     std::optional<Now> now = ReadNow(api, map, made);
     // Asked of the machine, not the journal: recover undoes on the filter
     // the machine has now.
-    const bool removesWhileOff = !RemovesExclusionsOnlyWhileOn(FilterKindOrFbwf(api));
+    const bool removesWhileOff = !RemovesExclusionsOnlyWhileOn(api.KindOrFbwf());
     std::vector<Volume> volumesDone;
     for (auto change = made.rbegin(); change != made.rend(); ++change)
         for (const Action& undo : UndoOf(map, start, made, *change, now, volumesDone, removesWhileOff)) {

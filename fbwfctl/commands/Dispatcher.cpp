@@ -195,7 +195,7 @@ int RunCommand(const Invocation& invocation, Output& output, std::optional<Filte
     // simulator's state file is fixed before the first write-filter call.
     const hostclient::HostRuntime runtime = LoadToolRuntime();
     FbwfApi api(runtime);
-    kind = FilterKindOrFbwf(api); // without a write filter, FBWF's simulator is looked for
+    kind = api.KindOrFbwf(); // without a write filter, FBWF's simulator is looked for
     Simulator simulator(*kind);
     CommandContext context{spec, invocation.arguments, invocation.options, invocation.json, output, &api, &simulator};
     const std::optional<MachineLock> lock = LockFor(context);
@@ -222,7 +222,7 @@ FilterKind ProbedFilterKind()
     try {
         const hostclient::HostRuntime runtime = LoadToolRuntime();
         FbwfApi api(runtime);
-        return FilterKindOrFbwf(api);
+        return api.KindOrFbwf();
     } catch (...) { // whatever keeps the library from answering, the report goes on
         return FilterKind::Fbwf;
     }

@@ -10,7 +10,7 @@ namespace fbwfctl {
 
 DesiredConfig ReadDocumentFor(const CommandContext& context, const std::wstring& path)
 {
-    return ReadDocumentFile(UsageLine(context.spec), path, CacheThresholdRange(FilterKindOrFbwf(*context.api)));
+    return ReadDocumentFile(UsageLine(context.spec), path, CacheThresholdRange(context.api->KindOrFbwf()));
 }
 
 Target ResolveTarget(const CommandContext& context, const std::wstring& path, const DesiredConfig& desired,
