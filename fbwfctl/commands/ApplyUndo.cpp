@@ -88,17 +88,16 @@ bool StillMade(const VolumeMap& map, const Change& change, Now& now)
     return false;
 }
 
-// The undo of one volume's added exclusions. Where the write filter removes
-// exclusions now, each is removed. Otherwise (FBWF off now) it removes none,
-// so the volume is unprotected with its exclusions and protected again with
-// every exclusion it lists now that the apply did not add: once, whatever
-// their number.
+// The undo of one volume's added exclusions. With the filter on now, each is
+// removed. Otherwise FBWF removes none, so the volume is unprotected with its
+// exclusions and protected again with every exclusion it lists now that the
+// apply did not add: once, whatever their number (UWF takes that too).
 std::vector<Action> AdditionsUndo(const Volume& volume, const std::vector<std::wstring>& added,
-                                  const std::vector<std::wstring>& listed, bool removes)
+                                  const std::vector<std::wstring>& listed, bool filterOn)
 {
     const NameSet listedSet(listed), addedSet(added);
     std::vector<Action> undo;
-    if (removes) {
+    if (filterOn) {
         for (auto path = added.rbegin(); path != added.rend(); ++path)
             if (listedSet.Holds(*path))
                 undo.push_back(StopExcludingAction(volume, *path));
@@ -137,8 +136,7 @@ std::vector<std::wstring> FoundExclusions(const StartState& start, const Volume&
 // A setting may change twice (the filter enabled first and disabled last),
 // so the undo of a setting counts as made for the older changes.
 std::vector<Action> UndoOf(const VolumeMap& map, const StartState& start, const std::vector<Change>& made,
-                           const Change& change, std::optional<Now>& now, std::vector<Volume>& volumesDone,
-                           bool removesWhileOff)
+                           const Change& change, std::optional<Now>& now, std::vector<Volume>& volumesDone)
 {
     if (Is(change, "readNextSession") || (now && !Is(change, "addExclusion") && !StillMade(map, change, *now)))
         return {};
@@ -165,9 +163,8 @@ std::vector<Action> UndoOf(const VolumeMap& map, const StartState& start, const 
     const std::vector<std::wstring> added = AddedTo(map, made, volume);
     // Where the machine cannot be read, it is taken to be as the apply left it.
     if (!now)
-        return AdditionsUndo(volume, added, Union(FoundExclusions(start, volume), added),
-                             removesWhileOff || start.filterOnNow);
-    return AdditionsUndo(volume, added, Listed(now->next, volume), removesWhileOff || now->filterOn);
+        return AdditionsUndo(volume, added, Union(FoundExclusions(start, volume), added), start.filterOnNow);
+    return AdditionsUndo(volume, added, Listed(now->next, volume), now->filterOn);
 }
 
 } // namespace
@@ -177,12 +174,9 @@ UndoReport UndoChanges(FbwfApi& api, const VolumeMap& map, const StartState& sta
 {
     UndoReport report;
     std::optional<Now> now = ReadNow(api, map, made);
-    // Asked of the machine, not the journal: recover undoes on the filter
-    // the machine has now.
-    const bool removesWhileOff = !RemovesExclusionsOnlyWhileOn(api.KindOrFbwf());
     std::vector<Volume> volumesDone;
     for (auto change = made.rbegin(); change != made.rend(); ++change)
-        for (const Action& undo : UndoOf(map, start, made, *change, now, volumesDone, removesWhileOff)) {
+        for (const Action& undo : UndoOf(map, start, made, *change, now, volumesDone)) {
             try {
                 undo.make(api);
                 report.undone.push_back(undo.record);

@@ -1,5 +1,6 @@
 // The sim group: controls of the stand-in write filter, for trying the tool
 // and the library on a machine without the real one.
+#include <algorithm>
 #include <cwchar>
 #include <utility>
 #include "fbwfctl/model/FilterName.h"
@@ -88,15 +89,29 @@ void RequireFbwfControl(const CommandContext& context, const std::wstring& contr
                                       L"Unified Write Filter has none, so nothing was changed.");
 }
 
+// The bytes the overlay holds for the file now, which a new write of it
+// replaces.
+std::uint64_t CachedBytesOf(FbwfApi& api, const std::wstring& volume, const std::wstring& path)
+{
+    for (const CachedFile& file : api.GetCachedFiles())
+        if (NameKey(file.volume) == NameKey(volume) && NameKey(file.path) == NameKey(path))
+            return file.size;
+    return 0;
+}
+
 // UWF's stand-in does not simulate an overlay that fills up (Windows would
 // stop), so a write that would fill it is refused rather than let past the
 // maximum size.
-void RequireRoomInOverlay(const CommandContext& context, std::uint32_t size)
+void RequireRoomInOverlay(const CommandContext& context, const std::wstring& volume, const std::wstring& path,
+                          std::uint32_t size)
 {
     if (context.simulator->Kind() != FilterKind::Uwf)
         return; // FBWF's stand-in refuses such a write itself
     const CacheUse use = ReadCacheUse(*context.api);
-    if (use.filterEnabled && use.threshold > 0 && use.InUse() + size > use.threshold)
+    if (!use.filterEnabled || use.threshold == 0 || use.InUse() + size <= use.threshold)
+        return;
+    const std::uint64_t replaced = std::min(CachedBytesOf(*context.api, volume, path), use.InUse());
+    if (use.InUse() - replaced + size > use.threshold)
         ThrowUsage(context, L"the simulated Unified Write Filter does not simulate an overlay that fills up, and " +
                                 GroupedNumber(size) + L" bytes more would take its use past the maximum size of " +
                                 ThresholdText(use.threshold) + L"; nothing was cached.");
@@ -168,7 +183,7 @@ void RunSimCache(CommandContext& context)
         ThrowUsage(context, L"--new-file and --new-folder exclude each other: a path is a file or a folder.");
     if (newFile || newFolder)
         RequireFbwfControl(context, L"Writing a new file or folder apart from a changed one");
-    RequireRoomInOverlay(context, size);
+    RequireRoomInOverlay(context, volume, path, size);
     const std::uint32_t kind = newFolder ? FBWFSIM_NEW_FOLDER : newFile ? FBWFSIM_NEW_FILE : FBWFSIM_CHANGED_FILE;
     if (context.simulator->WriteFile(volume, path, size, handles, kind)) {
         ReportDone(context, L"Written through to " + volume + L", not cached: " + Printable(path) +

@@ -318,8 +318,13 @@ TEST_CASE("a path that does not start with a backslash is refused before it reac
         INFO(c.usage);
         const ToolRun run = RunFbwfctl(c.words);
         CHECK(run.exitCode == 2);
-        CHECK(Contains(run.err, "must start with a backslash"));
-        CHECK(Contains(run.err, c.advice));
+        // The simulated UWF has no read-only mark: that comes first.
+        if (UnderUwf() && c.words[0] == L"sim" && c.words[1] == L"readonly") {
+            CHECK(Contains(Unwrapped(run.err), "the simulated Unified Write Filter has none"));
+        } else {
+            CHECK(Contains(run.err, "must start with a backslash"));
+            CHECK(Contains(run.err, c.advice));
+        }
         CHECK(Contains(run.err, c.usage));
     }
     const JsonValue config = RunFbwfctl({L"displayconfig", L"--json"}).Json();
