@@ -2,8 +2,10 @@
 
 namespace fbwfctl {
 
-CachedFiles::CachedFiles(FbwfApi& api, const VolumeMap& map)
+CachedFiles::CachedFiles(FbwfApi& api, const VolumeMap& map) : wholeList(ListsEveryCachedFile(api.GetFilterKind()))
 {
+    if (!wholeList)
+        return;
     for (const CachedFile& file : api.GetCachedFiles()) {
         const Volume volume = map.Identify(file.volume);
         auto held = volumes.begin();
@@ -17,6 +19,8 @@ CachedFiles::CachedFiles(FbwfApi& api, const VolumeMap& map)
 
 bool CachedFiles::Holds(const Volume& volume, const std::wstring& path) const
 {
+    if (!wholeList)
+        return true;
     for (const auto& held : volumes)
         if (SameVolume(held.first, volume))
             return held.second.Holds(path);

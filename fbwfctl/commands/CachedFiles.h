@@ -4,7 +4,9 @@
 // does not list has none: committed, restored, or never written, which is
 // what commit and restore leave behind. The listing tells this for certain,
 // where the write filter's refusals do not: the library reads a Windows
-// refusal of access as "not in the cache" too.
+// refusal of access as "not in the cache" too. Where the filter's list is
+// no full account (UWF's), every file may hold changes, and the filter is
+// asked.
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +23,7 @@ public:
     bool Holds(const Volume& volume, const std::wstring& path) const;
 
 private:
+    bool wholeList;
     std::vector<std::pair<Volume, NameSet>> volumes;
 };
 

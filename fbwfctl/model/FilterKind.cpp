@@ -46,6 +46,11 @@ ThresholdRange CacheThresholdRange(FilterKind kind)
     return {kx::common::kThresholdMinimumMegabytes, kx::common::kThresholdMaximumMegabytes, L" on 32-bit systems"};
 }
 
+bool ListsEveryCachedFile(FilterKind kind)
+{
+    return kind == FilterKind::Fbwf;
+}
+
 std::wstring OverlayListCaveat(FilterKind kind)
 {
     if (kind != FilterKind::Uwf)

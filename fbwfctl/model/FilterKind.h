@@ -30,6 +30,11 @@ bool RemovesExclusionsOnlyWhileOn(FilterKind kind);
 // from 1 MB (an overlay on disk from 1024), up to what the library passes.
 ThresholdRange CacheThresholdRange(FilterKind kind);
 
+// Whether the filter's list of cached files is a full account, so that a
+// file it leaves out holds no changes. UWF's leaves out files smaller than a
+// cluster, and Microsoft says not to base commit decisions on it.
+bool ListsEveryCachedFile(FilterKind kind);
+
 // What a reader of the overlay's file list must know of it; empty when
 // nothing. UWF's list is Microsoft's diagnostic, not a full account.
 std::wstring OverlayListCaveat(FilterKind kind);

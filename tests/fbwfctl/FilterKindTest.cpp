@@ -124,6 +124,32 @@ TEST_CASE("what UWF cannot do is refused with the reason, before anything change
     }
 }
 
+TEST_CASE("UWF's list of its overlay is no basis for commit: commit asks UWF of a file the list leaves out")
+{
+    if (!UnderUwf()) {
+        MESSAGE("skipped under FBWF: its list of cached files is whole");
+        return;
+    }
+    SimulatedMachine machine;
+    ProtectedWithCachedFile();
+    // Smaller than a cluster: in the overlay, not in UWF's list of it.
+    Succeeds({L"sim", L"cache", L"C:", L"\\Data\\small.txt", L"100"});
+    REQUIRE(Succeeds({L"overlaydetail", L"--json"}).Json()["files"].size() == 1);
+    // The file reaches UWF, which answers as planned: the tool says so
+    // rather than claim there was nothing to commit.
+    Succeeds({L"sim", L"fail", L"UWF_Volume.CommitFile", L"0x80041001"});
+    const ToolRun refused = RunFbwfctl({L"commit", L"C:", L"\\Data\\small.txt"});
+    CHECK(refused.exitCode == 1);
+    CHECK(Contains(refused.err, "(0x80041001)"));
+    const ToolRun committed = RunFbwfctl({L"commit", L"C:", L"\\Data\\small.txt", L"--json"});
+    CHECK(committed.exitCode == 0);
+    CHECK(committed.Json()["changed"] == true);
+    // Restoring is never possible on UWF, listed or not.
+    const ToolRun restore = RunFbwfctl({L"restore", L"C:", L"\\Data\\small.txt"});
+    CHECK(restore.exitCode == 1);
+    CHECK(Contains(restore.err, "-311052"));
+}
+
 TEST_CASE("the sim commands drive the stand-in of the filter in use, failures planned by its own names")
 {
     SimulatedMachine machine;
