@@ -91,6 +91,10 @@ std::wstring NotEnabledHint(const std::wstring& exportName)
 // Windows refused the caller.
 constexpr const wchar_t* kAccessDeniedHint =
     L"Windows refused the write filter access (error 5): run fbwfctl as an administrator.";
+// UWF's changes and its overlay listing need an administrator.
+constexpr const wchar_t* kUwfAccessDeniedHint =
+    L"The Unified Write Filter takes changes, and lists its overlay, only from an administrator: run fbwfctl as "
+    L"an administrator.";
 
 // UWF refuses an exclusion by its own rules (uwfexclusions.md), whatever
 // the path's form.
@@ -153,6 +157,7 @@ std::wstring HintFor(const ApiFailure& failure)
     case KX_FBWF_INVALID_ARGUMENT: return ArgumentHint(failure);
     case KX_FBWF_NOT_SUPPORTED: return NotSupportedHint(failure.ExportName());
     case KX_FBWF_INVALID_OPERATION: return InvalidOperationHint(failure.ExportName());
+    case KX_FBWF_ACCESS_DENIED: return failure.Kind() == FilterKind::Uwf ? kUwfAccessDeniedHint : L"";
     }
     return {};
 }

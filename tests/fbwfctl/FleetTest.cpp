@@ -187,15 +187,14 @@ TEST_CASE("check's failures are UNKNOWN in text and JSON alike, with the hint th
     const ToolRun json = RunFbwfctl(check);
     CHECK(json.exitCode == 3);
     CHECK(json.Json()["level"].get<std::string>() == "UNKNOWN");
+    CHECK(Contains(text.out, "run fbwfctl as an administrator"));
+    CHECK(Contains(json.Json()["error"]["hint"].get<std::string>(), "run fbwfctl as an administrator"));
     if (UnderUwf()) {
         CHECK(Contains(text.out, "Access denied"));
         Succeeds(refuse);
         const ToolRun other = RunFbwfctl({L"displayconfig", L"--json"});
         CHECK(other.exitCode == 1);
         CHECK(json.Json()["error"]["hint"] == other.Json()["error"]["hint"]);
-    } else {
-        CHECK(Contains(text.out, "run fbwfctl as an administrator"));
-        CHECK(Contains(json.Json()["error"]["hint"].get<std::string>(), "run fbwfctl as an administrator"));
     }
 }
 
