@@ -244,11 +244,13 @@ void WriteText(CommandContext& context, const CacheUse& use, const Listing& list
     if (listing.marksKnown)
         columns.push_back({L"Read-only"});
     Table table(columns);
+    const bool handlesCounted = CountsOpenHandles(context.api->GetFilterKind());
     std::uint64_t total = 0;
     for (const ListedFile& listed : files) {
         const CachedFile& file = *listed.file;
         std::vector<std::wstring> row{listing.volumes[listed.volume].Shown(), file.path, KindName(listed.kind),
-                                      GroupedNumber(file.size), GroupedNumber(file.openHandles)};
+                                      GroupedNumber(file.size),
+                                      handlesCounted ? GroupedNumber(file.openHandles) : L"n/a"};
         if (listing.marksKnown)
             row.push_back(listed.readOnly ? L"yes" : L"");
         table.AddRow(std::move(row));
@@ -283,6 +285,7 @@ void WriteJson(CommandContext& context, const CacheUse& use, const Listing& list
     Json memoryUsage = Json::object();
     WriteCacheUseMembers(memoryUsage, use);
     Json list = Json::array();
+    const bool handlesCounted = CountsOpenHandles(context.api->GetFilterKind());
     for (std::size_t i = 0; i < files.size(); ++i) {
         const CachedFile& file = *files[i].file;
         list.push_back(
@@ -291,7 +294,7 @@ void WriteJson(CommandContext& context, const CacheUse& use, const Listing& list
              {"path", JsonString(file.path)},
              {"kind", files[i].kind == EntryKind::Unknown ? Json(nullptr) : Json(JsonString(KindName(files[i].kind)))},
              {"sizeBytes", file.size},
-             {"openHandles", file.openHandles}});
+             {"openHandles", handlesCounted ? Json(file.openHandles) : Json(nullptr)}});
         if (listing.marksKnown)
             list.back()["readOnly"] = files[i].readOnly;
         if ((i + 1) % kRowsPerBatch == 0)

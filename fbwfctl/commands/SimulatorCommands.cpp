@@ -183,6 +183,8 @@ void RunSimCache(CommandContext& context)
         ThrowUsage(context, L"--new-file and --new-folder exclude each other: a path is a file or a folder.");
     if (newFile || newFolder)
         RequireFbwfControl(context, L"Writing a new file or folder apart from a changed one");
+    if (context.arguments.size() > 3)
+        RequireFbwfControl(context, L"Keeping a cached file open");
     RequireRoomInOverlay(context, volume, path, size);
     const std::uint32_t kind = newFolder ? FBWFSIM_NEW_FOLDER : newFile ? FBWFSIM_NEW_FILE : FBWFSIM_CHANGED_FILE;
     if (context.simulator->WriteFile(volume, path, size, handles, kind)) {
@@ -191,9 +193,13 @@ void RunSimCache(CommandContext& context)
         return;
     }
     const wchar_t* what = newFolder ? L"the new folder " : newFile ? L"the new file " : L"";
+    // UWF keeps no count of open handles.
+    const std::wstring opened =
+        context.simulator->Kind() == FilterKind::Uwf
+            ? L""
+            : L", " + GroupedNumber(handles) + (handles == 1 ? L" open handle" : L" open handles");
     ReportDone(context, L"Cached " + std::wstring(what) + Printable(path) + L" on " + volume + L" (" +
-                            GroupedNumber(size) + L" bytes, " + GroupedNumber(handles) +
-                            (handles == 1 ? L" open handle)." : L" open handles)."));
+                            GroupedNumber(size) + L" bytes" + opened + L").");
 }
 
 void RunSimCacheFrom(CommandContext& context)

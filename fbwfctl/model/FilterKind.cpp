@@ -24,6 +24,11 @@ bool CountsDirectoryStructures(FilterKind kind)
     return kind == FilterKind::Fbwf;
 }
 
+bool CountsOpenHandles(FilterKind kind)
+{
+    return kind == FilterKind::Fbwf;
+}
+
 bool RestoresFiles(FilterKind kind)
 {
     return kind == FilterKind::Fbwf;

@@ -20,6 +20,8 @@ std::wstring FilterKindTitle(FilterKind kind);
 // a file, and it changes its maximum size only while it is off now.
 bool HasCompressionAndPreallocation(FilterKind kind);
 bool CountsDirectoryStructures(FilterKind kind);
+// UWF keeps no count of a cached file's open handles (the library gives 0).
+bool CountsOpenHandles(FilterKind kind);
 bool RestoresFiles(FilterKind kind);
 bool SetsThresholdWhileOn(FilterKind kind);
 // FBWF removes an exclusion only while it is on in the current session; UWF

@@ -62,10 +62,16 @@ TEST_CASE("the tool names the write filter it manages, and shows what UWF lacks 
     CHECK(detail["caveat"].is_null() == !uwf);
     REQUIRE(detail["files"].size() == 1);
     CHECK(detail["files"][0]["path"] == "\\Data\\report.txt");
+    // UWF counts no open handles.
+    CHECK(detail["files"][0]["openHandles"].is_null() == uwf);
+    CHECK(Contains(Succeeds({L"overlaydetail"}).out, "8,192           n/a\n") == uwf);
     const std::string listing = Unwrapped(Succeeds({L"overlaydetail"}).out);
     CHECK(Contains(listing, "Directory structures        n/a") == uwf);
     CHECK(Contains(listing, "as a diagnostic only: do not base decisions to commit on it. Files smaller than a "
                             "cluster are not listed, and listing needs an administrator.") == uwf);
+    // Nor does the simulated UWF keep a file open.
+    CHECK(Contains(Succeeds({L"sim", L"cache", L"C:", L"\\Data\\other.txt", L"4096"}).out, "open handles") == !uwf);
+    CHECK(RunFbwfctl({L"sim", L"cache", L"C:", L"\\Data\\open.txt", L"4096", L"1"}).exitCode == (uwf ? 2 : 0));
 }
 
 TEST_CASE("what UWF cannot do is refused with the reason, before anything changes")
