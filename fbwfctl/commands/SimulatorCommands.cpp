@@ -183,8 +183,6 @@ void RunSimCache(CommandContext& context)
         ThrowUsage(context, L"--new-file and --new-folder exclude each other: a path is a file or a folder.");
     if (newFile || newFolder)
         RequireFbwfControl(context, L"Writing a new file or folder apart from a changed one");
-    if (context.arguments.size() > 3)
-        RequireFbwfControl(context, L"Keeping a cached file open");
     RequireRoomInOverlay(context, volume, path, size);
     const std::uint32_t kind = newFolder ? FBWFSIM_NEW_FOLDER : newFile ? FBWFSIM_NEW_FILE : FBWFSIM_CHANGED_FILE;
     if (context.simulator->WriteFile(volume, path, size, handles, kind)) {
@@ -193,7 +191,7 @@ void RunSimCache(CommandContext& context)
         return;
     }
     const wchar_t* what = newFolder ? L"the new folder " : newFile ? L"the new file " : L"";
-    // UWF keeps no count of open handles.
+    // UWF keeps no count of open handles: a count given is not kept.
     const std::wstring opened =
         context.simulator->Kind() == FilterKind::Uwf
             ? L""

@@ -71,7 +71,6 @@ TEST_CASE("the tool names the write filter it manages, and shows what UWF lacks 
                             "cluster are not listed, and listing needs an administrator.") == uwf);
     // Nor does the simulated UWF keep a file open.
     CHECK(Contains(Succeeds({L"sim", L"cache", L"C:", L"\\Data\\other.txt", L"4096"}).out, "open handles") == !uwf);
-    CHECK(RunFbwfctl({L"sim", L"cache", L"C:", L"\\Data\\open.txt", L"4096", L"1"}).exitCode == (uwf ? 2 : 0));
 }
 
 TEST_CASE("what UWF cannot do is refused with the reason, before anything changes")
