@@ -89,7 +89,7 @@ TEST_CASE("a refusal of the write filter shows the export's status and descripti
     ProtectC();
     Succeeds({L"addexclusion", L"C:", L"\\Logs"});
     Succeeds({L"sim", L"restart"});
-    // UWF lists, and so the tool commits, only files of a cluster or more.
+    // UWF lists only files of a cluster or more.
     Succeeds({L"sim", L"cache", L"C:", L"\\cached.txt", UnderUwf() ? L"4096" : L"10"});
     for (const Case& c : UnderUwf() ? uwf : fbwf) {
         if (c.failing)
