@@ -96,8 +96,7 @@ TEST_CASE("sim fail: the next call of the function gets the code, in the next pr
     Succeeds({L"enable"});
     Succeeds({L"addvolume", L"C:"});
     Succeeds({L"sim", L"restart"});
-    // UWF lists, and so the tool commits, only files of a cluster or more.
-    Succeeds({L"sim", L"cache", L"C:", L"\\Data\\report.txt", UnderUwf() ? L"8192" : L"100"});
+    Succeeds({L"sim", L"cache", L"C:", L"\\Data\\report.txt", L"100"});
 
     const PlannedFailure commit = CommitFailure();
     const ToolRun planned = Succeeds({L"sim", L"fail", commit.function, commit.code});
