@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FbwfSimControl.h"
@@ -15,6 +16,7 @@
 #include "StateLocation.h"
 #include "StatePathKey.h"
 #include "StateText.h"
+#include "Utf8Text.h"
 #include "WriteFilter.h"
 #include "kx/orka/osdep/CriticalSection.h"
 #include "kx/orka/osdep/UniqueHandle.h"
@@ -145,26 +147,18 @@ void ReadBytes(const UniqueKernelHandle& file, std::string& bytes, std::size_t m
 
 std::wstring FromUtf8(const std::string& bytes)
 {
-    if (bytes.empty())
-        return {};
-    const int length =
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    if (length <= 0)
+    std::optional<std::wstring> text = standins::FromUtf8(bytes.data(), bytes.size());
+    if (!text)
         throw SimFailure(result::kFileCorrupt);
-    std::wstring text(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), &text[0], length);
-    return text;
+    return std::move(*text);
 }
 
 std::string ToUtf8(const std::wstring& text)
 {
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    if (length <= 0)
+    std::optional<std::string> bytes = standins::ToUtf8(text);
+    if (!bytes)
         throw LastError();
-    std::string bytes(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0], length, nullptr, nullptr);
-    return bytes;
+    return std::move(*bytes);
 }
 
 // The machine this process read last, where its file stands and how far it

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Names.h"
+#include "Utf8Text.h"
 #include "Volumes.h"
 
 namespace fbwfsim {
@@ -332,18 +333,6 @@ std::size_t Utf8Length(const std::wstring& text)
                               CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr));
 }
 
-std::optional<std::wstring> FromUtf8(const char* bytes, std::size_t size)
-{
-    if (size == 0)
-        return std::wstring();
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, static_cast<int>(size), nullptr, 0);
-    if (length <= 0)
-        return std::nullopt;
-    std::wstring text(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, static_cast<int>(size), &text[0], length);
-    return text;
-}
-
 // One line of a change record, applied to the machine.
 bool ApplyJournalLine(const std::wstring& line, MachineState& machine)
 {
@@ -562,7 +551,7 @@ std::optional<CacheLines> FindCacheLines(const std::string& base, bool& damaged)
 std::vector<CachedFile> ReadCacheLines(const std::string& lines)
 {
     std::vector<CachedFile> cache;
-    const std::optional<std::wstring> text = FromUtf8(lines.data(), lines.size());
+    const std::optional<std::wstring> text = standins::FromUtf8(lines.data(), lines.size());
     if (!text)
         return cache;
     for (const std::wstring& line : Lines(*text)) {
@@ -636,7 +625,8 @@ bool ApplyJournal(const std::string& bytes, MachineState& machine, std::size_t& 
         const std::size_t bodyStart = lineEnd + 1;
         if (*length > bytes.size() - bodyStart)
             return true; // cut short: not part of the state
-        const std::optional<std::wstring> body = FromUtf8(bytes.data() + bodyStart, static_cast<std::size_t>(*length));
+        const std::optional<std::wstring> body =
+            standins::FromUtf8(bytes.data() + bodyStart, static_cast<std::size_t>(*length));
         if (!body || (!body->empty() && body->back() != L'\n'))
             return false;
         for (const std::wstring& line : Lines(*body))

@@ -2,11 +2,14 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "SimFailure.h"
 #include "StateLocation.h"
 #include "StatePathKey.h"
+#include "Utf8Text.h"
 #include "kx/orka/osdep/UniqueHandle.h"
 
 namespace uwfsim {
@@ -26,28 +29,18 @@ constexpr DWORD kStateLimitBytes = 64u * 1024u * 1024u;
 
 std::wstring FromUtf8(const std::string& bytes)
 {
-    if (bytes.empty())
-        return {};
-    const int length =
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    if (length <= 0)
+    std::optional<std::wstring> text = standins::FromUtf8(bytes.data(), bytes.size());
+    if (!text)
         throw SimFailure(ERROR_FILE_CORRUPT);
-    std::wstring text(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), &text[0], length);
-    return text;
+    return std::move(*text);
 }
 
 std::string ToUtf8(const std::wstring& text)
 {
-    if (text.empty())
-        return {};
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    if (length <= 0)
+    std::optional<std::string> bytes = standins::ToUtf8(text);
+    if (!bytes)
         throw LastError();
-    std::string bytes(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0], length, nullptr, nullptr);
-    return bytes;
+    return std::move(*bytes);
 }
 
 std::string ReadWhole(const std::wstring& path, bool& exists)
