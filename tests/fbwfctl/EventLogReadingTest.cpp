@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "fbwfctl/InProcessRun.h"
 #include "fbwfctl/ToolRunner.h"
 #include "fbwfctl/commands/Dispatcher.h"
 #include "kx/orka/osdep/EventLogFile.h"
@@ -12,18 +13,11 @@
 
 namespace {
 
-struct Result {
-    int exitCode;
-    std::wstring out;
-    std::wstring err;
-};
+using Result = fbwfctltest::InProcessRun;
 
 Result Run(const std::vector<std::wstring>& words)
 {
-    fbwfctl::StringSink out, err;
-    fbwfctl::Output output{out, err};
-    const int exitCode = fbwfctl::Run(words, output);
-    return {exitCode, out.Text(), err.Text()};
+    return fbwfctltest::RunInProcess(words);
 }
 
 // A log of `capacity` rows holding entries 0 to entries - 1, the entry's

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 
+#include "fbwfctl/InProcessRun.h"
 #include "fbwfctl/ToolRunner.h"
 #include "fbwfctl/commands/Dispatcher.h"
 #include "kx/orka/osdep/EventLogLayout.h"
@@ -15,18 +16,11 @@
 
 namespace {
 
-struct Result {
-    int exitCode;
-    std::wstring out;
-    std::wstring err;
-};
+using Result = fbwfctltest::InProcessRun;
 
 Result Run(const std::vector<std::wstring>& words)
 {
-    fbwfctl::StringSink out, err;
-    fbwfctl::Output output{out, err};
-    const int exitCode = fbwfctl::Run(words, output);
-    return {exitCode, out.Text(), err.Text()};
+    return fbwfctltest::RunInProcess(words);
 }
 
 JsonValue Shown(const std::vector<std::wstring>& words)
